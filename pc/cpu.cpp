@@ -1,0 +1,141 @@
+#include "pc/cpu.h"
+
+#include <cstdio>
+
+namespace pc {
+
+namespace {
+constexpr uint16_t VECTOR_BYTES = 4;
+std::string hex2(uint8_t v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02Xh", v);
+  return b;
+}
+}  // namespace
+
+Cpu::Cpu(Clock& clock, Memory& memory, PortMap& ports) : clock_(clock), mem_(memory), ports_(ports) {}
+
+void Cpu::register_routine(FarPtr at, std::string name, Routine routine) {
+  routines_[at.linear()] = Entry{std::move(name), std::move(routine)};
+}
+
+void Cpu::unregister_range(uint32_t first_linear, uint32_t end_linear) {
+  for (auto it = routines_.begin(); it != routines_.end();) {
+    if (it->first >= first_linear && it->first < end_linear)
+      it = routines_.erase(it);
+    else
+      ++it;
+  }
+}
+
+bool Cpu::has_routine(FarPtr at) const { return routines_.count(at.linear()) != 0; }
+
+const std::string* Cpu::routine_name(FarPtr at) const {
+  auto it = routines_.find(at.linear());
+  return it == routines_.end() ? nullptr : &it->second.name;
+}
+
+void Cpu::call_far(FarPtr target, Regs& regs) {
+  auto it = routines_.find(target.linear());
+  if (it == routines_.end())
+    throw MachineFault(target.linear(), "far call to " + to_string(target) + ", where no routine is");
+  regs.cs = target.segment;
+  regs.interrupt = if_;
+  // Copy the routine: it may unregister itself (a program freeing its own block on exit).
+  Routine routine = it->second.routine;
+  routine(regs);
+}
+
+FarPtr Cpu::vector(uint8_t n) { return mem_.read_far(0, uint16_t(n * VECTOR_BYTES)); }
+
+void Cpu::set_vector(uint8_t n, FarPtr handler) { mem_.write_far(0, uint16_t(n * VECTOR_BYTES), handler); }
+
+void Cpu::dispatch(uint8_t n, Regs& regs) {
+  const FarPtr handler = vector(n);
+  auto it = routines_.find(handler.linear());
+  if (it == routines_.end())
+    throw MachineFault(handler.linear(),
+                       "interrupt " + hex2(n) + " to " + to_string(handler) + ", where no routine is");
+  if (++nesting_ > MAX_INTERRUPT_NESTING) {
+    nesting_ = 0;
+    throw MachineFault(handler.linear(), "interrupts nested deeper than the machine allows");
+  }
+  const bool saved_if = if_;
+  regs.interrupt = if_;
+  regs.cs = handler.segment;
+  if_ = false;
+  Routine routine = it->second.routine;
+  try {
+    routine(regs);
+  } catch (...) {
+    --nesting_;
+    if_ = saved_if;
+    throw;
+  }
+  --nesting_;
+  if_ = saved_if;  // IRET restores the flags
+}
+
+void Cpu::software_int(uint8_t n, Regs& regs) { dispatch(n, regs); }
+
+void Cpu::sti() {
+  if_ = true;
+  deliver_pending();
+}
+
+void Cpu::deliver_pending() {
+  while (if_ && pic_ && pic_->has_request()) {
+    const uint8_t n = pic_->acknowledge();
+    ++delivered_;
+    Regs regs;
+    dispatch(n, regs);
+  }
+}
+
+void Cpu::run_until(Picoseconds target) {
+  deliver_pending();
+  while (clock_.next_event() <= target) {
+    clock_.fire_next();
+    deliver_pending();
+  }
+  clock_.set_now(target);
+}
+
+void Cpu::halt() {
+  if (!if_) throw MachineFault(0, "halt with interrupts disabled: nothing can wake the processor");
+  const uint64_t before = delivered_;
+  deliver_pending();
+  while (delivered_ == before) {
+    const Picoseconds next = clock_.next_event();
+    if (next == Clock::NEVER) throw MachineFault(0, "halt with no event that could wake the processor");
+    run_until(next);
+  }
+}
+
+uint8_t Cpu::in8(uint16_t port) {
+  const uint8_t v = ports_.in8(port);
+  run_until(clock_.now() + IO_CYCLE);
+  return v;
+}
+
+void Cpu::out8(uint16_t port, uint8_t value) {
+  ports_.out8(port, value);
+  // Not the fast path of elapse(): an out may unmask or acknowledge an interrupt, which is
+  // then taken right after the instruction.
+  run_until(clock_.now() + IO_CYCLE);
+}
+
+uint16_t Cpu::in16(uint16_t port) {
+  const uint8_t lo = ports_.in8(port);
+  const uint8_t hi = ports_.in8(uint16_t(port + 1));
+  run_until(clock_.now() + IO_CYCLE);
+  return uint16_t(lo | (hi << 8));
+}
+
+void Cpu::out16(uint16_t port, uint16_t value) {
+  ports_.out8(port, uint8_t(value));
+  ports_.out8(uint16_t(port + 1), uint8_t(value >> 8));
+  run_until(clock_.now() + IO_CYCLE);
+}
+
+}  // namespace pc

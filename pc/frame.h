@@ -1,0 +1,30 @@
+// A finished frame of the VGA's picture and the sink that receives frames.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/types.h"
+
+namespace pc {
+
+// The active display area at dot resolution (for example 320 x 200 in mode 0Dh, 640 x 400 in
+// text mode: each dot is a pixel, double-scanned lines appear twice), 0x00RRGGBB per pixel,
+// 8 bits per component expanded from the DAC's 6 bits.
+struct Frame {
+  uint64_t number = 0;    // frames since power-on, from 0
+  Picoseconds time = 0;   // virtual time at which the last active line was drawn
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> rgb;
+
+  uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  virtual void on_frame(const Frame& frame) = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,64 @@
+#include "pc/machine.h"
+
+namespace pc {
+
+namespace {
+constexpr uint16_t PIC_FIRST_PORT = 0x20;
+constexpr uint16_t PIC_PORTS = 2;
+constexpr uint16_t PIT_FIRST_PORT = 0x40;
+constexpr uint16_t PIT_PORTS = 4;
+constexpr uint16_t KEYBOARD_FIRST_PORT = 0x60;
+constexpr uint16_t KEYBOARD_PORTS = 5;
+constexpr uint8_t PORT_B_TIMER2_GATE = 0x01;
+}  // namespace
+
+Machine::Machine(MachineConfig cfg)
+    : config(std::move(cfg)),
+      cpu(clock, mem, ports),
+      pit(clock, [this] { pic.raise(IRQ_TIMER); }),
+      keyboard(clock, [this] { pic.raise(IRQ_KEYBOARD); }),
+      vga(clock),
+      lpt_dac(clock),
+      blaster(clock),
+      audio({&speaker, &lpt_dac, &blaster}),
+      bios(cpu, vga),
+      dos(cpu, config.drive_root) {
+  stop_source_ = clock.add_source(this);
+
+  cpu.attach_interrupt_controller(&pic);
+  mem.attach_video(&vga, &cpu, VRAM_CYCLE);
+
+  ports.map(PIC_FIRST_PORT, PIC_PORTS, &pic);
+  ports.map(PIT_FIRST_PORT, PIT_PORTS, &pit);
+  ports.map(KEYBOARD_FIRST_PORT, KEYBOARD_PORTS, &keyboard);
+  ports.map(Vga::FIRST_PORT, Vga::PORT_COUNT, &vga);
+  ports.map(config.lpt_dac_port, 1, &lpt_dac);
+  if (config.blaster_present) ports.map(config.blaster_base, Blaster::PORT_COUNT, &blaster);
+
+  pit.set_channel2_listener([this](Picoseconds at, bool level) { speaker.timer_output(at, level); });
+  keyboard.set_port_b_listener([this](uint8_t value) {
+    pit.set_gate2(value & PORT_B_TIMER2_GATE);
+    speaker.port_b(clock.now(), value);
+  });
+
+  bios.power_on();
+  dos.power_on();
+}
+
+RunResult Machine::run(const std::string& program, const std::string& command_tail, Picoseconds stop_at) {
+  if (stop_at != Clock::NEVER) clock.schedule(stop_source_, stop_at);
+  RunResult result;
+  try {
+    result.exit_code = dos.exec_from_host(program, command_tail);
+    result.exited = true;
+  } catch (const StopRun&) {
+    result.exited = false;
+  }
+  clock.cancel(stop_source_);
+  result.end_time = clock.now();
+  return result;
+}
+
+void Machine::on_event(int, Picoseconds) { throw StopRun{}; }
+
+}  // namespace pc

@@ -1,0 +1,395 @@
+// Tests of the machine core: timer, interrupt controller, CPU interrupt delivery, DOS arena and
+// drive, program load and exit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "pc/machine.h"
+
+namespace pc {
+namespace {
+
+constexpr uint8_t INT_TIMER = 0x08;
+
+// A bare chip set without the BIOS and DOS, for timer and interrupt tests.
+struct Bench : EventTarget {
+  Clock clock;
+  Memory mem;
+  PortMap ports;
+  Cpu cpu{clock, mem, ports};
+  Pic pic;
+  Pit pit{clock, [this] { pic.raise(0); }};
+  int ticks = 0;
+
+  Bench() {
+    cpu.attach_interrupt_controller(&pic);
+    ports.map(0x20, 2, &pic);
+    ports.map(0x40, 4, &pit);
+    cpu.register_routine(FarPtr{0x0000, 0x1000}, "tick", [this](Regs&) {
+      ++ticks;
+      cpu.out8(0x20, Pic::NONSPECIFIC_EOI);
+    });
+    cpu.set_vector(INT_TIMER, FarPtr{0x0000, 0x1000});
+  }
+  void on_event(int, Picoseconds) override {}
+  void program_channel0(uint16_t divisor) {
+    cpu.out8(0x43, 0x34);
+    cpu.out8(0x40, uint8_t(divisor));
+    cpu.out8(0x40, uint8_t(divisor >> 8));
+  }
+};
+
+TEST(Pit, Divisor149GivesExactRateOverTenSeconds) {
+  Bench b;
+  b.program_channel0(149);
+  const Picoseconds start = b.clock.now();
+  b.cpu.run_until(start + 10 * PS_PER_S);
+  // 1193180 / 149 = 8007.919... per second: 80079 whole periods in 10 s.
+  EXPECT_EQ(b.ticks, 80079);
+}
+
+TEST(Pit, NewCountTakesEffectAtTheEndOfThePeriod) {
+  Bench b;
+  b.program_channel0(1000);
+  b.cpu.run_until(b.clock.now() + 300 * PS_PER_US);  // inside the first period (~838 us)
+  b.cpu.out8(0x40, 100);                              // low/high write of a new count: 100
+  b.cpu.out8(0x40, 0);
+  // Loaded a few edges after power-on (the three port writes take 3 us), the first period
+  // still runs its full 1000 clocks, then periods of 100 follow.
+  b.cpu.run_until(Pit::edge_time(1050));
+  EXPECT_EQ(b.ticks, 1);
+  b.cpu.run_until(Pit::edge_time(1550));
+  EXPECT_EQ(b.ticks, 6);
+}
+
+TEST(Pit, Channel2OneShotOutputGoesHighAfterTheCount) {
+  Clock clock;
+  Pit pit(clock, [] {});
+  std::vector<std::pair<Picoseconds, bool>> edges;
+  pit.set_channel2_listener([&](Picoseconds at, bool level) { edges.push_back({at, level}); });
+  pit.set_gate2(true);
+  pit.port_out(0x43, 0x90);  // channel 2, low byte only, mode 0
+  pit.port_out(0x42, 10);
+  while (clock.next_event() != Clock::NEVER) clock.fire_next();
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_FALSE(edges[0].second);
+  EXPECT_TRUE(edges[1].second);
+  // Loaded on the first edge after the write, then 10 counts.
+  EXPECT_EQ(edges[1].first, Pit::edge_time(Pit::first_edge_after(0) + 10));
+}
+
+TEST(Pic, MaskedRequestWaitsAndASecondWhilePendingIsLost) {
+  Bench b;
+  b.cpu.out8(0x21, 0x01);  // mask IRQ0
+  b.program_channel0(1193);  // about 1 ms
+  b.cpu.run_until(b.clock.now() + 5 * PS_PER_MS);
+  EXPECT_EQ(b.ticks, 0);
+  EXPECT_EQ(b.pic.irr() & 1, 1);
+  EXPECT_GE(b.pic.lost_requests(), 3u);
+  b.cpu.out8(0x21, 0x00);  // unmask: the one pending request is delivered at once
+  EXPECT_EQ(b.ticks, 1);
+}
+
+TEST(Pic, EndOfInterruptClearsTheHighestInService) {
+  Pic pic;
+  pic.raise(1);
+  pic.raise(0);
+  EXPECT_EQ(pic.acknowledge(), 0x08);  // IRQ0 outranks IRQ1
+  EXPECT_FALSE(pic.has_request());     // IRQ1 waits behind IRQ0 in service
+  pic.port_out(0x20, Pic::NONSPECIFIC_EOI);
+  ASSERT_TRUE(pic.has_request());
+  EXPECT_EQ(pic.acknowledge(), 0x09);
+  pic.raise(0);  // a higher priority may nest inside IRQ1
+  EXPECT_TRUE(pic.has_request());
+  EXPECT_EQ(pic.acknowledge(), 0x08);
+  pic.port_out(0x20, Pic::NONSPECIFIC_EOI);
+  EXPECT_EQ(pic.isr(), 0x02);
+  pic.port_out(0x20, Pic::NONSPECIFIC_EOI);
+  EXPECT_EQ(pic.isr(), 0x00);
+}
+
+TEST(Cpu, InterruptDuringCliIsDeliveredAtSti) {
+  Bench b;
+  b.program_channel0(1193);
+  b.cpu.cli();
+  b.cpu.run_until(b.clock.now() + 3 * PS_PER_MS);
+  EXPECT_EQ(b.ticks, 0);
+  b.cpu.sti();
+  EXPECT_EQ(b.ticks, 1);
+}
+
+TEST(Cpu, CallToAnEmptyAddressFaultsNamingIt) {
+  Bench b;
+  Regs r;
+  try {
+    b.cpu.call_far(FarPtr{0x1234, 0x5000}, r);
+    FAIL() << "no fault";
+  } catch (const MachineFault& f) {
+    EXPECT_EQ(f.address(), 0x51234u);
+    EXPECT_NE(std::string(f.what()).find("5000:1234"), std::string::npos) << f.what();
+  }
+  b.cpu.set_vector(0x66, FarPtr{0x0010, 0x2000});
+  EXPECT_THROW(b.cpu.software_int(0x66, r), MachineFault);
+}
+
+TEST(Cpu, HaltWithNothingToWakeItFaults) {
+  Bench b;
+  EXPECT_THROW(b.cpu.halt(), MachineFault);
+  b.cpu.cli();
+  EXPECT_THROW(b.cpu.halt(), MachineFault);
+}
+
+TEST(Memory, AddressesWrapAtOneMegabyteAndRomIgnoresWrites) {
+  Memory m;
+  m.write8(0xFFFF, 0x0010, 0xAB);  // FFFF:0010 = linear 00000h
+  EXPECT_EQ(m.read8(0x0000, 0x0000), 0xAB);
+  m.write8(0xF000, 0x0000, 0x12);
+  EXPECT_EQ(m.read8(0xF000, 0x0000), 0x00);
+  EXPECT_EQ(m.read8(0xD000, 0x0000), 0xFF);  // nothing there: floating bus
+  m.write16(0x1000, 0xFFFF, 0xBEEF);         // the high byte wraps within the segment
+  EXPECT_EQ(m.read8(0x1000, 0xFFFF), 0xEF);
+  EXPECT_EQ(m.read8(0x1000, 0x0000), 0xBE);
+  EXPECT_THROW(m.load(0x9FFF0, std::vector<uint8_t>(32).data(), 32), MachineFault);
+}
+
+// ------------------------------------------------------------------------------------------
+// DOS
+
+// A program whose main is a lambda, for DOS tests.
+class LambdaProgram : public Program {
+ public:
+  using Body = std::function<void(ProgramContext&)>;
+  LambdaProgram(Body body, std::vector<ImagePiece> image = {}) : body_(std::move(body)), image_(std::move(image)) {}
+  std::vector<ImagePiece> image() const override { return image_; }
+  void main(ProgramContext& c) override { body_(c); }
+
+ private:
+  Body body_;
+  std::vector<ImagePiece> image_;
+};
+
+Regs dos_call(Cpu& cpu, uint16_t ax, Regs r = {}) {
+  r.ax = ax;
+  cpu.software_int(0x21, r);
+  return r;
+}
+
+void install(Machine& m, const std::string& name, LambdaProgram::Body body, std::vector<ImagePiece> image = {}) {
+  m.dos.install_program(name, [body, image] { return std::make_unique<LambdaProgram>(body, image); });
+}
+
+TEST(Dos, ArenaAllocateFreeShrinkAndRefuse) {
+  Machine m;
+  install(m, "ARENA.EXE", [&](ProgramContext& c) {
+    Cpu& cpu = c.cpu;
+    Regs r;
+    r.es = c.psp_segment;
+    r.bx = 0x1000;
+    ASSERT_FALSE(dos_call(cpu, 0x4A00, r).carry);  // shrink own block to 64 KiB
+
+    r.bx = 0x0100;
+    const Regs a = dos_call(cpu, 0x4800, r);
+    ASSERT_FALSE(a.carry);
+    EXPECT_EQ(a.ax, c.psp_segment + 0x1000 + 1);  // first fit, right after our block's MCB
+
+    r.bx = 0xFFFF;
+    const Regs big = dos_call(cpu, 0x4800, r);
+    EXPECT_TRUE(big.carry);
+    EXPECT_EQ(big.ax, Dos::ERR_NO_MEMORY);
+    EXPECT_EQ(big.bx, m.dos.largest_free());
+
+    r.bx = big.bx;  // the size DOS offered fits
+    const Regs all = dos_call(cpu, 0x4800, r);
+    ASSERT_FALSE(all.carry);
+
+    r.es = a.ax;
+    EXPECT_FALSE(dos_call(cpu, 0x4900, r).carry);
+    EXPECT_TRUE(dos_call(cpu, 0x4900, r).carry);  // freeing twice is refused
+    r.es = c.psp_segment;
+    r.bx = 0x1100;  // grow into the freed 100h + MCB
+    EXPECT_FALSE(dos_call(cpu, 0x4A00, r).carry);
+    r.bx = 0x1200;
+    const Regs refused = dos_call(cpu, 0x4A00, r);
+    EXPECT_TRUE(refused.carry);
+    EXPECT_EQ(refused.bx, 0x1101);  // everything up to the next used block
+    // Leave the blocks allocated: DOS frees them when the program exits.
+  });
+  const auto before = m.dos.blocks();
+  ASSERT_EQ(before.size(), 1u);
+  const RunResult result = m.run("ARENA.EXE");
+  EXPECT_TRUE(result.exited);
+  const auto after = m.dos.blocks();
+  ASSERT_EQ(after.size(), 1u);  // every block of the program freed and merged
+  EXPECT_EQ(after[0].paragraphs, before[0].paragraphs);
+}
+
+TEST(Dos, PathsCannotLeaveTheDrive) {
+  const auto dir = std::filesystem::temp_directory_path() / "dos_drive_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "drive" / "SUB");
+  std::ofstream(dir / "secret.txt") << "outside";
+  std::ofstream(dir / "drive" / "SUB" / "Song.Mod") << "inside";
+  std::filesystem::create_symlink(dir / "secret.txt", dir / "drive" / "LINK.TXT");
+  Machine m(MachineConfig{dir / "drive"});
+
+  struct Case {
+    const char* path;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"SUB\\SONG.MOD", true},   {"c:\\sub\\song.mod", true}, {"\\SUB\\.\\SONG.MOD", true},
+      {"..\\secret.txt", false}, {"SUB\\..\\..\\secret.txt", false}, {"LINK.TXT", false},
+      {"/etc/passwd", false},    {"SUB", false},
+  };
+  install(m, "OPEN.EXE", [&](ProgramContext& c) {
+    for (const Case& k : cases) {
+      const std::string p = k.path;
+      for (size_t i = 0; i <= p.size(); ++i)
+        c.cpu.mem().write8(c.psp_segment, uint16_t(0x100 + i), i < p.size() ? uint8_t(p[i]) : 0);
+      Regs r;
+      r.ds = c.psp_segment;
+      r.dx = 0x100;
+      const Regs o = dos_call(c.cpu, 0x3D00, r);
+      EXPECT_EQ(!o.carry, k.opens) << k.path;
+      if (!k.opens && std::string(k.path) != "SUB") {
+        EXPECT_EQ(o.ax, Dos::ERR_FILE_NOT_FOUND) << k.path;
+      }
+    }
+  }, {ImagePiece{"data", {}, 0x200}});
+  EXPECT_TRUE(m.run("OPEN.EXE").exited);
+  std::filesystem::remove_all(dir);
+}
+
+// The test program of the machine: hooks INT 8, runs the timer at 1000 Hz for one second of
+// virtual time, restores the vector and the 18.2 Hz rate, leaves its count in memory and exits
+// with code 0 to its parent.
+TEST(Dos, TimerProgramCountsAThousandInterruptsAndExitsToItsParent) {
+  Machine m;
+  constexpr uint16_t RESULT_SEGMENT = 0x0050;  // a spare paragraph in low memory
+  install(m, "TICKS.EXE", [&](ProgramContext& c) {
+    Cpu& cpu = c.cpu;
+    const uint16_t code = c.piece_segments[0];
+    uint16_t count = 0;
+    cpu.register_routine(FarPtr{0, code}, "tick handler", [&](Regs&) {
+      ++count;
+      cpu.out8(0x20, 0x20);
+    });
+    Regs r;
+    const Regs old = dos_call(cpu, 0x3508, r);
+    r.ds = code;
+    r.dx = 0;
+    dos_call(cpu, 0x2508, r);
+    const uint16_t divisor = uint16_t(Pit::PIT_CLOCK / 1000);
+    cpu.cli();
+    cpu.out8(0x43, 0x34);
+    cpu.out8(0x40, uint8_t(divisor));
+    cpu.out8(0x40, uint8_t(divisor >> 8));
+    cpu.sti();
+    const Picoseconds end = cpu.now() + PS_PER_S;
+    while (cpu.now() < end) cpu.spin();
+    cpu.cli();
+    cpu.out8(0x43, 0x34);
+    cpu.out8(0x40, 0);
+    cpu.out8(0x40, 0);
+    r.ds = old.es;
+    r.dx = old.bx;
+    dos_call(cpu, 0x2508, r);
+    cpu.sti();
+    cpu.mem().write16(RESULT_SEGMENT, 0, count);
+    dos_call(cpu, 0x4C00);
+  }, {ImagePiece{"code", {}, 16}});
+  install(m, "PARENT.EXE", [&](ProgramContext& c) {
+    Regs r;
+    r.bx = 0x0800;
+    r.es = c.psp_segment;
+    dos_call(c.cpu, 0x4A00, r);  // make room for the child
+    const std::string name = "TICKS.EXE";
+    for (size_t i = 0; i <= name.size(); ++i)
+      c.cpu.mem().write8(c.psp_segment, uint16_t(0x100 + i), i < name.size() ? uint8_t(name[i]) : 0);
+    r.ds = c.psp_segment;
+    r.dx = 0x100;
+    r.es = c.psp_segment;
+    r.bx = 0x120;  // parameter block: all zero, no command tail
+    const Regs e = dos_call(c.cpu, 0x4B00, r);
+    ASSERT_FALSE(e.carry);
+    const Regs code = dos_call(c.cpu, 0x4D00);
+    dos_call(c.cpu, uint16_t(0x4C00 | (code.ax & 0xFF) | 0x40));  // 40h + the child's code
+  }, {ImagePiece{"data", {}, 0x200}});
+  const FarPtr bios_tick = m.cpu.vector(0x08);
+  const RunResult result = m.run("PARENT.EXE");
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0x40);
+  const uint16_t count = m.mem.read16(RESULT_SEGMENT, 0);
+  EXPECT_GE(count, 999);
+  EXPECT_LE(count, 1001);
+  EXPECT_EQ(m.cpu.vector(0x08), bios_tick);
+  EXPECT_EQ(m.pit.channel0_divisor(), 0x10000u);
+  EXPECT_EQ(m.dos.blocks().size(), 1u);
+}
+
+TEST(Dos, FindFirstFillsTheBufferWithTheSize) {
+  const auto dir = std::filesystem::temp_directory_path() / "dos_find_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "folder");
+  std::ofstream(dir / "Tune.mod") << std::string(40000, 'x');
+  Machine m(MachineConfig{dir});
+  install(m, "FIND.EXE", [&](ProgramContext& c) {
+    auto find = [&](const std::string& name, uint16_t attributes) {
+      for (size_t i = 0; i <= name.size(); ++i)
+        c.cpu.mem().write8(c.psp_segment, uint16_t(0x100 + i), i < name.size() ? uint8_t(name[i]) : 0);
+      Regs r;
+      r.ds = c.psp_segment;
+      r.dx = 0x200;
+      dos_call(c.cpu, 0x1A00, r);
+      r.dx = 0x100;
+      r.cx = attributes;
+      return dos_call(c.cpu, 0x4E00, r);
+    };
+    ASSERT_FALSE(find("TUNE.MOD", 0xFF).carry);
+    Memory& mem = c.cpu.mem();
+    EXPECT_EQ(mem.read16(c.psp_segment, 0x21A) | (mem.read16(c.psp_segment, 0x21C) << 16), 40000);
+    EXPECT_FALSE(find("FOLDER", 0xFF).carry);
+    EXPECT_TRUE(find("FOLDER", 0x00).carry);
+    EXPECT_TRUE(find("NONE.MOD", 0xFF).carry);
+    EXPECT_TRUE(find("..\\x", 0xFF).carry);
+  }, {ImagePiece{"data", {}, 0x300}});
+  EXPECT_TRUE(m.run("FIND.EXE").exited);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Machine, TwoMachinesRunSideBySideAndStopAtTheTimeLimit) {
+  Machine a, b;
+  for (Machine* m : {&a, &b}) {
+    install(*m, "FOREVER.EXE", [](ProgramContext& c) {
+      for (;;) c.cpu.halt();
+    });
+  }
+  const RunResult ra = a.run("FOREVER.EXE", "", PS_PER_S / 2);
+  const RunResult rb = b.run("FOREVER.EXE", "", PS_PER_S);
+  EXPECT_FALSE(ra.exited);
+  EXPECT_EQ(ra.end_time, PS_PER_S / 2);
+  EXPECT_EQ(rb.end_time, PS_PER_S);
+  // The BIOS tick ran at 18.2 Hz meanwhile.
+  EXPECT_EQ(a.mem.read16(Bios::DATA_SEGMENT, Bios::TIMER_TICKS), 9);
+  EXPECT_EQ(b.mem.read16(Bios::DATA_SEGMENT, Bios::TIMER_TICKS), 18);
+}
+
+TEST(Bios, KeyboardHandlerFillsTheTypeAheadBufferAndPort60KeepsTheByte) {
+  Machine m;
+  install(m, "KEYS.EXE", [](ProgramContext& c) {
+    while (c.cpu.now() < PS_PER_S / 10) c.cpu.halt();
+  });
+  m.keyboard.queue_key_press(PS_PER_MS, 0x1E, 20 * PS_PER_MS);  // 'a'
+  m.keyboard.queue_key_press(50 * PS_PER_MS, 0x01, 20 * PS_PER_MS);  // Esc
+  m.run("KEYS.EXE");
+  const uint16_t head = m.mem.read16(Bios::DATA_SEGMENT, Bios::KEY_HEAD);
+  const uint16_t tail = m.mem.read16(Bios::DATA_SEGMENT, Bios::KEY_TAIL);
+  EXPECT_EQ(tail - head, 4);
+  EXPECT_EQ(m.mem.read16(Bios::DATA_SEGMENT, head), 0x1E61);
+  EXPECT_EQ(m.mem.read16(Bios::DATA_SEGMENT, uint16_t(head + 2)), 0x011B);
+  EXPECT_EQ(m.keyboard.port_in(0x60), 0x81);  // the last byte, Esc's break code, stays
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,97 @@
+#include "pc/pic.h"
+
+namespace pc {
+
+namespace {
+constexpr uint8_t ICW1_FLAG = 0x10;
+constexpr uint8_t ICW1_NEEDS_ICW4 = 0x01;
+constexpr uint8_t ICW1_SINGLE = 0x02;
+constexpr uint8_t OCW3_FLAG = 0x08;
+constexpr uint8_t OCW3_READ_REGISTER = 0x02;
+constexpr uint8_t OCW3_SELECT_ISR = 0x01;
+constexpr uint8_t OCW2_EOI = 0x20;
+constexpr uint8_t OCW2_SPECIFIC = 0x40;
+constexpr uint8_t OCW2_LEVEL_MASK = 0x07;
+}  // namespace
+
+void Pic::raise(int irq) {
+  const uint8_t bit = uint8_t(1u << irq);
+  if (irr_ & bit) {
+    ++lost_;
+    return;
+  }
+  irr_ |= bit;
+}
+
+int Pic::highest_request() const {
+  const uint8_t candidates = irr_ & ~imr_;
+  for (int i = 0; i < 8; ++i) {
+    const uint8_t bit = uint8_t(1u << i);
+    if (isr_ & bit) return -1;  // something of equal or higher priority is in service
+    if (candidates & bit) return i;
+  }
+  return -1;
+}
+
+bool Pic::has_request() const { return (irr_ & ~imr_) && highest_request() >= 0; }
+
+uint8_t Pic::acknowledge() {
+  const int irq = highest_request();
+  if (irq < 0) return uint8_t(vector_base_ + 7);  // spurious interrupt, as the chip gives IRQ 7
+  irr_ &= uint8_t(~(1u << irq));
+  isr_ |= uint8_t(1u << irq);
+  return uint8_t(vector_base_ + irq);
+}
+
+uint8_t Pic::port_in(uint16_t port) {
+  if (port == DATA_PORT) return imr_;
+  return read_isr_ ? isr_ : irr_;
+}
+
+void Pic::port_out(uint16_t port, uint8_t value) {
+  if (port == COMMAND_PORT) {
+    if (value & ICW1_FLAG) {  // ICW1: start of initialisation
+      init_step_ = 2;
+      icw4_needed_ = value & ICW1_NEEDS_ICW4;
+      icw3_needed_ = !(value & ICW1_SINGLE);
+      imr_ = 0;
+      isr_ = 0;
+      irr_ = 0;
+      return;
+    }
+    if (value & OCW3_FLAG) {
+      if (value & OCW3_READ_REGISTER) read_isr_ = value & OCW3_SELECT_ISR;
+      return;
+    }
+    if (value & OCW2_EOI) {
+      if (value & OCW2_SPECIFIC) {
+        isr_ &= uint8_t(~(1u << (value & OCW2_LEVEL_MASK)));
+      } else {
+        for (int i = 0; i < 8; ++i) {
+          if (isr_ & (1u << i)) {
+            isr_ &= uint8_t(~(1u << i));
+            break;
+          }
+        }
+      }
+    }
+    return;
+  }
+  // Data port.
+  switch (init_step_) {
+    case 2:
+      vector_base_ = value & 0xF8;
+      init_step_ = icw3_needed_ ? 3 : (icw4_needed_ ? 4 : 0);
+      return;
+    case 3:
+      init_step_ = icw4_needed_ ? 4 : 0;
+      return;
+    case 4:
+      init_step_ = 0;
+      return;
+    default:
+      imr_ = value;
+  }
+}
+
+}  // namespace pc
