@@ -12,6 +12,8 @@ constexpr char EMPTY_CELL = '.';
 constexpr char COMMENT = ';';
 constexpr std::string_view GLYPH_KEYWORD = "glyph ";
 constexpr std::size_t SPACE_INDEX = GLYPH_COUNT - 1;  // the space ends TIME_FONT_ORDER
+constexpr unsigned LEFTMOST_CELL_BIT = 0x80;  // a row is read from the MSB of its first byte
+constexpr std::size_t MAX_16BIT_OFFSET = 0xFFFF;  // CAPTION_TABLE holds 16-bit offsets
 
 // The face gradient runs over the rows the capitals fill (rows 1 to 32), the same for every
 // glyph so that the bands line up from one glyph to the next while the text scrolls; rows
@@ -176,7 +178,7 @@ std::array<std::uint8_t, CAPTION_GLYPH_BYTES> encode_glyph(const GlyphPixels& pi
     for (std::size_t y = 0; y < GLYPH_ROWS; ++y)
       for (std::size_t x = 0; x < GLYPH_CELLS_PER_ROW; ++x)
         if ((pixels[y][x] >> plane) & 1)
-          out[plane * GLYPH_PLANE_BYTES + y * GLYPH_ROW_BYTES + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+          out[plane * GLYPH_PLANE_BYTES + y * GLYPH_ROW_BYTES + x / 8] |= static_cast<std::uint8_t>(LEFTMOST_CELL_BIT >> (x % 8));
   return out;
 }
 
@@ -241,7 +243,7 @@ std::vector<std::uint8_t> build_captions(const std::vector<std::string>& caption
     if (caption.empty()) throw CaptionDataError("caption " + std::to_string(slot) + " is empty");
     if (caption.find('\0') != std::string::npos) throw CaptionDataError("caption " + std::to_string(slot) + " holds a 0 byte");
     const std::size_t offset = blob.size();
-    if (offset + caption.size() + 1 > 0xFFFF) throw CaptionDataError("captions do not fit 16-bit offsets");
+    if (offset + caption.size() + 1 > MAX_16BIT_OFFSET) throw CaptionDataError("captions do not fit 16-bit offsets");
     blob[slot * 2] = static_cast<std::uint8_t>(offset & 0xFF);
     blob[slot * 2 + 1] = static_cast<std::uint8_t>(offset >> 8);
     blob.insert(blob.end(), caption.begin(), caption.end());
@@ -265,7 +267,7 @@ std::uint8_t glyph_pixel(const std::uint8_t* font, std::size_t glyph_offset, std
   std::uint8_t value = 0;
   for (std::size_t plane = 0; plane < GLYPH_PLANES; ++plane) {
     const std::uint8_t byte = font[glyph_offset + plane * GLYPH_PLANE_BYTES + y * GLYPH_ROW_BYTES + x / 8];
-    if (byte & (0x80 >> (x % 8))) value |= static_cast<std::uint8_t>(1 << plane);
+    if (byte & (LEFTMOST_CELL_BIT >> (x % 8))) value |= static_cast<std::uint8_t>(1 << plane);
   }
   return value;
 }

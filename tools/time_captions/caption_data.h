@@ -56,8 +56,8 @@ Palette parse_palette(std::string_view text, const std::string& source_name);
 void parse_glyphs(std::string_view text, const std::string& source_name, std::map<char, GlyphMask>& glyphs);
 
 // The shaded glyph: extruded sides, bevel and face gradient around the drawn face. The face
-// must leave EXTRUSION_DEPTH_CELLS free cells to its right and below it, and one above and to
-// its left for the lit bevel to read; `name` is used in the error message.
+// must leave EXTRUSION_DEPTH_CELLS free cells to its right and below it, inside the glyph's
+// box; `name` is used in the error message.
 GlyphPixels shade_glyph(const GlyphMask& face, const std::string& name);
 
 // The 444-byte CaptionGlyph of a shaded glyph.

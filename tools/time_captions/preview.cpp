@@ -14,7 +14,10 @@ constexpr int GLYPH_WIDTH_PX = static_cast<int>(GLYPH_CELLS_PER_ROW) * PREVIEW_C
 constexpr int GLYPH_HEIGHT_PX = static_cast<int>(GLYPH_ROWS) * PREVIEW_CELL_HEIGHT;
 
 // A 6-bit DAC component shown as an 8-bit one (63 becomes 255).
-std::uint8_t dac_to_8bit(std::uint8_t v) { return static_cast<std::uint8_t>((v * 255 + DAC_COMPONENT_MAX / 2) / DAC_COMPONENT_MAX); }
+constexpr int RGB_COMPONENT_MAX = 255;
+std::uint8_t dac_to_8bit(std::uint8_t v) {
+  return static_cast<std::uint8_t>((v * RGB_COMPONENT_MAX + DAC_COMPONENT_MAX / 2) / DAC_COMPONENT_MAX);
+}
 
 RgbImage blank_image(int glyphs_wide, int lines) {
   RgbImage image;
