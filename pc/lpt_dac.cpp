@@ -1,0 +1,16 @@
+#include "pc/lpt_dac.h"
+
+namespace pc {
+
+uint8_t LptDac::port_in(uint16_t) { return latch_; }
+
+void LptDac::port_out(uint16_t, uint8_t value) {
+  latch_ = value;
+  history_.set(clock_.now(), level_of_unsigned_byte(value));
+}
+
+double LptDac::level_area(Picoseconds from, Picoseconds to) { return history_.area(from, to); }
+
+void LptDac::discard_before(Picoseconds t) { history_.discard_before(t); }
+
+}  // namespace pc
