@@ -19,6 +19,7 @@ function(demo_embed target symbol file)
   cmake_parse_arguments(E "" "" "DEPENDS" ${ARGN})
   set(out_cpp ${CMAKE_BINARY_DIR}/generated/embedded/${symbol}.cpp)
   set(out_h ${CMAKE_BINARY_DIR}/generated/embedded/${symbol}.h)
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated/embedded)
   add_custom_command(OUTPUT ${out_cpp} ${out_h}
     COMMAND embed ${file} ${symbol} ${out_cpp} ${out_h}
     DEPENDS embed ${file} ${E_DEPENDS}
