@@ -31,6 +31,8 @@ FloatImage::FloatImage(int width_px, int height_rows, float fill)
 
 namespace {
 
+std::uint32_t mix32(std::uint32_t x);
+
 constexpr int BAYER_SIZE = 8;
 constexpr int BAYER_CELLS = BAYER_SIZE * BAYER_SIZE;
 
@@ -51,6 +53,87 @@ float bayer_threshold(int x, int y) {
   const int xm = ((x % BAYER_SIZE) + BAYER_SIZE) % BAYER_SIZE;
   const int ym = ((y % BAYER_SIZE) + BAYER_SIZE) % BAYER_SIZE;
   return (static_cast<float>(bayer_rank(xm, ym)) + 0.5f) / BAYER_CELLS;
+}
+
+BlueNoise::BlueNoise(int size, std::uint32_t seed) : size_(size), thresholds_(static_cast<std::size_t>(size) * size, 0.0f) {
+  if (size < 4) throw std::invalid_argument("blue noise needs at least 4 x 4 cells");
+  const int n = size * size;
+  // Gaussian weight of every offset on the torus of the matrix.
+  constexpr double SIGMA = 1.5;
+  std::vector<double> kernel(n);
+  for (int dy = 0; dy < size; ++dy)
+    for (int dx = 0; dx < size; ++dx) {
+      const int wx = std::min(dx, size - dx), wy = std::min(dy, size - dy);
+      kernel[dy * size + dx] = std::exp(-(wx * wx + wy * wy) / (2.0 * SIGMA * SIGMA));
+    }
+  std::vector<char> on(n, 0);
+  std::vector<double> energy(n, 0.0);
+  auto toggle = [&](int i, bool set) {
+    on[i] = set ? 1 : 0;
+    const int ix = i % size, iy = i / size;
+    const double sign = set ? 1.0 : -1.0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x) {
+        const int dx = (x - ix + size) % size, dy = (y - iy + size) % size;
+        energy[y * size + x] += sign * kernel[dy * size + dx];
+      }
+  };
+  auto tightest_cluster = [&] {
+    int best = -1;
+    for (int i = 0; i < n; ++i)
+      if (on[i] && (best < 0 || energy[i] > energy[best])) best = i;
+    return best;
+  };
+  auto largest_void = [&] {
+    int best = -1;
+    for (int i = 0; i < n; ++i)
+      if (!on[i] && (best < 0 || energy[i] < energy[best])) best = i;
+    return best;
+  };
+  // A random start of one cell in ten, then cells moved from clusters to voids until the
+  // pattern is even.
+  std::uint32_t state = mix32(seed ^ 0x5bd1e995U);
+  int ones = 0;
+  while (ones < n / 10) {
+    state = mix32(state + 0x632be5abU);
+    const int i = static_cast<int>(state % static_cast<std::uint32_t>(n));
+    if (!on[i]) {
+      toggle(i, true);
+      ++ones;
+    }
+  }
+  for (int guard = 0; guard < n * 4; ++guard) {
+    const int cluster = tightest_cluster();
+    toggle(cluster, false);
+    const int hole = largest_void();
+    toggle(hole, true);
+    if (hole == cluster) break;
+  }
+  const std::vector<char> prototype = on;
+  const std::vector<double> prototype_energy = energy;
+  std::vector<int> rank(n, 0);
+  // Ranks below the prototype: take away its tightest clusters one by one.
+  for (int r = ones - 1; r >= 0; --r) {
+    const int cluster = tightest_cluster();
+    toggle(cluster, false);
+    rank[cluster] = r;
+  }
+  // Ranks above: fill the largest voids one by one. (The largest void among the set cells
+  // is also the tightest cluster among the clear ones, so one rule serves up to the end.)
+  on = prototype;
+  energy = prototype_energy;
+  for (int r = ones; r < n; ++r) {
+    const int hole = largest_void();
+    toggle(hole, true);
+    rank[hole] = r;
+  }
+  for (int i = 0; i < n; ++i) thresholds_[i] = (static_cast<float>(rank[i]) + 0.5f) / static_cast<float>(n);
+}
+
+float BlueNoise::at(int x, int y) const {
+  const int xm = ((x % size_) + size_) % size_;
+  const int ym = ((y % size_) + size_) % size_;
+  return thresholds_[static_cast<std::size_t>(ym) * size_ + xm];
 }
 
 int dither_ordered(float level, int x, int y, int max_level) {
@@ -276,10 +359,10 @@ void RgbImage::blit(const RgbImage& source, int x, int y) {
   }
 }
 
-RgbImage render_preview(const IndexImage& image, const Palette& palette, int scan_lines_per_row) {
-  constexpr int OUTPUT_PX_PER_PIXEL = 2;
-  // 400 scan lines fill 3/4 of the screen width of 640 output pixels: 1.2 pixels each.
-  const double output_px_per_row = scan_lines_per_row * (3.0 / 4.0) * 640.0 / 400.0;
+RgbImage render_preview(const IndexImage& image, const Palette& palette, int scan_lines_per_row, int scale) {
+  const int OUTPUT_PX_PER_PIXEL = scale;
+  // 400 scan lines fill 3/4 of the screen width of 320 x scale output pixels.
+  const double output_px_per_row = scan_lines_per_row * (3.0 / 4.0) * 320.0 * scale / 400.0;
   const int out_w = image.width_px() * OUTPUT_PX_PER_PIXEL;
   const int out_h = static_cast<int>(std::lround(image.height_rows() * output_px_per_row));
   RgbImage out(out_w, out_h);

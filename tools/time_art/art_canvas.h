@@ -55,6 +55,20 @@ class FloatImage {
 // Threshold of the 8 x 8 ordered-dither matrix at (x, y), in (0, 1).
 float bayer_threshold(int x, int y);
 
+// A square ordered-dither matrix of "blue noise" thresholds, made by the void-and-cluster
+// method: neighbouring thresholds differ widely and there is no regular grid, so a dithered
+// picture shows a fine even grain instead of a cross-hatch.
+class BlueNoise {
+ public:
+  BlueNoise(int size, std::uint32_t seed);
+  // Threshold at (x, y), repeating every `size` pixels, in (0, 1).
+  float at(int x, int y) const;
+
+ private:
+  int size_;
+  std::vector<float> thresholds_;
+};
+
 // Ordered dither of a level in [0, max_level] to an integer level.
 int dither_ordered(float level, int x, int y, int max_level);
 
@@ -104,9 +118,9 @@ class RgbImage {
   std::vector<std::uint8_t> bytes_;
 };
 
-// How an IndexImage looks on the screen: two output pixels per picture pixel across, and
-// rows as tall as `scan_lines_per_row` of the 400 scan lines (1.2 output pixels each).
-RgbImage render_preview(const IndexImage& image, const Palette& palette, int scan_lines_per_row);
+// How an IndexImage looks on the screen: `scale` output pixels per picture pixel across,
+// and rows as tall as `scan_lines_per_row` of the 400 scan lines (0.6 x scale pixels each).
+RgbImage render_preview(const IndexImage& image, const Palette& palette, int scan_lines_per_row, int scale = 2);
 
 // Fails with std::runtime_error if the file cannot be written.
 void write_png(const std::string& path, const RgbImage& image);

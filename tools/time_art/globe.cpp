@@ -1,8 +1,8 @@
 // The turning globe: 24 frames of a sphere with continents, ray-cast and lit from the upper
 // left, turning eastward by 15 degrees a frame. The globe scene shows value 0 black, 1 blue
 // (sea) and 2 green (land) and nothing else, so light and shade are made by ordered
-// dithering against black; the dither pattern stays fixed on the screen while the land
-// moves, which keeps the animation calm.
+// dithering (blue-noise thresholds) against black; the dither pattern stays fixed on the
+// screen while the land moves, which keeps the animation calm.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -35,6 +35,7 @@ constexpr double AXIS_SIDEWAYS = -14.0 * DEGREE;       // and a little to the ri
 constexpr int SAMPLES_PER_AXIS = 4;
 constexpr double LAND_SHARE = 0.34;
 constexpr std::uint32_t CONTINENT_SEED = 1977;
+constexpr int BLUE_NOISE_SIZE = 32;
 
 class Continents {
  public:
@@ -72,7 +73,8 @@ class Continents {
 
 std::vector<std::uint8_t> make_globe_frames() {
   const Continents continents;
-  const Vec3 light = normalised({-0.6, 0.5, 0.65});
+  const Vec3 light = normalised({-0.5, 0.4, 0.77});
+  const BlueNoise dither(BLUE_NOISE_SIZE, CONTINENT_SEED);
   const int size = static_cast<int>(GLOBE_WIDTH_PX);
   const double centre_px = size / 2.0;
   std::vector<std::uint8_t> out;
@@ -91,7 +93,7 @@ std::vector<std::uint8_t> make_globe_frames() {
             if (rr >= 1.0) continue;
             const Vec3 normal{px, py, std::sqrt(1.0 - rr)};
             const double lambert = std::max(0.0, dot(normal, light));
-            const double brightness = 0.03 + 0.97 * std::pow(lambert, 0.8);
+            const double brightness = 0.05 + 0.95 * std::pow(lambert, 0.85);
             // From the view back to the globe's own frame: undo the tilt, then the turn.
             const Vec3 body = rotate_y(rotate_x(rotate_z(normal, -AXIS_SIDEWAYS), -AXIS_TOWARDS_VIEWER), -turn);
             (continents.is_land(body) ? land : sea) += brightness;
@@ -99,7 +101,7 @@ std::vector<std::uint8_t> make_globe_frames() {
         }
         land /= SAMPLES_PER_AXIS * SAMPLES_PER_AXIS;
         sea /= SAMPLES_PER_AXIS * SAMPLES_PER_AXIS;
-        const double t = bayer_threshold(x, y);
+        const double t = dither.at(x, y);
         picture.at(x, y) = static_cast<std::uint8_t>(t < land ? GLOBE_LAND : (t < land + sea ? GLOBE_SEA : GLOBE_BLACK));
       }
     }

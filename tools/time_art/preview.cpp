@@ -129,7 +129,8 @@ void preview_globe(const std::string& folder) {
     tiles.push_back(render_preview(frame, GLOBE_PREVIEW_PALETTE, 2));
   }
   write_png(folder + "/globe_frames.png", sheet(tiles, 6));
-  write_png(folder + "/globe_frame_00.png", sheet({tiles[0]}, 1));
+  const IndexImage first = unpack_planar(bytes.data(), GLOBE_WIDTH_PX, GLOBE_HEIGHT_ROWS, GLOBE_PLANES);
+  write_png(folder + "/globe_frame_00.png", sheet({render_preview(first, GLOBE_PREVIEW_PALETTE, 2, 5)}, 1));
 }
 
 void preview_portrait(const std::string& folder) {
