@@ -1,0 +1,20 @@
+// Writes a song as a 31-sample four-channel tracker module ("M.K." layout): title, 31 sample
+// headers, song length, order list, signature, the patterns, then the sample data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/time_module/song.h"
+
+namespace time_song {
+
+// Reads the named source files into one song.
+Song load_song_files(const std::vector<std::string>& paths);
+
+// The module bytes of a song: compiles the patterns and synthesises every instrument.
+// Throws SongError on any fault in the song.
+std::vector<uint8_t> build_module(const Song& song);
+
+}  // namespace time_song
