@@ -1,4 +1,5 @@
 // time_module_preview IN.mod OUT.wav [--rate HZ] [--from POSITION] [--positions COUNT]
+//                     [--channels MASK]   (MASK: four digits, 1 plays the channel: 1011)
 // Renders a four-channel module to a 16-bit mono WAV file with a plain model of the music
 // system's player: one tick per 1/50 s, a row every `speed` ticks, the effects 0-4, A, C
 // and F, samples placed on paragraphs as the music system places them (so that loops are
@@ -73,10 +74,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   int rate = 22050, from = 0, count = -1;
+  std::array<bool, CHANNELS> audible = {true, true, true, true};
   for (int i = 3; i + 1 < argc; i += 2) {
     const std::string k = argv[i];
     const int v = std::atoi(argv[i + 1]);
-    if (k == "--rate" && v >= 4000 && v <= 96000) rate = v;
+    if (k == "--channels" && std::strlen(argv[i + 1]) == CHANNELS) {
+      for (int c = 0; c < CHANNELS; ++c) audible[static_cast<std::size_t>(c)] = argv[i + 1][c] == '1';
+    } else if (k == "--rate" && v >= 4000 && v <= 96000) rate = v;
     else if (k == "--from" && v >= 0) from = v;
     else if (k == "--positions" && v > 0) count = v;
     else {
@@ -91,6 +95,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const int length = m[950];
+  if (from >= length) {
+    std::fprintf(stderr, "time_module_preview: the song has %d positions\n", length);
+    return 1;
+  }
   int patterns = 0;
   for (int i = 0; i < 128; ++i) patterns = std::max(patterns, m[952 + static_cast<std::size_t>(i)] + 1);
   // Sample placement as the music system does it: each sample plays from the first
@@ -125,6 +133,13 @@ int main(int argc, char** argv) {
 
   std::array<Channel, CHANNELS> ch{};
   int speed = 6, position = from, row = 0;
+  // Starting later in the song: take the speed that the F effects before it leave.
+  for (int pos = 0; pos < from; ++pos)
+    for (int r = 0; r < ROWS; ++r)
+      for (int c = 0; c < CHANNELS; ++c) {
+        const std::size_t at = PATTERN_DATA + PATTERN_BYTES * m[952 + static_cast<std::size_t>(pos)] + 16u * r + 4u * c;
+        if ((m[at + 2] & 0x0F) == 0xF) speed = m[at + 3] ? m[at + 3] : 1;
+      }
   const int last = count < 0 ? length : std::min(length, from + count);
   std::vector<int16_t> out;
   const double samples_per_tick = rate / TICKS_PER_SECOND;
@@ -223,12 +238,13 @@ int main(int argc, char** argv) {
       tick_clock -= n;
       for (int i = 0; i < n; ++i) {
         int sum = 0;
-        for (Channel& k : ch) {
+        for (int c = 0; c < CHANNELS; ++c) {
+          Channel& k = ch[static_cast<std::size_t>(c)];
           if (!k.sample || !k.current) continue;
           const Sample& s = samples[static_cast<std::size_t>(k.sample - 1)];
           k.position += STEP_CLOCK_HZ / k.current / rate;
           if (k.position >= s.end) k.position = s.loop;
-          sum += byte_at(s.start + static_cast<std::size_t>(k.position)) * k.volume;
+          if (audible[static_cast<std::size_t>(c)]) sum += byte_at(s.start + static_cast<std::size_t>(k.position)) * k.volume;
         }
         out.push_back(static_cast<int16_t>(std::clamp(sum, -32768, 32767)));
       }
