@@ -118,7 +118,11 @@ void preview_dial(const std::string& folder) {
   };
   hand(std::numbers::pi / 2 - 2 * std::numbers::pi * 10 / 60, DIAL_LONG_HAND_REACH_PX, DIAL_LONG_HAND_REACH_ROWS);
   hand(std::numbers::pi / 2 - 2 * std::numbers::pi * 10.17 / 12, DIAL_SHORT_HAND_REACH_PX, DIAL_SHORT_HAND_REACH_ROWS);
-  write_png(folder + "/dial_face.png", sheet({render_preview(face_only, palette, 2), render_preview(page, palette, 2)}, 2));
+  IndexImage face_box(DIAL_FACE_WIDTH_PX, DIAL_FACE_ROWS, 0);
+  for (int y = 0; y < face_box.height_rows(); ++y)
+    for (int x = 0; x < face_box.width_px(); ++x) face_box.at(x, y) = page.at(x + DIAL_FACE_PAGE_X_PX, y + DIAL_FACE_PAGE_Y_ROWS);
+  write_png(folder + "/dial_face_large.png", render_preview(face_box, palette, 2, 5));
+  write_png(folder + "/dial_face.png", sheet({render_preview(face_only, palette, 2, 3), render_preview(page, palette, 2, 3)}, 2));
 }
 
 void preview_globe(const std::string& folder) {

@@ -2,6 +2,7 @@
 // on: sizes, colour ranges, black where the scenes show colour 0 around a picture.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <stdexcept>
@@ -122,10 +123,22 @@ TEST(TimeArtDial, PaletteFaceAndHub) {
   EXPECT_EQ(top.at(top.width_px() - 1, 0), 0);
   EXPECT_EQ(bottom.at(0, bottom.height_rows() - 2), 0);
   EXPECT_EQ(bottom.at(bottom.width_px() - 1, bottom.height_rows() - 2), 0);
-  // The hub, where the hands turn, is drawn and stands out from black.
-  const int hub_value = bottom.at(DIAL_HUB_X_PX, DIAL_HUB_Y_ROWS - DIAL_FACE_HALF_ROWS);
-  EXPECT_NE(hub_value, 0);
-  EXPECT_GT(luminance(palette[hub_value]), 20.0);
+  // The hub, where the hands turn, stands out from the dial around it.
+  auto mean_luminance = [&](double r0, double r1) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < static_cast<int>(DIAL_FACE_ROWS) - 1; ++y)
+      for (int x = 0; x < static_cast<int>(DIAL_FACE_WIDTH_PX); ++x) {
+        const double dx = x - static_cast<double>(DIAL_HUB_X_PX), dy = (y - static_cast<double>(DIAL_HUB_Y_ROWS)) * PIXEL_ASPECT;
+        const double r = std::sqrt(dx * dx + dy * dy);
+        if (r < r0 || r > r1) continue;
+        const IndexImage& half = y < static_cast<int>(DIAL_FACE_HALF_ROWS) ? top : bottom;
+        sum += luminance(palette[half.at(x, y % static_cast<int>(DIAL_FACE_HALF_ROWS))]);
+        ++n;
+      }
+    return sum / n;
+  };
+  EXPECT_GT(mean_luminance(0.0, 5.0), mean_luminance(15.0, 25.0) + 15.0);
 }
 
 TEST(TimeArtGlobe, ThreeValuesBlackCornersAndATurningSurface) {
