@@ -145,13 +145,13 @@ void append_token(Track& track, const std::string& token, int step, const std::s
 bool valid_name(const std::string& name) {
   if (name.empty()) return false;
   for (char c : name)
-    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-')) return false;
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.')) return false;
   return !looks_like_note(name);
 }
 
 // "name=value" pairs after the instrument's name.
 void parse_instrument(const std::vector<std::string>& words, const std::string& where, Song& song) {
-  if (words.size() < 2 || !valid_name(words[1])) fail(where, "instrument needs a name (letters, digits, _ . -)");
+  if (words.size() < 2 || !valid_name(words[1])) fail(where, "instrument needs a name (letters, digits, _ and .)");
   Instrument ins;
   ins.name = words[1];
   ins.where = where;
@@ -205,8 +205,7 @@ int parse_row(const std::string& text, const std::string& where) {
 
 TrackRef parse_track_ref(const std::string& text, const std::string& where) {
   TrackRef ref;
-  // A transposition is a trailing +N or -N; names may contain '-' but not end in digits
-  // after one, so search from the right.
+  // A transposition is a trailing +N or -N (names hold neither sign).
   std::size_t sign = text.find_last_of("+-");
   if (sign != std::string::npos && sign > 0 && sign + 1 < text.size()) {
     int t = 0;
@@ -332,7 +331,7 @@ void parse_song_text(const std::string& text, const std::string& file_name, Song
     } else if (key == "instrument") {
       parse_instrument(words, where, song);
     } else if (key == "track") {
-      if (words.size() < 2 || !valid_name(words[1])) fail(where, "track needs a name (letters, digits, _ . -)");
+      if (words.size() < 2 || !valid_name(words[1])) fail(where, "track needs a name (letters, digits, _ and .; a trailing +N or -N in a pattern transposes it)");
       if (song.tracks.count(words[1])) fail(where, "track '" + words[1] + "' is defined twice (first at " + song.tracks[words[1]].where + ")");
       Track t;
       t.name = words[1];

@@ -18,6 +18,32 @@ constexpr int DEFAULT_NOTE = 12;  // C-2, 8363 bytes per second
 constexpr double PEAK = 126.0;    // leaves one step of headroom below the 8-bit limit
 constexpr int SEMITONES_PER_OCTAVE = 12;
 
+// Shape constants of the drums (times in ms at the sample's own rate).
+constexpr double KICK_CLICK_DECAY_MS = 1.5;
+constexpr double SNARE_PITCH_DROP = 0.5;  // the tone starts this much above tone_hz
+constexpr double SNARE_PITCH_DROP_MS = 8.0;
+constexpr double SNARE_HIGH_PASS = 0.7;   // one-pole coefficients: lower keeps less bass
+constexpr double HAT_HIGH_PASS = 0.6;
+constexpr double CLAP_HIGH_PASS = 0.55;
+constexpr double CYMBAL_HIGH_PASS = 0.75;
+constexpr double HAT_ATTACK_MS = 0.7;
+constexpr double CYMBAL_ATTACK_MS = 2.0;
+constexpr double CLAP_BURST_DECAY_MS = 2.5;
+constexpr double TOM_NOISE_DECAY_MS = 10.0;
+// Fade-outs at the end of one-shot samples, so that they stop without a click.
+constexpr double DRUM_FADE_MS = 20.0;
+constexpr double SHORT_FADE_MS = 15.0;
+constexpr double CYMBAL_FADE_MS = 120.0;
+constexpr double CHORD_FADE_MS = 40.0;
+constexpr double PLUCK_FADE_MS = 30.0;
+constexpr double BELL_FADE_MS = 60.0;
+// Pitched instruments.
+constexpr double PITCHED_ATTACK_MS = 1.0;  // against a click at the start of plucks and bells
+constexpr double STAB_ATTACK_MS = 1.5;
+constexpr double BASS_ATTACK_MS = 2.0;
+// The bass holds its envelopes after this many of its time constants and then loops.
+constexpr double BASS_SETTLE_TIME_CONSTANTS = 4.0;
+
 // Deterministic noise: xorshift32, seeded per instrument from its slot.
 class Noise {
  public:
@@ -125,7 +151,7 @@ double metal(double t, double base_hz) {
   static constexpr double RATIOS[] = {1.0, 1.4836, 1.8009, 2.5470, 2.6340, 3.8984};
   double v = 0;
   for (double r : RATIOS) v += std::sin(TWO_PI * base_hz * r * t) >= 0 ? 1.0 : -1.0;
-  return v / 6.0;
+  return v / static_cast<double>(std::size(RATIOS));
 }
 
 SampleData make_kick(const Instrument& ins) {
@@ -142,10 +168,10 @@ SampleData make_kick(const Instrument& ins) {
     const double f = p["end_hz"] + (p["start_hz"] - p["end_hz"]) * std::exp(-t * 1000.0 / p.positive("sweep_ms"));
     phase += TWO_PI * f / rate;
     const double body = std::tanh(drive * std::sin(phase)) / std::tanh(drive) * std::exp(-t * 1000.0 / p.positive("decay_ms"));
-    const double click = p["click"] * noise.next() * std::exp(-t * 1000.0 / 1.5);
+    const double click = p["click"] * noise.next() * std::exp(-t * 1000.0 / KICK_CLICK_DECAY_MS);
     v[static_cast<std::size_t>(i)] = body + click;
   }
-  return one_shot(v, rate, 20);
+  return one_shot(v, rate, DRUM_FADE_MS);
 }
 
 SampleData make_snare(const Instrument& ins) {
@@ -156,17 +182,17 @@ SampleData make_snare(const Instrument& ins) {
   Noise noise(static_cast<uint32_t>(ins.slot) * 104729u);
   std::vector<double> raw(static_cast<std::size_t>(n));
   for (double& x : raw) x = noise.next();
-  const std::vector<double> hp = high_pass(raw, 0.7);
+  const std::vector<double> hp = high_pass(raw, SNARE_HIGH_PASS);
   std::vector<double> v(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const double t = i / rate;
-    const double f = p["tone_hz"] * (1.0 + 0.5 * std::exp(-t * 1000.0 / 8.0));
+    const double f = p["tone_hz"] * (1.0 + SNARE_PITCH_DROP * std::exp(-t * 1000.0 / SNARE_PITCH_DROP_MS));
     const double tone = std::sin(TWO_PI * f * t) * std::exp(-t * 1000.0 / p.positive("tone_decay_ms"));
     const std::size_t k = static_cast<std::size_t>(i);
     const double nz = (p["bright"] * hp[k] + (1.0 - p["bright"]) * raw[k]) * std::exp(-t * 1000.0 / p.positive("noise_decay_ms"));
     v[k] = p["tone"] * tone + p["noise"] * nz;
   }
-  return one_shot(v, rate, 15);
+  return one_shot(v, rate, SHORT_FADE_MS);
 }
 
 SampleData make_hat(const Instrument& ins) {
@@ -176,14 +202,14 @@ SampleData make_hat(const Instrument& ins) {
   Noise noise(static_cast<uint32_t>(ins.slot) * 15485863u);
   std::vector<double> raw(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) raw[static_cast<std::size_t>(i)] = noise.next() + p["metal"] * metal(i / rate, p["metal_hz"]);
-  const std::vector<double> hp = high_pass(high_pass(raw, 0.6), 0.6);
+  const std::vector<double> hp = high_pass(high_pass(raw, HAT_HIGH_PASS), HAT_HIGH_PASS);
   std::vector<double> v(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const double t = i / rate;
-    const double attack = std::min(1.0, t * 1000.0 / 0.7);
+    const double attack = std::min(1.0, t * 1000.0 / HAT_ATTACK_MS);
     v[static_cast<std::size_t>(i)] = hp[static_cast<std::size_t>(i)] * attack * std::exp(-t * 1000.0 / p.positive("decay_ms"));
   }
-  return one_shot(v, rate, std::min(20.0, p["length_ms"] / 3));
+  return one_shot(v, rate, std::min(DRUM_FADE_MS, p["length_ms"] / 3));
 }
 
 SampleData make_clap(const Instrument& ins) {
@@ -194,20 +220,20 @@ SampleData make_clap(const Instrument& ins) {
   Noise noise(static_cast<uint32_t>(ins.slot) * 32452843u);
   std::vector<double> raw(static_cast<std::size_t>(n));
   for (double& x : raw) x = noise.next();
-  const std::vector<double> band = high_pass(raw, 0.55);
+  const std::vector<double> band = high_pass(raw, CLAP_HIGH_PASS);
   std::vector<double> v(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const double t_ms = i * 1000.0 / rate;
     double env = 0;
     for (int b = 0; b < bursts - 1; ++b) {
       const double dt = t_ms - b * p["spacing_ms"];
-      if (dt >= 0) env = std::max(env, std::exp(-dt / 2.5));
+      if (dt >= 0) env = std::max(env, std::exp(-dt / CLAP_BURST_DECAY_MS));
     }
     const double dt = t_ms - (bursts - 1) * p["spacing_ms"];
     if (dt >= 0) env = std::max(env, std::exp(-dt / p.positive("decay_ms")));
     v[static_cast<std::size_t>(i)] = band[static_cast<std::size_t>(i)] * env;
   }
-  return one_shot(v, rate, 15);
+  return one_shot(v, rate, SHORT_FADE_MS);
 }
 
 SampleData make_cymbal(const Instrument& ins) {
@@ -217,14 +243,14 @@ SampleData make_cymbal(const Instrument& ins) {
   Noise noise(static_cast<uint32_t>(ins.slot) * 49979687u);
   std::vector<double> raw(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) raw[static_cast<std::size_t>(i)] = noise.next() + p["metal"] * metal(i / rate, p["metal_hz"]);
-  const std::vector<double> hp = high_pass(raw, 0.75);
+  const std::vector<double> hp = high_pass(raw, CYMBAL_HIGH_PASS);
   std::vector<double> v(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const double t = i / rate;
-    const double attack = std::min(1.0, t * 1000.0 / 2.0);
+    const double attack = std::min(1.0, t * 1000.0 / CYMBAL_ATTACK_MS);
     v[static_cast<std::size_t>(i)] = hp[static_cast<std::size_t>(i)] * attack * std::exp(-t * 1000.0 / p.positive("decay_ms"));
   }
-  return one_shot(v, rate, 120);
+  return one_shot(v, rate, CYMBAL_FADE_MS);
 }
 
 SampleData make_tom(const Instrument& ins) {
@@ -240,9 +266,9 @@ SampleData make_tom(const Instrument& ins) {
     const double f = p["hz"] * (1.0 + (p["start_ratio"] - 1.0) * std::exp(-t * 1000.0 / p.positive("sweep_ms")));
     phase += TWO_PI * f / rate;
     const double env = std::exp(-t * 1000.0 / p.positive("decay_ms"));
-    v[static_cast<std::size_t>(i)] = (std::sin(phase) + p["noise"] * noise.next() * std::exp(-t * 1000.0 / 10.0)) * env;
+    v[static_cast<std::size_t>(i)] = (std::sin(phase) + p["noise"] * noise.next() * std::exp(-t * 1000.0 / TOM_NOISE_DECAY_MS)) * env;
   }
-  return one_shot(v, rate, 20);
+  return one_shot(v, rate, DRUM_FADE_MS);
 }
 
 // Amplitude of harmonic k of a wave that blends a sawtooth (square = 0) into a square
@@ -270,13 +296,13 @@ SampleData make_bass(const Instrument& ins) {
   const double filter_ms = p.positive("filter_ms"), decay_ms = p.positive("decay_ms");
   // After about four time constants the envelopes are held: the tone is then one fixed
   // cycle and loops.
-  const int loop_start = round_up(samples_for_ms(4.0 * std::max(filter_ms, decay_ms), rate), cycle);
+  const int loop_start = round_up(samples_for_ms(BASS_SETTLE_TIME_CONSTANTS * std::max(filter_ms, decay_ms), rate), cycle);
   const int loop = cycle * p.whole("loop_cycles", 1, 64);
   return looped(
       [&](int n) {
         const double t_ms = std::min(n, loop_start) * 1000.0 / rate;
         const double c = p["cutoff_end"] + (p["cutoff_start"] - p["cutoff_end"]) * std::exp(-t_ms / filter_ms);
-        const double env = (p["sustain"] + (1.0 - p["sustain"]) * std::exp(-t_ms / decay_ms)) * std::min(1.0, t_ms / 2.0);
+        const double env = (p["sustain"] + (1.0 - p["sustain"]) * std::exp(-t_ms / decay_ms)) * std::min(1.0, t_ms / BASS_ATTACK_MS);
         double v = 0;
         for (int k = 1; k <= harmonics; ++k)
           v += wave_harmonic(k, p["square"]) * low_pass(k, c, p["resonance"]) * std::sin(TWO_PI * k * n / cycle);
@@ -314,7 +340,7 @@ std::vector<Partial> chord_partials(const Params& p, const Instrument& ins, int 
   Noise noise(static_cast<uint32_t>(ins.slot) * 2654435761u);
   std::vector<Partial> partials;
   for (int tone : chord_tones(p)) {
-    const double base = std::round(root_cycles * std::pow(2.0, tone / 12.0));
+    const double base = std::round(root_cycles * std::pow(2.0, static_cast<double>(tone) / SEMITONES_PER_OCTAVE));
     for (int voice = 0; voice < voices; ++voice) {
       const double offset = voices == 1 ? 0.0 : std::round(detune * (2.0 * voice / (voices - 1) - 1.0));
       for (int h = 1; h <= harmonics; ++h) {
@@ -362,9 +388,9 @@ SampleData make_stab(const Instrument& ins) {
     for (const Partial& q : partials)
       s += q.amplitude * std::exp(-t_ms * (q.harmonic - 1) / p.positive("filter_ms")) *
            std::sin(TWO_PI * q.cycles_per_loop * i / loop + q.phase);
-    v[static_cast<std::size_t>(i)] = s * std::exp(-t_ms / p.positive("decay_ms")) * std::min(1.0, t_ms / 1.5);
+    v[static_cast<std::size_t>(i)] = s * std::exp(-t_ms / p.positive("decay_ms")) * std::min(1.0, t_ms / STAB_ATTACK_MS);
   }
-  return one_shot(v, rate, 40);
+  return one_shot(v, rate, CHORD_FADE_MS);
 }
 
 // Pulse-wave lead whose width moves slowly (pulse-width modulation) once per loop.
@@ -403,9 +429,9 @@ SampleData make_pluck(const Instrument& ins) {
     for (int k = 1; k <= harmonics; ++k)
       s += std::sin(PI * k * p["width"]) / k * std::exp(-t_ms * (k - 1) / p.positive("filter_ms")) *
            std::sin(TWO_PI * k * i / cycle);
-    v[static_cast<std::size_t>(i)] = s * std::exp(-t_ms / p.positive("decay_ms")) * std::min(1.0, t_ms / 1.0);
+    v[static_cast<std::size_t>(i)] = s * std::exp(-t_ms / p.positive("decay_ms")) * std::min(1.0, t_ms / PITCHED_ATTACK_MS);
   }
-  return one_shot(v, rate, 30);
+  return one_shot(v, rate, PLUCK_FADE_MS);
 }
 
 // Bell: inharmonic partials, the higher ones fading sooner.
@@ -426,9 +452,9 @@ SampleData make_bell(const Instrument& ins) {
       const double amp = (j == 0 ? 1.0 : p["shimmer"]) * AMPLITUDES[j];
       s += amp * std::exp(-t_ms / (p.positive("decay_ms") * DECAY_SHARE[j])) * std::sin(TWO_PI * RATIOS[j] * i / cycle);
     }
-    v[static_cast<std::size_t>(i)] = s * std::min(1.0, t_ms / 1.0);
+    v[static_cast<std::size_t>(i)] = s * std::min(1.0, t_ms / PITCHED_ATTACK_MS);
   }
-  return one_shot(v, rate, 60);
+  return one_shot(v, rate, BELL_FADE_MS);
 }
 
 // Looped noise, smoothed by a one-pole low-pass run round the loop twice so that the loop's
