@@ -1,5 +1,6 @@
 #include "pc/audio_sink.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -19,25 +20,37 @@ Picoseconds AudioSink::sample_start(int64_t k) {
 }
 
 void AudioSink::render_to(Picoseconds now) {
-  Picoseconds start = sample_start(next_sample_);
-  for (;;) {
-    const Picoseconds end = sample_start(next_sample_ + 1);
-    if (end > now) break;
-    double area = 0;
-    for (SoundDevice* d : devices_) {
-      d->discard_before(start);
-      area += d->level_area(start, end);
-    }
-    const double mean = area / double(end - start);
-    const double filtered = mean - previous_input_ + dc_pole_ * previous_output_;
-    previous_input_ = mean;
-    previous_output_ = filtered;
-    const double scaled = std::round(filtered * FULL_SCALE);
-    pending_.push_back(int16_t(scaled > INT16_MAX ? INT16_MAX : scaled < INT16_MIN ? INT16_MIN : scaled));
-    ++next_sample_;
-    start = end;
+  // The samples whose period has ended, and their edges.
+  if (sample_start(next_sample_ + 1) > now) return;
+  // The first sample whose period has not ended: from the estimate floor(now x rate), which
+  // is at most one off either way because of the rounding in sample_start.
+  int64_t end_sample = now / PS_PER_S * SAMPLE_RATE_HZ + now % PS_PER_S * SAMPLE_RATE_HZ / PS_PER_S;
+  while (sample_start(end_sample) > now) --end_sample;
+  while (sample_start(end_sample + 1) <= now) ++end_sample;
+  const std::size_t count = std::size_t(end_sample - next_sample_);
+  edges_.resize(count + 1);
+  for (std::size_t i = 0; i <= count; ++i) edges_[i] = sample_start(next_sample_ + int64_t(i));
+  means_.assign(count, 0.0);
+  for (SoundDevice* d : devices_) {
+    d->add_means(edges_.data(), count, means_.data());
+    d->discard_before(edges_[count]);
   }
-  for (SoundDevice* d : devices_) d->discard_before(start);
+  const std::size_t first = pending_.size();
+  pending_.resize(first + count);
+  int16_t* out = pending_.data() + first;
+  double previous_input = previous_input_, previous_output = previous_output_;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double mean = means_[i];
+    const double filtered = mean - previous_input + dc_pole_ * previous_output;
+    previous_input = mean;
+    previous_output = filtered;
+    const double scaled = std::clamp(filtered * FULL_SCALE, double(INT16_MIN), double(INT16_MAX));
+    // Round half away from zero with an inline conversion (std::round is a library call).
+    out[i] = int16_t(scaled + (scaled >= 0 ? 0.5 : -0.5));
+  }
+  previous_input_ = previous_input;
+  previous_output_ = previous_output;
+  next_sample_ = end_sample;
 }
 
 std::vector<int16_t> AudioSink::take() {

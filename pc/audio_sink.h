@@ -44,6 +44,8 @@ class AudioSink {
  private:
   std::vector<SoundDevice*> devices_;
   std::vector<int16_t> pending_;
+  std::vector<Picoseconds> edges_;  // reused from call to call: no allocation once warm
+  std::vector<double> means_;
   int64_t next_sample_ = 0;
   double dc_pole_;
   double previous_input_ = 0;

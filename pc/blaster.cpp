@@ -104,4 +104,8 @@ double Blaster::level_area(Picoseconds from, Picoseconds to) { return history_.a
 
 void Blaster::discard_before(Picoseconds t) { history_.discard_before(t); }
 
+void Blaster::add_means(const Picoseconds* edges, std::size_t count, double* means) {
+  history_.add_means(edges, count, means);
+}
+
 }  // namespace pc

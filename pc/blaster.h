@@ -83,6 +83,7 @@ class Blaster : public PortDevice, public SoundDevice {
 
   double level_area(Picoseconds from, Picoseconds to) override;
   void discard_before(Picoseconds t) override;
+  void add_means(const Picoseconds* edges, std::size_t count, double* means) override;
 
  private:
   bool answering() const;  // the DSP runs and an answer waits at 0Ah

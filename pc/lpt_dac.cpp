@@ -13,4 +13,8 @@ double LptDac::level_area(Picoseconds from, Picoseconds to) { return history_.ar
 
 void LptDac::discard_before(Picoseconds t) { history_.discard_before(t); }
 
+void LptDac::add_means(const Picoseconds* edges, std::size_t count, double* means) {
+  history_.add_means(edges, count, means);
+}
+
 }  // namespace pc

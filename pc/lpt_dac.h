@@ -31,6 +31,7 @@ class LptDac : public PortDevice, public SoundDevice {
 
   double level_area(Picoseconds from, Picoseconds to) override;
   void discard_before(Picoseconds t) override;
+  void add_means(const Picoseconds* edges, std::size_t count, double* means) override;
 
  private:
   Clock& clock_;

@@ -18,6 +18,17 @@ class SoundDevice {
   virtual double level_area(Picoseconds from, Picoseconds to) = 0;
   // The sink will not ask about times before `t` again: history before it may go.
   virtual void discard_before(Picoseconds t) = 0;
+  // Adds to means[i] the mean level over [edges[i], edges[i + 1]) for every i < count; `edges`
+  // holds count + 1 increasing times, and the sink will not ask about times before edges[0]
+  // again. The sink asks this for a whole run of output samples at once, which a device can
+  // answer in one pass over its changes; by default it is answered one period at a time from
+  // level_area, discarding as it goes so that each period's search starts at its own start.
+  virtual void add_means(const Picoseconds* edges, std::size_t count, double* means) {
+    for (std::size_t i = 0; i < count; ++i) {
+      discard_before(edges[i]);
+      means[i] += level_area(edges[i], edges[i + 1]) / double(edges[i + 1] - edges[i]);
+    }
+  }
 };
 
 // The level of an unsigned 8-bit DAC value, as the 8-bit converters here take it: 80h is the
@@ -33,11 +44,12 @@ constexpr double level_of_unsigned_byte(uint8_t byte) {
 //
 // Memory stays bounded even when nobody consumes the history (a run without an audio sink):
 // beyond MAX_CHANGES the oldest change is folded into the level before the history, so only
-// an area asked for more than MAX_CHANGES changes in the past would come out wrong (over a
-// second of the busiest device, far beyond what any sink lags).
+// an area asked for more than MAX_CHANGES changes in the past would come out wrong: about 7 s
+// of the busiest device (the speaker at 18 kHz, two changes per sample), 4 MiB. A front end
+// renders the sink at least once per frame, far more often than that.
 class LevelHistory {
  public:
-  static constexpr std::size_t MAX_CHANGES = std::size_t(1) << 20;
+  static constexpr std::size_t MAX_CHANGES = std::size_t(1) << 18;
 
   explicit LevelHistory(double initial_level = 0) : base_level_(initial_level) {}
 
@@ -84,6 +96,29 @@ class LevelHistory {
       level = changes_[i++].level;
     }
     return sum + level * double(to - t);
+  }
+
+  // SoundDevice::add_means in one pass over the changes.
+  void add_means(const Picoseconds* edges, std::size_t count, double* means) const {
+    std::size_t i = head_;
+    const std::size_t n = changes_.size();
+    double level = base_level_;
+    while (i < n && changes_[i].at <= edges[0]) level = changes_[i++].level;
+    for (std::size_t s = 0; s < count; ++s) {
+      const Picoseconds from = edges[s], to = edges[s + 1];
+      if (i == n || changes_[i].at >= to) {  // no change inside this period
+        means[s] += level;
+        continue;
+      }
+      double sum = 0;
+      Picoseconds t = from;
+      while (i < n && changes_[i].at < to) {
+        sum += level * double(changes_[i].at - t);
+        t = changes_[i].at;
+        level = changes_[i++].level;
+      }
+      means[s] += (sum + level * double(to - t)) / double(to - from);
+    }
   }
 
   // Forgets the changes at or before `t`; the level at `t` is kept.

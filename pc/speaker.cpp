@@ -18,4 +18,8 @@ double Speaker::level_area(Picoseconds from, Picoseconds to) { return history_.a
 
 void Speaker::discard_before(Picoseconds t) { history_.discard_before(t); }
 
+void Speaker::add_means(const Picoseconds* edges, std::size_t count, double* means) {
+  history_.add_means(edges, count, means);
+}
+
 }  // namespace pc

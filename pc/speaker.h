@@ -36,6 +36,7 @@ class Speaker : public SoundDevice {
 
   double level_area(Picoseconds from, Picoseconds to) override;
   void discard_before(Picoseconds t) override;
+  void add_means(const Picoseconds* edges, std::size_t count, double* means) override;
 
  private:
   void update(Picoseconds at);
