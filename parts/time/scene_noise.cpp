@@ -59,7 +59,7 @@ void NoiseScene::noise_frame(SceneContext& ctx) {
     fade_step();
     ctx.wait_retrace_end();
     ctx.dispatch_cue();
-    noise_generator_ = noise_next(noise_generator_);
+    noise_generator_ = noise_step(noise_generator_);
     noise_start_ = uint16_t(noise_generator_ % START_ADDRESS_RANGE);
   }
 }

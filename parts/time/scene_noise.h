@@ -4,8 +4,8 @@
 // The snow is the 96000-byte noise buffer that make_noise_buffer fills at start-up (four planes
 // of 24000 pseudo-random bytes). scene_noise copies it into offsets 0000h-5DBFh of the four
 // bit planes at every entry; after that no frame writes video memory: the CRTC start address
-// jumps each frame to a pseudo-random place 0 to 15999 (a 16-bit linear congruential
-// generator x := 73x + 97, restarted at 0 by every entry), and the 16 colours move one grey
+// jumps each frame to a pseudo-random place 0 to 15999 (the snow's own 16-bit generator
+// x := 73x + 97, noise_step, restarted at 0 by every entry), and the 16 colours move one grey
 // step every second frame from white towards their target greys. The colour state (targets,
 // palette, half-step levels) belongs to the whole run: re-entries keep fading, and the
 // fade-out's black targets stay for good.
@@ -19,19 +19,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "parts/time/noise_buffer.h"
 #include "parts/time/scene.h"
 
 namespace parts::time {
-
-// The frame generator: x := (73x + 97) mod 65536.
-constexpr uint16_t noise_next(uint16_t x) { return uint16_t(uint16_t(73u * x) + 97u); }
 
 class NoiseScene : public Scene {
  public:
   static constexpr int SLOT_NOISE = 25;
   static constexpr int SLOT_FADEOUT = 26;
   static constexpr int COLOURS = 16;
-  static constexpr uint16_t PLANE_BYTES = 24000;           // noise bytes per bit plane
+  static constexpr uint16_t PLANE_BYTES = uint16_t(NOISE_PLANE_BYTES);  // per bit plane
   static constexpr uint16_t PLANE_PARAGRAPHS = PLANE_BYTES / 16;
   static constexpr uint16_t START_ADDRESS_RANGE = 16000;   // start addresses 0 to 15999
   static constexpr uint8_t ROW_OFFSET = 0x14;               // CRTC 13h: 40 bytes a row

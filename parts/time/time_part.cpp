@@ -1,0 +1,320 @@
+#include "parts/time/time_part.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "embedded/blast_pictures.h"
+#include "embedded/dial_face.h"
+#include "embedded/globe_frames.h"
+#include "embedded/portrait_picture.h"
+#include "embedded/time_caption_font.h"
+#include "embedded/time_captions.h"
+#include "embedded/time_module.h"
+#include "embedded/time_strip.h"
+#include "embedded/vu_texture.h"
+#include "embedded/zoom_images.h"
+#include "music/music.h"
+#include "parts/common/dac.h"
+#include "parts/common/retrace.h"
+#include "parts/time/key_handler.h"
+#include "parts/time/noise_buffer.h"
+#include "parts/time/scene.h"
+#include "parts/time/scene_caption.h"
+#include "parts/time/scene_table.h"
+
+namespace parts::time {
+
+namespace {
+
+namespace ll = music::loader_link;
+
+constexpr uint8_t DOS_INT = 0x21;
+constexpr uint8_t DOS_PRINT = 0x09;
+constexpr uint8_t DOS_SET_VECTOR = 0x25;
+constexpr uint8_t DOS_GET_VECTOR = 0x35;
+constexpr uint8_t DOS_RESIZE = 0x4A;
+constexpr uint8_t DOS_EXIT = 0x4C;
+constexpr uint8_t VIDEO_INT = 0x10;
+constexpr uint8_t KEYBOARD_VECTOR = 0x09;
+constexpr uint8_t MODE_PLANAR_16 = 0x0D;
+constexpr uint8_t MODE_TEXT = 0x03;
+
+constexpr uint16_t PIC_MASK_PORT = 0x21;
+constexpr uint8_t IRQ0_IRQ1_UNMASK = 0xFC;
+constexpr uint8_t IRQ1_MASK_BIT = 0x02;
+
+constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;  // a read resets the attribute flip-flop
+constexpr uint16_t ATTR_PORT = 0x3C0;
+constexpr uint8_t ATTR_PALETTE_REGISTERS = 16;
+constexpr uint8_t ATTR_PALETTE_SOURCE = 0x20;  // index bit 5: the display shows again
+
+constexpr uint16_t VIDEO_CLEAR_END = 0xFFFE;  // the start-up clear leaves offset FFFFh alone
+
+constexpr uint16_t EXIT_FADE_START = 0x00FF;
+constexpr uint16_t EXIT_FADE_STEP = 4;
+constexpr int16_t EXIT_FADE_END = 3;
+
+// Failure messages, '$'-terminated for DOS function 09h, at these code-piece offsets.
+constexpr uint16_t MESSAGE_OFFSET = RATE_TABLE_OFFSET + 2 * TIME_RATE_TABLE.size();
+const std::array<std::string, 3> MESSAGES = {
+    "TIME: the program image does not fit in its memory block.\r\n$",
+    "TIME: not enough memory for the noise buffer.\r\n$",
+    "TIME: the music system did not start.\r\n$",
+};
+enum Message { MESSAGE_IMAGE_TOO_LARGE, MESSAGE_NO_NOISE_MEMORY, MESSAGE_NO_MUSIC };
+
+uint16_t message_offset(int message) {
+  uint16_t off = MESSAGE_OFFSET;
+  for (int i = 0; i < message; ++i) off = uint16_t(off + MESSAGES[size_t(i)].size());
+  return off;
+}
+
+uint32_t code_piece_bytes() { return message_offset(int(MESSAGES.size())); }
+
+std::vector<uint8_t> bytes_of(const unsigned char* data, std::size_t size) {
+  return std::vector<uint8_t>(data, data + size);
+}
+
+// Everything one run of the part keeps. Shared with the routines registered at the part's
+// addresses, so that they never outlive what they use.
+struct Run {
+  Run(pc::Cpu& cpu, TimePartObserver obs) : cpu(cpu), observer(std::move(obs)), ctx(cpu, frame), keys(frame) {}
+
+  pc::Cpu& cpu;
+  TimePartObserver observer;
+  FrameState frame;
+  SceneContext ctx;
+  KeyHandler keys;
+  uint16_t psp_segment = 0;
+  uint16_t code_segment = 0;
+  pc::FarPtr old_int9{};
+  uint8_t irq1_mask_at_start = 0;
+};
+
+void dos(pc::Cpu& cpu, pc::Regs& r) { cpu.software_int(DOS_INT, r); }
+
+[[noreturn]] void dos_exit(pc::Cpu& cpu, uint8_t code) {
+  pc::Regs r;
+  r.set_ah(DOS_EXIT);
+  r.set_al(code);
+  dos(cpu, r);
+  throw pc::MachineFault(0, "DOS function 4Ch returned");
+}
+
+void set_video_mode(pc::Cpu& cpu, uint8_t mode) {
+  pc::Regs r;
+  r.ax = mode;  // AH 00h: set mode
+  cpu.software_int(VIDEO_INT, r);
+}
+
+[[noreturn]] void fail(Run& run, Message message) {
+  pc::Regs r;
+  r.set_ah(DOS_PRINT);
+  r.ds = run.code_segment;
+  r.dx = message_offset(message);
+  dos(run.cpu, r);
+  dos_exit(run.cpu, EXIT_CODE_FAILURE);
+}
+
+void set_identity_attribute_palette(pc::Cpu& cpu) {
+  for (int n = ATTR_PALETTE_REGISTERS - 1; n >= 0; --n) {
+    cpu.in8(INPUT_STATUS_PORT);
+    cpu.out8(ATTR_PORT, uint8_t(n));
+    cpu.out8(ATTR_PORT, uint8_t(n));
+  }
+  cpu.out8(ATTR_PORT, ATTR_PALETTE_SOURCE);
+}
+
+pc::FarPtr music_entry(pc::Memory& mem, uint16_t entry) {
+  const pc::FarPtr table = mem.read_far(ll::SEGMENT, ll::MUSIC_TABLE);
+  return mem.read_far(table.segment, uint16_t(table.offset + entry));
+}
+
+// start_part_music. Returns false when music_start reports failure.
+bool start_part_music(Run& run, uint16_t module_segment) {
+  pc::Memory& mem = run.cpu.mem();
+  const uint16_t rate_offset = uint16_t(mem.read16(ll::SEGMENT, ll::DEVICE_OFFSET) +
+                                        mem.read16(ll::SEGMENT, ll::QUALITY_OFFSET));
+  const pc::FarPtr params = music_entry(mem, music::entry_table::PARAMS);
+  mem.write16(params.segment, uint16_t(params.offset + music::player_params::MODULE_SEGMENT), module_segment);
+  mem.write16(params.segment, uint16_t(params.offset + music::player_params::RATE),
+              mem.read16(run.code_segment, uint16_t(RATE_TABLE_OFFSET + rate_offset)));
+  pc::Regs r;
+  r.ds = params.segment;
+  r.si = params.offset;
+  run.cpu.call_far(music_entry(mem, music::entry_table::START), r);
+  if (r.carry) return false;
+  // The master volume is written as the low byte of a word; 675Bh is free for it.
+  mem.write16(r.ds, music::workspace::MASTER_VOLUME, music::workspace::FULL_MASTER_VOLUME);
+  run.frame.workspace_segment = r.ds;
+  run.frame.cached_module_segment =
+      mem.read16(r.ds, uint16_t(music::workspace::PARAMS + music::player_params::MODULE_SEGMENT));
+  return true;
+}
+
+void stop_part_music(pc::Cpu& cpu) {
+  pc::Regs r;
+  cpu.call_far(music_entry(cpu.mem(), music::entry_table::STOP), r);
+}
+
+void set_int9(pc::Cpu& cpu, pc::FarPtr handler) {
+  pc::Regs r;
+  r.set_ah(DOS_SET_VECTOR);
+  r.set_al(KEYBOARD_VECTOR);
+  r.ds = handler.segment;
+  r.dx = handler.offset;
+  dos(cpu, r);
+}
+
+// timepart_exit: slot 31 and the end of every exit request.
+class ExitScene : public Scene {
+ public:
+  explicit ExitScene(Run& run) : run_(run) {}
+
+  [[noreturn]] void enter(SceneContext& ctx, int) override {
+    pc::Cpu& cpu = run_.cpu;
+    pc::Memory& mem = cpu.mem();
+    cpu.out8(PIC_MASK_PORT, uint8_t(cpu.in8(PIC_MASK_PORT) | IRQ1_MASK_BIT));
+    set_int9(cpu, run_.old_int9);
+    const uint16_t ws = run_.frame.workspace_segment;
+    int16_t counter = int16_t(EXIT_FADE_START);
+    do {
+      ctx.wait_retrace_start();
+      ctx.wait_retrace_end();
+      mem.write16(ws, music::workspace::MASTER_VOLUME,
+                  uint16_t(mem.read16(ws, music::workspace::MASTER_VOLUME) - EXIT_FADE_STEP));
+      counter = int16_t(counter - EXIT_FADE_STEP);
+      if (run_.observer.on_exit_fade) run_.observer.on_exit_fade(mem.read8(ws, music::workspace::MASTER_VOLUME));
+    } while (counter > EXIT_FADE_END);
+    set_video_mode(cpu, MODE_TEXT);
+    stop_part_music(cpu);
+    common::blacken_dac(cpu);
+    // The keyboard goes back to the BIOS handler just restored, masked or not as found.
+    cpu.out8(PIC_MASK_PORT, uint8_t((cpu.in8(PIC_MASK_PORT) & ~IRQ1_MASK_BIT) | run_.irq1_mask_at_start));
+    dos_exit(cpu, EXIT_CODE_OK);
+  }
+
+ private:
+  Run& run_;
+};
+
+class TimePart : public pc::Program {
+ public:
+  explicit TimePart(TimePartObserver observer) : observer_(std::move(observer)) {}
+
+  std::vector<pc::ImagePiece> image() const override {
+    std::vector<pc::ImagePiece> pieces;
+    pc::ImagePiece code{"code", std::vector<uint8_t>(code_piece_bytes(), 0), 0};
+    for (size_t i = 0; i < TIME_RATE_TABLE.size(); ++i) {
+      code.bytes[RATE_TABLE_OFFSET + 2 * i] = uint8_t(TIME_RATE_TABLE[i]);
+      code.bytes[RATE_TABLE_OFFSET + 2 * i + 1] = uint8_t(TIME_RATE_TABLE[i] >> 8);
+    }
+    for (size_t m = 0; m < MESSAGES.size(); ++m)
+      for (size_t i = 0; i < MESSAGES[m].size(); ++i) code.bytes[message_offset(int(m)) + i] = uint8_t(MESSAGES[m][i]);
+    code.size_bytes = uint32_t(code.bytes.size());
+    pieces.push_back(std::move(code));
+    pieces.push_back({"time_module", bytes_of(time_module, time_module_size), 0});
+    // In Picture order.
+    pieces.push_back({"vu_texture", bytes_of(vu_texture, vu_texture_size), 0});
+    pieces.push_back({"time_strip", bytes_of(time_strip, time_strip_size), 0});
+    pieces.push_back({"dial_face", bytes_of(dial_face, dial_face_size), 0});
+    pieces.push_back({"globe_frames", bytes_of(globe_frames, globe_frames_size), 0});
+    pieces.push_back({"portrait_picture", bytes_of(portrait_picture, portrait_picture_size), 0});
+    pieces.push_back({"zoom_images", bytes_of(zoom_images, zoom_images_size), 0});
+    pieces.push_back({"blast_pictures", bytes_of(blast_pictures, blast_pictures_size), 0});
+    pieces.push_back({"time_caption_font", bytes_of(time_caption_font, time_caption_font_size), 0});
+    pieces.push_back({"time_captions", bytes_of(time_captions, time_captions_size), 0});
+    for (pc::ImagePiece& p : pieces) p.size_bytes = uint32_t(p.bytes.size());
+    return pieces;
+  }
+
+  void main(pc::ProgramContext& context) override {
+    pc::Cpu& cpu = context.cpu;
+    pc::Memory& mem = cpu.mem();
+    auto run = std::make_shared<Run>(cpu, observer_);
+    run->psp_segment = context.psp_segment;
+    run->code_segment = context.piece_segments.at(PIECE_CODE);
+    const uint16_t module_segment = context.piece_segments.at(PIECE_MODULE);
+    for (int p = 0; p < PICTURE_COUNT; ++p)
+      run->frame.picture_segments[size_t(p)] = context.piece_segments.at(size_t(PIECE_FIRST_PICTURE + p));
+    if (run->observer.on_dispatch) run->ctx.set_dispatch_hook(run->observer.on_dispatch);
+
+    // The whole image must lie inside the block the part keeps.
+    const std::vector<pc::ImagePiece> pieces = image();
+    const uint32_t image_end = uint32_t(context.piece_segments.back()) * 16 + pieces.back().size_bytes;
+    if (image_end > (uint32_t(context.psp_segment) + TIME_BLOCK_PARAGRAPHS) * 16) fail(*run, MESSAGE_IMAGE_TOO_LARGE);
+
+    // 1. shrink_program_block.
+    pc::Regs r;
+    r.set_ah(DOS_RESIZE);
+    r.es = context.psp_segment;
+    r.bx = TIME_BLOCK_PARAGRAPHS;
+    dos(cpu, r);
+    // 2. call_loader_service: only DS is set up (to reach the link); ES holds the PSP.
+    mem.write8(ll::SEGMENT, ll::COMMAND, TIME_LOADER_COMMAND);
+    r = pc::Regs{};
+    r.ds = ll::SEGMENT;
+    r.es = context.psp_segment;
+    cpu.call_far(mem.read_far(ll::SEGMENT, ll::SERVICE), r);
+    // 3. The noise buffer, before the music's workspace.
+    run->frame.noise_segment = make_noise_buffer(cpu);
+    if (run->frame.noise_segment == 0) fail(*run, MESSAGE_NO_NOISE_MEMORY);
+    // 4-6. The planar mode, the identity attribute palette, all planes cleared.
+    set_video_mode(cpu, MODE_PLANAR_16);
+    set_identity_attribute_palette(cpu);
+    run->ctx.set_map_mask(SceneContext::ALL_PLANES);
+    for (uint32_t off = 0; off <= VIDEO_CLEAR_END; ++off) run->ctx.video_write(uint16_t(off), 0);
+    // 7. The music.
+    if (!start_part_music(*run, module_segment)) {
+      set_video_mode(cpu, MODE_TEXT);
+      fail(*run, MESSAGE_NO_MUSIC);
+    }
+    // 8. key_irq_handler on INT 9, at its address in the part's code.
+    r = pc::Regs{};
+    r.set_ah(DOS_GET_VECTOR);
+    r.set_al(KEYBOARD_VECTOR);
+    dos(cpu, r);
+    run->old_int9 = pc::FarPtr{r.bx, r.es};
+    const pc::FarPtr handler{KEY_HANDLER_OFFSET, run->code_segment};
+    cpu.register_routine(handler, "TIME key_irq_handler", [run](pc::Regs&) { run->keys.on_interrupt(run->cpu); });
+    set_int9(cpu, handler);
+    // 9. IRQ0 (the music) and IRQ1 (the keyboard) enabled.
+    const uint8_t mask = cpu.in8(PIC_MASK_PORT);
+    run->irq1_mask_at_start = mask & IRQ1_MASK_BIT;
+    cpu.out8(PIC_MASK_PORT, mask & IRQ0_IRQ1_UNMASK);
+    // 10. The caption font's lookup.
+    CaptionScene captions;
+    captions.build_glyph_table();
+    ExitScene exit_scene(*run);
+    SceneTable table(captions, exit_scene);
+    // 11. Slot 19 first, without dispatch_cue; from then on the cues decide.
+    int slot = START_SLOT;
+    for (;;) {
+      try {
+        if (run->observer.on_scene_enter) run->observer.on_scene_enter(slot);
+        table.scene(slot).enter(run->ctx, slot);
+      } catch (const SceneChange& change) {
+        slot = change.slot;
+      }
+    }
+  }
+
+ private:
+  static constexpr size_t PIECE_CODE = 0;
+  static constexpr size_t PIECE_MODULE = 1;
+  static constexpr size_t PIECE_FIRST_PICTURE = 2;
+
+  TimePartObserver observer_;
+};
+
+}  // namespace
+
+void install(pc::Dos& dos) { install(dos, TimePartObserver{}); }
+
+void install(pc::Dos& dos, TimePartObserver observer) {
+  dos.install_program(TIME_PROGRAM_NAME,
+                      [observer]() -> std::unique_ptr<pc::Program> { return std::make_unique<TimePart>(observer); });
+}
+
+}  // namespace parts::time
