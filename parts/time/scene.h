@@ -28,7 +28,7 @@
 // does not exist yet behaves as scene_idle (it keeps the screen as it is). The factories:
 //
 //   header               factory                                  slots
-//   scene_vu.h           std::unique_ptr<Scene> make_vu_scene()        15
+//   scene_vu_bars.h      std::unique_ptr<Scene> make_vu_scene()        15
 //   scene_pulse.h        std::unique_ptr<Scene> make_pulse_scene()     16
 //   scene_dial.h         std::unique_ptr<Scene> make_dial_scene()      17, 27, 28, 29
 //   scene_globe.h        std::unique_ptr<Scene> make_globe_scene()     18

@@ -2,7 +2,10 @@
 
 // Each scene's header declares its factory; a scene whose files are not written yet is simply
 // absent, and its slots run scene_idle.
-#if __has_include("parts/time/scene_vu.h")
+#if __has_include("parts/time/scene_vu_bars.h")
+#include "parts/time/scene_vu_bars.h"
+#define TIME_HAS_VU_SCENE 1
+#elif __has_include("parts/time/scene_vu.h")
 #include "parts/time/scene_vu.h"
 #define TIME_HAS_VU_SCENE 1
 #endif
