@@ -1,0 +1,124 @@
+#include "host/contact_sheet.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace host {
+
+namespace {
+
+// The label font: our own 3x5 glyphs, one string per row, '#' set. Each character advances
+// GLYPH_ADVANCE pixels.
+constexpr int GLYPH_WIDTH = 3;
+constexpr int GLYPH_HEIGHT = 5;
+constexpr int GLYPH_ADVANCE = 4;
+constexpr int LABEL_TOP_GAP = 2;  // pixels between a thumbnail and its label
+
+struct Glyph {
+  char c;
+  const char* rows[GLYPH_HEIGHT];
+};
+constexpr Glyph GLYPHS[] = {
+    {'0', {"###", "#.#", "#.#", "#.#", "###"}}, {'1', {".#.", "##.", ".#.", ".#.", "###"}},
+    {'2', {"###", "..#", "###", "#..", "###"}}, {'3', {"###", "..#", ".##", "..#", "###"}},
+    {'4', {"#.#", "#.#", "###", "..#", "..#"}}, {'5', {"###", "#..", "###", "..#", "###"}},
+    {'6', {"###", "#..", "###", "#.#", "###"}}, {'7', {"###", "..#", ".#.", ".#.", ".#."}},
+    {'8', {"###", "#.#", "###", "#.#", "###"}}, {'9', {"###", "#.#", "###", "..#", "###"}},
+    {'.', {"...", "...", "...", "...", ".#."}}, {'s', {"...", ".##", ".#.", "..#", ".##"}},
+};
+
+const Glyph* glyph_of(char c) {
+  for (const Glyph& g : GLYPHS)
+    if (g.c == c) return &g;
+  return nullptr;  // blank (space, or anything the font lacks)
+}
+
+Image thumbnail(const pc::Frame& frame) {
+  Image full;
+  full.width = frame.width;
+  full.height = frame.height;
+  full.rgb = frame.rgb;
+  if (full.width <= 0 || full.height <= 0 || full.rgb.size() != size_t(full.width) * size_t(full.height))
+    return Image(ContactSheet::THUMB_WIDTH, ContactSheet::THUMB_HEIGHT);
+  return scale_area(full, ContactSheet::THUMB_WIDTH, ContactSheet::THUMB_HEIGHT);
+}
+
+}  // namespace
+
+void draw_label_text(Image& target, int x, int y, const std::string& text, uint32_t colour) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const Glyph* g = glyph_of(text[i]);
+    if (!g) continue;
+    for (int row = 0; row < GLYPH_HEIGHT; ++row)
+      for (int col = 0; col < GLYPH_WIDTH; ++col) {
+        const int px = x + int(i) * GLYPH_ADVANCE + col, py = y + row;
+        if (g->rows[row][col] == '#' && px >= 0 && py >= 0 && px < target.width && py < target.height)
+          target.at(px, py) = colour;
+      }
+  }
+}
+
+int ContactSheet::Layout::thumb_x(size_t index) const {
+  return PADDING + int(index % size_t(columns)) * (THUMB_WIDTH + PADDING);
+}
+
+int ContactSheet::Layout::thumb_y(size_t index) const {
+  return PADDING + int(index / size_t(columns)) * (THUMB_HEIGHT + LABEL_HEIGHT + PADDING);
+}
+
+ContactSheet::Layout ContactSheet::layout(size_t count) {
+  Layout l;
+  l.columns = int(std::clamp<size_t>(count, 1, MAX_COLUMNS));
+  l.rows = int((std::max<size_t>(count, 1) + size_t(l.columns) - 1) / size_t(l.columns));
+  l.width = PADDING + l.columns * (THUMB_WIDTH + PADDING);
+  l.height = PADDING + l.rows * (THUMB_HEIGHT + LABEL_HEIGHT + PADDING);
+  return l;
+}
+
+ContactSheet::ContactSheet(std::optional<uint64_t> every, std::set<uint64_t> frames)
+    : every_(every), listed_(std::move(frames)) {}
+
+bool ContactSheet::wants(uint64_t frame_number) const {
+  if (!listed_.empty()) return listed_.count(frame_number) != 0;
+  if (every_) return frame_number % *every_ == 0;
+  return frame_number % stride_ == 0;
+}
+
+void ContactSheet::add(const pc::Frame& frame) {
+  if (!wants(frame.number)) return;
+  cells_.push_back({frame.number, frame.time, thumbnail(frame)});
+  if (!listed_.empty() || every_) return;
+  while (cells_.size() > DEFAULT_MAX_THUMBNAILS) {
+    stride_ *= 2;
+    std::erase_if(cells_, [&](const Cell& c) { return c.number % stride_ != 0; });
+  }
+}
+
+std::vector<uint64_t> ContactSheet::frame_numbers() const {
+  std::vector<uint64_t> numbers;
+  for (const Cell& c : cells_) numbers.push_back(c.number);
+  return numbers;
+}
+
+std::string ContactSheet::label(uint64_t frame_number, pc::Picoseconds time) {
+  constexpr pc::Picoseconds PS_PER_CENTISECOND = pc::PS_PER_MS * 10;
+  const pc::Picoseconds centiseconds = time / PS_PER_CENTISECOND;
+  char text[64];
+  std::snprintf(text, sizeof text, "%llu %lld.%02llds", static_cast<unsigned long long>(frame_number),
+                static_cast<long long>(centiseconds / 100), static_cast<long long>(centiseconds % 100));
+  return text;
+}
+
+Image ContactSheet::render() const {
+  const Layout l = layout(cells_.size());
+  Image sheet(l.width, l.height, BACKGROUND);
+  for (size_t i = 0; i < cells_.size(); ++i) {
+    const int x = l.thumb_x(i), y = l.thumb_y(i);
+    blit(cells_[i].thumb, sheet, x, y);
+    draw_label_text(sheet, x, y + THUMB_HEIGHT + LABEL_TOP_GAP, label(cells_[i].number, cells_[i].time),
+                    LABEL_COLOUR);
+  }
+  return sheet;
+}
+
+}  // namespace host

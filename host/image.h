@@ -1,0 +1,45 @@
+// Pictures for people: the machine's frames scaled to 4:3.
+//
+// The VGA delivers its active area at dot resolution (320x400 for mode 13h, its double-scanned
+// rows twice; 720x400 for 9-dot text; 640x480 for mode 12h): the dots of those modes are not
+// square, but every VGA mode fills the same 4:3 screen. So a frame of any size is shown as one
+// 4:3 picture, by default 640x480 (square pixels; modes 12h and the 480-line modes map 1:1).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/frame.h"
+
+namespace host {
+
+constexpr int PICTURE_WIDTH = 640;
+constexpr int PICTURE_HEIGHT = 480;
+
+// 0x00RRGGBB per pixel, rows top to bottom, as pc::Frame.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> rgb;
+
+  Image() = default;
+  Image(int w, int h, uint32_t fill = 0) : width(w), height(h), rgb(size_t(w) * size_t(h), fill) {}
+  uint32_t at(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+  uint32_t& at(int x, int y) { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+// Nearest-neighbour scaling of `width` x `height` pixels to `out_width` x `out_height`: each
+// output pixel takes the source pixel under its centre, so integer ratios repeat every pixel
+// exactly and no colour is invented (the pictures are palette art).
+Image scale_nearest(const uint32_t* rgb, int width, int height, int out_width, int out_height);
+// The frame as a 640x480 picture.
+Image to_picture(const pc::Frame& frame);
+
+// Area-average scaling for thumbnails: each output pixel is the mean of the source area it
+// covers (a box filter), so thin lines and dithering stay visible when shrunk.
+Image scale_area(const Image& source, int out_width, int out_height);
+
+// Copies `source` into `target` with its top-left corner at (x, y), clipped to the target.
+void blit(const Image& source, Image& target, int x, int y);
+
+}  // namespace host

@@ -1,0 +1,50 @@
+// Scripted key input for headless runs: "T:KEY[,T:KEY...]".
+//
+// T is a virtual time in seconds (a decimal number, 0 or more). KEY is one of the keys the
+// programs read: esc, ctrl, enter, a-z, 0-9 (any case). A plain KEY is a press and, KEY_HOLD
+// later, its release, as a quick tap on a real keyboard; "+KEY" is the press alone and "-KEY"
+// the release alone, for holding one key while others are tapped (Ctrl plus a digit).
+//
+// Keys become IBM PC scan-code set 1 bytes as the keyboard controller delivers them at port 60h:
+// the make code on press, make code OR 80h on release.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/types.h"
+
+namespace host {
+
+struct KeyEvent {
+  pc::Picoseconds at = 0;
+  uint8_t scan_code = 0;
+  bool operator==(const KeyEvent&) const = default;
+};
+
+// How long a plain KEY is held: about a quick tap.
+constexpr pc::Picoseconds KEY_HOLD = 50 * pc::PS_PER_MS;
+
+// Scan-code set 1 make codes of the keys the front ends forward.
+constexpr uint8_t SCAN_ESC = 0x01;
+constexpr uint8_t SCAN_ENTER = 0x1C;
+constexpr uint8_t SCAN_CTRL = 0x1D;
+constexpr uint8_t SCAN_BREAK_BIT = 0x80;
+
+// The make code of a key name ("esc", "ctrl", "enter", "a".."z", "0".."9"; any case).
+std::optional<uint8_t> make_code_of(std::string_view key_name);
+// The make code of a letter or digit character (any case), for the window's key mapping.
+std::optional<uint8_t> make_code_of_char(char c);
+
+// Parses a key script; throws std::invalid_argument with a one-line message on bad input.
+// Events come out in time order; events at equal times keep the script's order.
+std::vector<KeyEvent> parse_key_script(std::string_view script);
+
+// Parses a time in seconds: a plain decimal ("12", "0.5", "3."), no sign, no exponent.
+// Returns nullopt for anything else or a value above `max_seconds`.
+std::optional<pc::Picoseconds> parse_seconds(std::string_view text, double max_seconds);
+
+}  // namespace host

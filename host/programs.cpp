@@ -1,0 +1,114 @@
+#include "host/programs.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
+
+#include <unistd.h>
+
+#include "pc/dos.h"
+
+#ifdef DEMO_HAVE_LOADER
+#include "loader/loader.h"
+#endif
+#ifdef DEMO_HAVE_TIME_PART
+#include "parts/time/time_part.h"
+#endif
+
+namespace host {
+
+namespace {
+
+struct PartProgram {
+  ProgramChoice choice;
+  const char* dos_name;
+  void (*install)(pc::Dos&);
+};
+
+// The parts of this build, in the order the whole demonstration runs them. A part joins the
+// build by adding its line here (and its library to host/CMakeLists.txt).
+const std::vector<PartProgram>& part_programs() {
+  static const std::vector<PartProgram> PARTS = {
+#ifdef DEMO_HAVE_TIME_PART
+      {ProgramChoice::timepart, "TIME.EXE", &::parts::time::install},
+#endif
+  };
+  return PARTS;
+}
+
+bool have_loader() {
+#ifdef DEMO_HAVE_LOADER
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+TemporaryFolder::TemporaryFolder() {
+  // mkdtemp makes a new folder under a unique name, so runs side by side never share one.
+  const auto base = std::filesystem::temp_directory_path();
+  std::string pattern = (base / "demo-drive-XXXXXX").string();
+  if (!::mkdtemp(pattern.data()))
+    throw std::runtime_error("cannot create a temporary folder in " + base.string());
+  path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::vector<ProgramChoice> available_programs() {
+  std::vector<ProgramChoice> out;
+  if (!have_loader()) return out;
+  out.push_back(ProgramChoice::modplay);
+  if (!part_programs().empty()) out.push_back(ProgramChoice::demo);
+  for (const PartProgram& p : part_programs()) out.push_back(p.choice);
+  return out;
+}
+
+RunPlan plan_run(const Options& options) {
+  RunPlan plan;
+  if (!have_loader()) throw std::runtime_error("this build has no loader: no program can run");
+
+  if (options.program == ProgramChoice::modplay) {
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::absolute(options.module_file, ec);
+    if (ec || !std::filesystem::exists(file, ec))
+      throw std::runtime_error("module file not found: " + options.module_file);
+    if (!std::filesystem::is_regular_file(file, ec))
+      throw std::runtime_error("not a module file: " + options.module_file);
+    plan.drive_root = file.parent_path();
+    plan.module_file = file.filename().string();
+  } else {
+    for (const PartProgram& p : part_programs())
+      if (options.program == ProgramChoice::demo || options.program == p.choice)
+        plan.programs.push_back(p.dos_name);
+    if (plan.programs.empty())
+      throw std::runtime_error(std::string("program '") + program_name(options.program) +
+                               "' is not in this build");
+    plan.temporary_drive = std::make_unique<TemporaryFolder>();
+    plan.drive_root = plan.temporary_drive->path();
+  }
+
+#ifdef DEMO_HAVE_LOADER
+  loader::LoaderOptions lo;
+  lo.device = uint8_t(options.device);
+  lo.quality = uint8_t(options.quality);
+  lo.programs = plan.programs;
+  lo.module_file = plan.module_file;
+  plan.command_tail = loader::command_tail(lo);
+#endif
+  return plan;
+}
+
+void install_programs(pc::Dos& dos) {
+#ifdef DEMO_HAVE_LOADER
+  loader::install(dos);
+#endif
+  for (const PartProgram& p : part_programs()) p.install(dos);
+}
+
+}  // namespace host

@@ -1,0 +1,60 @@
+#include "host/session.h"
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <ostream>
+
+#include "host/recorder.h"
+
+namespace host {
+
+namespace {
+pc::MachineConfig config_for(const RunPlan& plan) {
+  pc::MachineConfig config;
+  config.drive_root = plan.drive_root;
+  return config;
+}
+}  // namespace
+
+Session::Session(const Options& options)
+    : options_(options),
+      plan_(plan_run(options)),
+      machine_(std::make_unique<pc::Machine>(config_for(plan_))) {
+  install_programs(machine_->dos);
+  for (const KeyEvent& key : options_.keys) machine_->keyboard.queue_scan_code(key.at, key.scan_code);
+}
+
+pc::RunResult Session::run() {
+  return machine_->run(LOADER_PROGRAM, plan_.command_tail, options_.run_time.value_or(pc::Clock::NEVER));
+}
+
+int exit_status(const pc::RunResult& result) { return result.exited ? result.exit_code : 0; }
+
+void print_stats(std::ostream& out, pc::Picoseconds virtual_time, uint64_t frames, double wall_seconds) {
+  const double virtual_seconds = double(virtual_time) / double(pc::PS_PER_S);
+  char line[160];
+  if (wall_seconds > 0)
+    std::snprintf(line, sizeof line, "virtual %.3f s, %llu frames, wall %.3f s, %.2fx real time\n",
+                  virtual_seconds, static_cast<unsigned long long>(frames), wall_seconds,
+                  virtual_seconds / wall_seconds);
+  else
+    std::snprintf(line, sizeof line, "virtual %.3f s, %llu frames, wall %.3f s\n", virtual_seconds,
+                  static_cast<unsigned long long>(frames), wall_seconds);
+  out << line;
+}
+
+int run_headless(const Options& options) {
+  Session session(options);
+  Recorder recorder(options, session.machine());
+  session.machine().set_frame_sink(&recorder);
+  const auto wall_start = std::chrono::steady_clock::now();
+  const pc::RunResult result = session.run();
+  session.machine().set_frame_sink(nullptr);
+  recorder.finish(result.end_time);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  if (options.stats) print_stats(std::cout, result.end_time, recorder.frames(), wall);
+  return exit_status(result);
+}
+
+}  // namespace host

@@ -1,0 +1,44 @@
+// One run of the command line's program on a fresh machine: the plan (drive, programs, loader
+// command tail), the machine with the loader and parts installed, the scripted keys queued.
+// Both front ends use it; the headless one is `run_headless`.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+
+#include "host/options.h"
+#include "host/programs.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class Session {
+ public:
+  // Throws std::runtime_error (one-line message) when the run cannot be set up.
+  explicit Session(const Options& options);
+
+  pc::Machine& machine() { return *machine_; }
+  const RunPlan& plan() const { return plan_; }
+
+  // Runs LOADER.EXE until it exits or virtual time reaches --seconds.
+  pc::RunResult run();
+
+ private:
+  Options options_;
+  RunPlan plan_;
+  std::unique_ptr<pc::Machine> machine_;
+};
+
+// The process exit status of a run: the DOS exit code when the program ended, else 0 (the run
+// was stopped on purpose: --seconds or a closed window).
+int exit_status(const pc::RunResult& result);
+
+// "virtual 12.000 s, 841 frames, wall 0.402 s, 29.85x real time"
+void print_stats(std::ostream& out, pc::Picoseconds virtual_time, uint64_t frames, double wall_seconds);
+
+// The headless front end: runs as fast as the host allows, writes what the options ask for.
+// Returns the exit status; throws std::runtime_error / pc::MachineFault on errors.
+int run_headless(const Options& options);
+
+}  // namespace host

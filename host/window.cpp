@@ -1,0 +1,343 @@
+#include "host/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/image.h"
+#include "host/key_script.h"
+#include "host/recorder.h"
+#include "host/session.h"
+
+namespace host {
+
+namespace {
+
+using WallClock = std::chrono::steady_clock;
+using std::chrono::duration;
+using std::chrono::duration_cast;
+
+// Sound queued ahead of the device; SDL pulls AUDIO_BUFFER_SAMPLES at a time, so the lead must
+// cover a few of its pulls.
+constexpr std::chrono::milliseconds AUDIO_LEAD{60};
+constexpr int AUDIO_BUFFER_SAMPLES = 512;
+// Beyond this much queued sound (a stalled device) the queue is emptied, bounding latency.
+constexpr std::chrono::milliseconds MAX_AUDIO_QUEUE{1000};
+// The queue-fill correction: per frame, a fraction of the queue's distance from AUDIO_LEAD,
+// at most MAX_NUDGE, about 2% of a 70 Hz frame, so it is inaudible and still beats any drift.
+constexpr double NUDGE_GAIN = 0.05;
+constexpr std::chrono::microseconds MAX_NUDGE{300};
+constexpr std::chrono::milliseconds MAX_LAG{250};
+constexpr int BYTES_PER_SAMPLE = 2;
+
+// The largest share of the desktop the first window may take.
+constexpr double MAX_DESKTOP_SHARE = 0.85;
+
+class NoDisplay : public std::runtime_error {
+ public:
+  explicit NoDisplay(const std::string& why)
+      : std::runtime_error(why + ": no window can open; use --headless to run without one") {}
+};
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+// The 4:3 rectangle the picture fills in a `w` x `h` drawable.
+SDL_Rect picture_rect(int w, int h) {
+  int pw, ph;
+  const int k = std::min(w / PICTURE_WIDTH, h / PICTURE_HEIGHT);
+  if (k >= 1) {
+    pw = PICTURE_WIDTH * k;
+    ph = PICTURE_HEIGHT * k;
+  } else if (w * PICTURE_HEIGHT <= h * PICTURE_WIDTH) {
+    pw = w;
+    ph = w * PICTURE_HEIGHT / PICTURE_WIDTH;
+  } else {
+    ph = h;
+    pw = h * PICTURE_WIDTH / PICTURE_HEIGHT;
+  }
+  return SDL_Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
+}
+
+std::optional<uint8_t> scan_code_of(SDL_Scancode sc) {
+  switch (sc) {
+    case SDL_SCANCODE_ESCAPE: return SCAN_ESC;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL: return SCAN_CTRL;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return SCAN_ENTER;
+    default: break;
+  }
+  if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return make_code_of_char(char('a' + (sc - SDL_SCANCODE_A)));
+  if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) return make_code_of_char(char('1' + (sc - SDL_SCANCODE_1)));
+  if (sc == SDL_SCANCODE_0) return make_code_of_char('0');
+  return std::nullopt;
+}
+
+// What the two threads share.
+struct Shared {
+  std::mutex mutex;
+  pc::Frame latest;              // guarded by mutex
+  bool fresh = false;            // guarded by mutex
+  std::vector<uint8_t> keys;     // guarded by mutex: scan codes for the machine
+  std::atomic<bool> stop{false};
+  std::atomic<bool> frame_event_pending{false};
+  Uint32 frame_event = 0;
+  Uint32 done_event = 0;
+};
+
+// The emulation thread's side: called by the recorder at every frame.
+class WindowLink : public LiveView {
+ public:
+  WindowLink(Shared& shared, pc::Machine& machine, SDL_AudioDeviceID audio)
+      : shared_(shared), machine_(machine), audio_(audio) {}
+
+  void on_frame(const pc::Frame& frame, const std::vector<int16_t>& samples) override {
+    std::vector<uint8_t> keys;
+    {
+      std::lock_guard<std::mutex> lock(shared_.mutex);
+      shared_.latest.number = frame.number;
+      shared_.latest.time = frame.time;
+      shared_.latest.width = frame.width;
+      shared_.latest.height = frame.height;
+      shared_.latest.rgb.assign(frame.rgb.begin(), frame.rgb.end());
+      shared_.fresh = true;
+      keys.swap(shared_.keys);
+    }
+    if (!shared_.frame_event_pending.exchange(true)) {
+      SDL_Event e{};
+      e.type = shared_.frame_event;
+      SDL_PushEvent(&e);
+    }
+    for (uint8_t code : keys) machine_.keyboard.queue_scan_code(machine_.clock.now(), code);
+    if (audio_ && !samples.empty())
+      SDL_QueueAudio(audio_, samples.data(), Uint32(samples.size() * sizeof(int16_t)));
+    pace(frame.time);
+    if (shared_.stop) throw pc::StopRun{};
+  }
+
+ private:
+  void pace(pc::Picoseconds virtual_now) {
+    const auto now = WallClock::now();
+    if (!anchored_) {
+      anchored_ = true;
+      wall_zero_ = now;
+      virtual_zero_ = virtual_now;
+    }
+    if (audio_) {
+      const uint32_t queued_bytes = SDL_GetQueuedAudioSize(audio_);
+      const auto queued = duration<double>(double(queued_bytes) / BYTES_PER_SAMPLE / pc::AudioSink::SAMPLE_RATE_HZ);
+      if (queued > MAX_AUDIO_QUEUE) SDL_ClearQueuedAudio(audio_);
+      // More queued than the lead: the device is slower than our clock, so wait a little longer.
+      const auto nudge = std::clamp(duration<double>((queued - AUDIO_LEAD) * NUDGE_GAIN),
+                                    -duration<double>(MAX_NUDGE), duration<double>(MAX_NUDGE));
+      wall_zero_ += duration_cast<WallClock::duration>(nudge);
+    }
+    const auto virtual_elapsed = std::chrono::nanoseconds((virtual_now - virtual_zero_) / (pc::PS_PER_S / 1'000'000'000));
+    const auto due = wall_zero_ + duration_cast<WallClock::duration>(virtual_elapsed) -
+                     duration_cast<WallClock::duration>(AUDIO_LEAD);
+    if (now - due > MAX_LAG) {
+      // Too slow to keep up: carry on from here instead of rushing through the backlog.
+      wall_zero_ += now - due;
+      return;
+    }
+    std::this_thread::sleep_until(due);
+  }
+
+  Shared& shared_;
+  pc::Machine& machine_;
+  SDL_AudioDeviceID audio_;
+  bool anchored_ = false;
+  WallClock::time_point wall_zero_;
+  pc::Picoseconds virtual_zero_ = 0;
+};
+
+struct SdlGuard {
+  ~SdlGuard() { SDL_Quit(); }
+};
+
+}  // namespace
+
+int run_window(const Options& options) {
+  if (!env_set("SDL_VIDEODRIVER") && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
+    throw NoDisplay("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+
+  Session session(options);
+
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw NoDisplay(std::string("no display (") + SDL_GetError() + ")");
+  SdlGuard sdl;
+
+  SDL_AudioDeviceID audio = 0;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+    SDL_AudioSpec want{}, have{};
+    want.freq = pc::AudioSink::SAMPLE_RATE_HZ;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = AUDIO_BUFFER_SAMPLES;
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  }
+  if (!audio) std::cerr << "demo: no sound (" << SDL_GetError() << "); running silent\n";
+
+  int scale = 1;
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+    while (PICTURE_WIDTH * (scale + 1) <= desktop.w * MAX_DESKTOP_SHARE &&
+           PICTURE_HEIGHT * (scale + 1) <= desktop.h * MAX_DESKTOP_SHARE)
+      ++scale;
+  const std::string title = std::string("demo: ") + program_name(options.program);
+  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        PICTURE_WIDTH * scale, PICTURE_HEIGHT * scale,
+                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!window) throw NoDisplay(std::string("cannot open a window (") + SDL_GetError() + ")");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer) {
+    SDL_DestroyWindow(window);
+    throw std::runtime_error(std::string("cannot draw in the window (") + SDL_GetError() + ")");
+  }
+  SDL_Texture* texture = nullptr;
+  int texture_w = 0, texture_h = 0;
+
+  Shared shared;
+  shared.frame_event = SDL_RegisterEvents(2);
+  shared.done_event = shared.frame_event + 1;
+
+  WindowLink link(shared, session.machine(), audio);
+  Recorder recorder(options, session.machine(), &link);
+  session.machine().set_frame_sink(&recorder);
+  if (audio) SDL_PauseAudioDevice(audio, 0);
+
+  pc::RunResult result;
+  std::string failure;
+  const auto wall_start = WallClock::now();
+  std::thread emulation([&] {
+    try {
+      result = session.run();
+    } catch (const pc::MachineFault& e) {
+      failure = std::string("machine fault: ") + e.what();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    SDL_Event e{};
+    e.type = shared.done_event;
+    SDL_PushEvent(&e);
+  });
+
+  pc::Frame shown;
+  bool fullscreen = false;
+  std::set<uint8_t> held;            // make codes pressed in the window, not yet released
+  std::set<SDL_Scancode> swallowed;  // keys the window used itself (Alt+Enter's Enter)
+  auto send = [&](uint8_t code) {
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.keys.push_back(code);
+  };
+  auto draw = [&] {
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (texture) {
+      int w = 0, h = 0;
+      SDL_GetRendererOutputSize(renderer, &w, &h);
+      const SDL_Rect dst = picture_rect(w, h);
+      SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    }
+    SDL_RenderPresent(renderer);
+  };
+
+  bool running = true;
+  while (running) {
+    SDL_Event ev;
+    if (!SDL_WaitEvent(&ev)) break;
+    do {
+      if (ev.type == shared.done_event) {
+        running = false;
+      } else if (ev.type == shared.frame_event) {
+        shared.frame_event_pending = false;
+        {
+          std::lock_guard<std::mutex> lock(shared.mutex);
+          if (shared.fresh) std::swap(shown, shared.latest);
+          shared.fresh = false;
+        }
+        if (shown.width > 0 && shown.height > 0 &&
+            shown.rgb.size() == size_t(shown.width) * size_t(shown.height)) {
+          if (!texture || texture_w != shown.width || texture_h != shown.height) {
+            if (texture) SDL_DestroyTexture(texture);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                        shown.width, shown.height);
+            texture_w = shown.width;
+            texture_h = shown.height;
+          }
+          if (texture) SDL_UpdateTexture(texture, nullptr, shown.rgb.data(), shown.width * int(sizeof(uint32_t)));
+        }
+        draw();
+      } else if (ev.type == SDL_QUIT) {
+        shared.stop = true;
+      } else if (ev.type == SDL_WINDOWEVENT) {
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          for (uint8_t code : held) send(uint8_t(code | SCAN_BREAK_BIT));
+          held.clear();
+        } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          draw();
+        }
+      } else if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
+        const SDL_Scancode sc = ev.key.keysym.scancode;
+        const bool down = ev.type == SDL_KEYDOWN;
+        const bool alt_enter = sc == SDL_SCANCODE_RETURN && (ev.key.keysym.mod & KMOD_ALT);
+        if (down && (sc == SDL_SCANCODE_F11 || alt_enter)) {
+          if (!ev.key.repeat) {
+            fullscreen = !fullscreen;
+            SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+          }
+          if (alt_enter) swallowed.insert(sc);
+          continue;
+        }
+        if (!down && swallowed.erase(sc)) continue;
+        if (ev.key.repeat) continue;
+        const auto code = scan_code_of(sc);
+        if (!code) continue;
+        if (down) {
+          held.insert(*code);
+          send(*code);
+        } else if (held.erase(*code)) {
+          send(uint8_t(*code | SCAN_BREAK_BIT));
+        }
+      }
+    } while (SDL_PollEvent(&ev));
+  }
+  shared.stop = true;
+  emulation.join();
+  session.machine().set_frame_sink(nullptr);
+
+  // Let the last sound play out (briefly) when the program ended by itself.
+  if (audio && failure.empty() && result.exited) {
+    const auto give_up = WallClock::now() + std::chrono::milliseconds(500);
+    while (SDL_GetQueuedAudioSize(audio) > 0 && WallClock::now() < give_up) SDL_Delay(10);
+  }
+  if (audio) SDL_CloseAudioDevice(audio);
+  if (texture) SDL_DestroyTexture(texture);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+
+  if (!failure.empty()) throw std::runtime_error(failure);
+  recorder.finish(result.end_time);
+  const double wall = duration<double>(WallClock::now() - wall_start).count();
+  if (options.stats) print_stats(std::cout, result.end_time, recorder.frames(), wall);
+  return exit_status(result);
+}
+
+}  // namespace host

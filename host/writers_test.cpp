@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/image.h"
+#include "host/png_io.h"
+#include "host/test_folder.h"
+#include "host/wav_writer.h"
+#include "host/y4m_writer.h"
+
+namespace host {
+namespace {
+
+std::vector<uint8_t> slurp(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
+}
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return uint16_t(b[at] | (b[at + 1] << 8)); }
+std::string text(const std::vector<uint8_t>& b, size_t at, size_t n) {
+  return std::string(b.begin() + ptrdiff_t(at), b.begin() + ptrdiff_t(at + n));
+}
+
+TEST(Png, WritesWhatItReadsBack) {
+  const auto dir = test_folder();
+  Image image(7, 3);  // odd width: rows are not a multiple of 4 bytes
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 7; ++x) image.at(x, y) = uint32_t((x * 37) << 16 | (y * 91) << 8 | (x ^ y) * 13);
+  write_png(dir / "a.png", image);
+  const Image back = read_png(dir / "a.png");
+  EXPECT_EQ(back.width, 7);
+  EXPECT_EQ(back.height, 3);
+  EXPECT_EQ(back.rgb, image.rgb);
+  const auto bytes = slurp(dir / "a.png");
+  ASSERT_GE(bytes.size(), 8u);
+  EXPECT_EQ(text(bytes, 1, 3), "PNG");
+}
+
+TEST(Png, FailuresNameTheFile) {
+  const auto dir = test_folder();
+  try {
+    write_png(dir / "no-such-folder" / "a.png", Image(2, 2));
+    ADD_FAILURE();
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("no-such-folder"), std::string::npos);
+  }
+  EXPECT_THROW(write_png(dir / "empty.png", Image()), std::runtime_error);
+  std::ofstream(dir / "junk.png") << "not a png";
+  EXPECT_THROW(read_png(dir / "junk.png"), std::runtime_error);
+}
+
+TEST(Wav, HeaderDescribes48kHzMono16BitAndItsDataSize) {
+  const auto dir = test_folder();
+  {
+    WavWriter wav(dir / "a.wav", 48000);
+    wav.write({1, -2, 32767});
+    wav.write({});
+    wav.write({-32768});
+    wav.close();
+    EXPECT_EQ(wav.samples_written(), 4u);
+  }
+  const auto b = slurp(dir / "a.wav");
+  ASSERT_EQ(b.size(), 44u + 8u);
+  EXPECT_EQ(text(b, 0, 4), "RIFF");
+  EXPECT_EQ(le32(b, 4), 36u + 8u);
+  EXPECT_EQ(text(b, 8, 8), "WAVEfmt ");
+  EXPECT_EQ(le32(b, 16), 16u);
+  EXPECT_EQ(le16(b, 20), 1);  // PCM
+  EXPECT_EQ(le16(b, 22), 1);  // mono
+  EXPECT_EQ(le32(b, 24), 48000u);
+  EXPECT_EQ(le32(b, 28), 96000u);  // bytes per second
+  EXPECT_EQ(le16(b, 32), 2);
+  EXPECT_EQ(le16(b, 34), 16);
+  EXPECT_EQ(text(b, 36, 4), "data");
+  EXPECT_EQ(le32(b, 40), 8u);
+  EXPECT_EQ(int16_t(le16(b, 44)), 1);
+  EXPECT_EQ(int16_t(le16(b, 46)), -2);
+  EXPECT_EQ(int16_t(le16(b, 48)), 32767);
+  EXPECT_EQ(int16_t(le16(b, 50)), -32768);
+}
+
+TEST(Wav, DestructorFixesTheHeaderToo) {
+  const auto dir = test_folder();
+  { WavWriter(dir / "a.wav", 48000).write(std::vector<int16_t>(100, 5)); }
+  const auto b = slurp(dir / "a.wav");
+  ASSERT_EQ(b.size(), 244u);
+  EXPECT_EQ(le32(b, 40), 200u);
+  EXPECT_THROW(WavWriter(dir / "missing" / "a.wav", 48000), std::runtime_error);
+}
+
+TEST(Y4m, HeaderAndFramesAreWhatFfmpegExpects) {
+  const auto dir = test_folder();
+  Image picture(4, 2);
+  picture.at(0, 0) = 0xFFFFFF;
+  picture.at(1, 0) = 0xFF0000;
+  picture.at(2, 0) = 0x00FF00;
+  picture.at(3, 0) = 0x0000FF;
+  {
+    Y4mWriter y4m(dir / "a.y4m", 4, 2, 25175000, 359200);
+    y4m.repeat_last(1);  // before any picture: black
+    y4m.write(picture);
+    y4m.repeat_last(2);
+    EXPECT_THROW(y4m.write(Image(2, 2)), std::invalid_argument);
+    y4m.close();
+    EXPECT_EQ(y4m.frames_written(), 4u);
+  }
+  const auto b = slurp(dir / "a.y4m");
+  const std::string header = "YUV4MPEG2 W4 H2 F25175000:359200 Ip A1:1 C444\n";
+  ASSERT_EQ(b.size(), header.size() + 4 * (6 + 3 * 8));
+  EXPECT_EQ(text(b, 0, header.size()), header);
+  const size_t frame_bytes = 6 + 24;
+  for (int f = 0; f < 4; ++f) EXPECT_EQ(text(b, header.size() + f * frame_bytes, 6), "FRAME\n");
+  const size_t black = header.size() + 6, first = black + frame_bytes;
+  EXPECT_EQ(b[black], 16);       // Y of black
+  EXPECT_EQ(b[black + 8], 128);  // Cb
+  EXPECT_EQ(b[black + 16], 128); // Cr
+  // Y plane: white 235, pure red / green / blue by BT.601; black rows 16.
+  EXPECT_EQ(b[first + 0], 235);
+  EXPECT_EQ(b[first + 1], 82);
+  EXPECT_EQ(b[first + 2], 144);
+  EXPECT_EQ(b[first + 3], 41);
+  EXPECT_EQ(b[first + 4], 16);
+  // Cb and Cr: neutral for white; blue has Cb 240, red has Cr 240.
+  EXPECT_EQ(b[first + 8 + 0], 128);
+  EXPECT_EQ(b[first + 8 + 3], 240);
+  EXPECT_EQ(b[first + 16 + 0], 128);
+  EXPECT_EQ(b[first + 16 + 1], 240);
+  // Repeats are copies of the last picture.
+  EXPECT_TRUE(std::equal(b.begin() + ptrdiff_t(first), b.begin() + ptrdiff_t(first + 24),
+                         b.begin() + ptrdiff_t(first + frame_bytes)));
+}
+
+TEST(FrameTimeline, PlacesFramesAtTheSlotOfTheirTime) {
+  // A stream at 10 Hz keeps the numbers readable: slot k is at k x 100 ms.
+  constexpr pc::Picoseconds MS = pc::PS_PER_MS;
+  struct Step {
+    pc::Picoseconds time;
+    uint64_t repeats_before;
+    bool write;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"the stream's own rate: every frame once, after the leading black",
+       {{90 * MS, 1, true}, {190 * MS, 0, true}, {290 * MS, 0, true}, {390 * MS, 0, true}}},
+      {"a frame exactly at half a slot stays in it",
+       {{50 * MS, 0, true}, {150 * MS, 0, true}}},
+      {"a slower mode: the previous frame fills the gap",
+       {{0, 0, true}, {120 * MS, 0, true}, {240 * MS, 0, true}, {360 * MS, 1, true}}},
+      {"two frames in one slot: the second is dropped",
+       {{0, 0, true}, {30 * MS, 0, false}, {100 * MS, 0, true}}},
+      {"a long pause: many repeats",
+       {{0, 0, true}, {1000 * MS, 9, true}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FrameTimeline timeline(10, 1);
+    for (const Step& s : c.steps) {
+      const auto p = timeline.place(s.time);
+      EXPECT_EQ(p.repeats_before, s.repeats_before) << s.time;
+      EXPECT_EQ(p.write, s.write) << s.time;
+    }
+  }
+}
+
+TEST(FrameTimeline, AStreamOfVgaFramesWritesEachOnceOverAnHour) {
+  // Mode 13h frames at their exact period, 25.175 MHz / (800 x 449), for an hour.
+  FrameTimeline timeline(STREAM_RATE_NUMERATOR, STREAM_RATE_DENOMINATOR);
+  const double period_ps = 1e12 * STREAM_RATE_DENOMINATOR / STREAM_RATE_NUMERATOR;
+  const uint64_t frames = 3600 * 70;
+  uint64_t repeats = 0, drops = 0;
+  for (uint64_t n = 0; n < frames; ++n) {
+    const auto p = timeline.place(pc::Picoseconds(std::llround(period_ps * (double(n) + 0.89))));
+    repeats += p.repeats_before;
+    drops += !p.write;
+  }
+  EXPECT_EQ(repeats, 1u);  // the leading black slot
+  EXPECT_EQ(drops, 0u);
+  EXPECT_EQ(timeline.slots_written(), frames + 1);
+}
+
+TEST(Scale, NearestToFourByThreeRepeatsWholeDotsAndLines) {
+  // A 320x400 frame (mode 13h, double-scanned): every dot becomes 2 pixels, and 400 lines
+  // become 480, each output line taking the source line under its centre.
+  std::vector<uint32_t> rgb(320 * 400);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 320; ++x) rgb[size_t(y * 320 + x)] = uint32_t(y << 12 | x);
+  const Image out = scale_nearest(rgb.data(), 320, 400, 640, 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(out.at(x, y), uint32_t(((2 * y + 1) * 400 / 960) << 12 | x / 2)) << x << "," << y;
+  // Same size: a copy.
+  const Image same = scale_nearest(rgb.data(), 320, 400, 320, 400);
+  EXPECT_EQ(same.rgb, rgb);
+  EXPECT_THROW(scale_nearest(rgb.data(), 0, 400, 640, 480), std::invalid_argument);
+}
+
+TEST(Scale, AreaAverageKeepsTheMeanOfEachBlock) {
+  Image checker(4, 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) checker.at(x, y) = ((x + y) % 2) ? 0xFFFFFF : 0x000000;
+  const Image half = scale_area(checker, 2, 2);
+  for (uint32_t p : half.rgb) EXPECT_EQ(p, 0x808080u);  // (255 + 0) / 2, rounded
+  // A non-integer ratio: 3 -> 2 columns, each output pixel 1.5 source pixels wide.
+  Image row(3, 1);
+  row.at(0, 0) = 0x000000;
+  row.at(1, 0) = 0x0000FF;
+  row.at(2, 0) = 0x0000FF;
+  const Image two = scale_area(row, 2, 1);
+  EXPECT_EQ(two.at(0, 0), 0x000055u);  // (0 x 1 + 255 x 0.5) / 1.5 = 85
+  EXPECT_EQ(two.at(1, 0), 0x0000FFu);
+}
+
+}  // namespace
+}  // namespace host
