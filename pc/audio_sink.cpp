@@ -20,14 +20,19 @@ Picoseconds AudioSink::sample_start(int64_t k) {
 }
 
 void AudioSink::render_to(Picoseconds now) {
-  // The samples whose period has ended, and their edges.
   if (sample_start(next_sample_ + 1) > now) return;
   // The first sample whose period has not ended: from the estimate floor(now x rate), which
   // is at most one off either way because of the rounding in sample_start.
   int64_t end_sample = now / PS_PER_S * SAMPLE_RATE_HZ + now % PS_PER_S * SAMPLE_RATE_HZ / PS_PER_S;
   while (sample_start(end_sample) > now) --end_sample;
   while (sample_start(end_sample + 1) <= now) ++end_sample;
-  const std::size_t count = std::size_t(end_sample - next_sample_);
+  pending_.reserve(pending_.size() + std::size_t(end_sample - next_sample_));
+  while (next_sample_ < end_sample) {
+    render_batch(std::size_t(std::min<int64_t>(end_sample - next_sample_, MAX_BATCH_SAMPLES)));
+  }
+}
+
+void AudioSink::render_batch(std::size_t count) {
   edges_.resize(count + 1);
   for (std::size_t i = 0; i <= count; ++i) edges_[i] = sample_start(next_sample_ + int64_t(i));
   means_.assign(count, 0.0);
@@ -35,13 +40,17 @@ void AudioSink::render_to(Picoseconds now) {
     d->add_means(edges_.data(), count, means_.data());
     d->discard_before(edges_[count]);
   }
+  // Below this the high-pass's decaying output is inaudible; cutting it to 0 keeps long
+  // silences out of subnormal arithmetic.
+  constexpr double NEGLIGIBLE = 1e-20;
   const std::size_t first = pending_.size();
   pending_.resize(first + count);
   int16_t* out = pending_.data() + first;
   double previous_input = previous_input_, previous_output = previous_output_;
   for (std::size_t i = 0; i < count; ++i) {
     const double mean = means_[i];
-    const double filtered = mean - previous_input + dc_pole_ * previous_output;
+    double filtered = mean - previous_input + dc_pole_ * previous_output;
+    if (std::abs(filtered) < NEGLIGIBLE) filtered = 0;
     previous_input = mean;
     previous_output = filtered;
     const double scaled = std::clamp(filtered * FULL_SCALE, double(INT16_MIN), double(INT16_MAX));
@@ -50,7 +59,7 @@ void AudioSink::render_to(Picoseconds now) {
   }
   previous_input_ = previous_input;
   previous_output_ = previous_output;
-  next_sample_ = end_sample;
+  next_sample_ += int64_t(count);
 }
 
 std::vector<int16_t> AudioSink::take() {

@@ -11,7 +11,10 @@
 //      is, is silent, and the speaker's 0..1 swing is centred;
 //   3. scaled by FULL_SCALE (level +-1 -> +-28000, leaving headroom for a full-swing square
 //      wave's overshoot through the high-pass) and clamped to 16 bits.
-// `render_to` produces the samples whose period has ended; `take` hands them over.
+// `render_to` produces the samples whose period has ended; `take` hands them over. Each device
+// answers a whole batch of sample periods in one pass over its level changes (add_means), and
+// the sink then lets it discard what lies before the next sample. A front end should render
+// at least once per frame: the devices keep a bounded history (see LevelHistory).
 #pragma once
 
 #include <cstdint>
@@ -26,6 +29,9 @@ class AudioSink {
   static constexpr int SAMPLE_RATE_HZ = 48000;
   static constexpr double FULL_SCALE = 28000.0;
   static constexpr double DC_BLOCK_CUTOFF_HZ = 15.0;
+  // Samples worked out per pass over the devices: bounds the sink's scratch memory however
+  // long the front end waits between renders.
+  static constexpr int64_t MAX_BATCH_SAMPLES = 4096;
 
   explicit AudioSink(std::vector<SoundDevice*> devices);
 
@@ -42,6 +48,8 @@ class AudioSink {
   static Picoseconds sample_start(int64_t k);
 
  private:
+  void render_batch(std::size_t count);
+
   std::vector<SoundDevice*> devices_;
   std::vector<int16_t> pending_;
   std::vector<Picoseconds> edges_;  // reused from call to call: no allocation once warm

@@ -320,6 +320,7 @@ constexpr double DAC_AMPLITUDE = 96;  // steps of the 8-bit DAC around 80h
 constexpr uint8_t SPEAKER_MID_COUNT = 33, SPEAKER_SWING_COUNT = 28;  // one-shots of 5..61 clocks
 constexpr Picoseconds TONE_RUN = PS_PER_S;
 constexpr int DSP_BUSY_POLL_LIMIT = 1000;
+constexpr Picoseconds RENDER_EVERY = PS_PER_MS;
 
 // A program that plays a sine, one sample per timer interrupt, as the music system's drivers
 // do: it takes over INT 8, programs timer channel 0 for the sample rate, sets up the device,
@@ -350,9 +351,13 @@ class ToneProgram : public Program {
     cpu.sti();
 
     const Picoseconds end = cpu.now() + TONE_RUN;
+    Picoseconds rendered = cpu.now();
     while (cpu.now() < end) {
       cpu.halt();
-      m_.audio.render_to(cpu.now());
+      if (cpu.now() - rendered >= RENDER_EVERY) {
+        rendered = cpu.now();
+        m_.audio.render_to(rendered);
+      }
     }
 
     cpu.cli();
