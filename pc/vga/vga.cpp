@@ -1,13 +1,370 @@
 #include "pc/vga/vga.h"
 
+#include <algorithm>
+
+#include "pc/vga/modes.h"
+
+#ifdef HAVE_ROM_FONTS
+#include "pc/fonts/rom_fonts.h"
+#endif
+
 namespace pc {
 
-Vga::Vga(Clock& clock) : clock_(clock) {}
-uint8_t Vga::port_in(uint16_t) { return 0xFF; }
-void Vga::port_out(uint16_t, uint8_t) {}
-uint8_t Vga::window_read(uint32_t) { return 0xFF; }
-void Vga::window_write(uint32_t, uint8_t) {}
-void Vga::on_event(int, Picoseconds) {}
-bool Vga::set_mode(uint8_t) { return true; }
+namespace {
+
+using vga::AttributeController;
+using vga::Crtc;
+using vga::Sequencer;
+
+constexpr uint16_t ATTR_PORT = 0x3C0;
+constexpr uint16_t ATTR_DATA_READ = 0x3C1;
+constexpr uint16_t MISC_WRITE_STATUS0 = 0x3C2;
+constexpr uint16_t SUBSYSTEM_ENABLE = 0x3C3;
+constexpr uint16_t SEQ_INDEX = 0x3C4;
+constexpr uint16_t SEQ_DATA = 0x3C5;
+constexpr uint16_t DAC_MASK = 0x3C6;
+constexpr uint16_t DAC_READ_INDEX_STATE = 0x3C7;
+constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
+constexpr uint16_t DAC_DATA = 0x3C9;
+constexpr uint16_t FEATURE_READ = 0x3CA;
+constexpr uint16_t MISC_READ = 0x3CC;
+constexpr uint16_t GC_INDEX = 0x3CE;
+constexpr uint16_t GC_DATA = 0x3CF;
+constexpr uint16_t COLOR_CRTC_BASE = 0x3D0;
+constexpr uint16_t MONO_CRTC_BASE = 0x3B0;
+constexpr uint16_t CRTC_INDEX_OFFSET = 0x4;
+constexpr uint16_t CRTC_DATA_OFFSET = 0x5;
+constexpr uint16_t STATUS1_OFFSET = 0xA;
+
+constexpr uint8_t UNDECODED = 0xFF;
+constexpr uint8_t STATUS0_VERTICAL_INTERRUPT = 0x80;
+constexpr uint8_t CRTC_INDEX_BITS = 0x3F;
+constexpr uint8_t KEEP_MEMORY = 0x80;
+constexpr uint8_t MODE_NUMBER = 0x7F;
+constexpr uint8_t TEXT_MODE = 0x03;
+constexpr uint64_t BLINK_HALF_PERIOD_SHIFT = 4;  // blink phase toggles every 16 frames
+constexpr uint16_t GLYPH_STRIDE = 32;            // bytes per character code in a plane-2 font bank
+
+constexpr uint32_t WINDOW_A0000 = 0xA0000;
+constexpr uint32_t WINDOW_B0000 = 0xB0000;
+constexpr uint32_t WINDOW_B8000 = 0xB8000;
+constexpr uint32_t WINDOW_64K = 0x10000;
+constexpr uint32_t WINDOW_32K = 0x8000;
+
+bool changes_horizontal_timing(uint8_t crtc_index) {
+  return crtc_index == Crtc::HORIZONTAL_TOTAL || crtc_index == Crtc::HORIZONTAL_DISPLAY_END;
+}
+bool changes_frame_shape(uint8_t crtc_index) {
+  return crtc_index == Crtc::VERTICAL_TOTAL || crtc_index == Crtc::OVERFLOW ||
+         crtc_index == Crtc::DISPLAY_END || changes_horizontal_timing(crtc_index);
+}
+
+}  // namespace
+
+Vga::Vga(Clock& clock) : clock_(clock), source_(clock.add_source(this)) {
+  beam_.restart(clock_.now(), vga::LineTiming::derive(regs_.misc, regs_.seq, regs_.crtc));
+  next_boundary_ = Clock::NEVER;
+  set_mode(TEXT_MODE);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mode set
+
+bool Vga::set_mode(uint8_t mode) {
+  const vga::ModeTable* table = vga::find_mode(mode & MODE_NUMBER);
+  if (!table) return false;
+  sync();
+  vga::load_mode_registers(*table, regs_);
+  vga::load_default_colors(table->colors, regs_.dac);
+  if (!(mode & KEEP_MEMORY)) vram_.clear();
+  if (table->text) {
+    // The BIOS loads its 8x16 character set into font bank 0 of plane 2, 32 bytes per code.
+#ifdef HAVE_ROM_FONTS
+    for (size_t code = 0; code < FONT_8X16_GLYPHS; ++code)
+      for (size_t line = 0; line < FONT_8X16_LINES; ++line)
+        vram_.set_plane(2, uint16_t(code * GLYPH_STRIDE + line), FONT_8X16[code * FONT_8X16_LINES + line]);
+#endif
+  }
+  renderer_.invalidate_colors();
+  vertical_interrupt_ = false;
+  timing_dirty_ = false;
+
+  // The frame in progress is dropped; the new mode's first frame starts now.
+  latched_start_ = regs_.crtc.start_address();
+  latched_byte_panning_ = regs_.crtc.byte_panning();
+  latched_in_frame_ = true;
+  beam_.restart(clock_.now(), vga::LineTiming::derive(regs_.misc, regs_.seq, regs_.crtc));
+  line_drawn_ = false;
+  begin_line();
+  start_frame();
+  next_boundary_ = beam_.display_end();
+  reschedule();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The beam
+
+void Vga::advance(Picoseconds now) {
+  for (;;) {
+    if (!line_drawn_) {
+      if (beam_.display_end() > now) break;
+      draw_current_line();
+      line_drawn_ = true;
+    }
+    if (beam_.line_end() > now) break;
+    end_line();
+  }
+  next_boundary_ = line_drawn_ ? beam_.line_end() : beam_.display_end();
+}
+
+void Vga::end_line() {
+  const Crtc& crtc = regs_.crtc;
+  const int v = beam_.line();
+  if (v == crtc.line_compare()) {
+    scan_.row_start = 0;
+    scan_.row_scan = 0;
+    scan_.second_scan = false;
+    scan_.split = true;
+  } else {
+    bool step = true;
+    if (crtc.double_scan()) {
+      step = scan_.second_scan;
+      scan_.second_scan = !scan_.second_scan;
+    }
+    if (step) {
+      if (scan_.row_scan == crtc.max_scan_line()) {
+        scan_.row_scan = 0;
+        scan_.row_start = uint16_t(scan_.row_start + crtc.row_pitch());
+      } else {
+        scan_.row_scan = (scan_.row_scan + 1) & 0x1F;
+      }
+    }
+  }
+
+  const int total = crtc.vertical_total() + 2;
+  if (v + 1 >= total && !frame_done_) finish_frame(beam_.line_end());
+  vga::LineTiming retimed;
+  const bool retime = timing_dirty_;
+  if (retime) {
+    retimed = vga::LineTiming::derive(regs_.misc, regs_.seq, regs_.crtc);
+    timing_dirty_ = false;
+  }
+  const bool new_frame = beam_.next_line(total, retime ? &retimed : nullptr);
+  line_drawn_ = false;
+  begin_line();
+  if (new_frame) start_frame();
+}
+
+void Vga::begin_line() {
+  const vga::BeamEvents e = beam_.begin_line(regs_.crtc);
+  if (e.retrace_started && (regs_.crtc.reg[Crtc::RETRACE_END] & Crtc::RETRACE_END_KEEP_IRQ))
+    vertical_interrupt_ = true;
+  if (e.retrace_ended) {
+    latched_start_ = regs_.crtc.start_address();
+    latched_byte_panning_ = regs_.crtc.byte_panning();
+    latched_in_frame_ = true;
+  }
+  scan_.panning = regs_.attr.panning();
+}
+
+void Vga::start_frame() {
+  if (!latched_in_frame_) {
+    latched_start_ = regs_.crtc.start_address();
+    latched_byte_panning_ = regs_.crtc.byte_panning();
+  }
+  latched_in_frame_ = false;
+  scan_.row_start = uint16_t(latched_start_ + latched_byte_panning_);
+  scan_.row_scan = regs_.crtc.preset_row_scan();
+  scan_.second_scan = false;
+  scan_.split = false;
+
+  frame_done_ = false;
+  drawing_frame_ = sink_ && frame_number_ % frame_interval_ == 0;
+  if (drawing_frame_) {
+    frame_.width = std::max(1, vga::Renderer::line_width(regs_));
+    frame_.height = regs_.crtc.display_end() + 1;
+    frame_.rgb.resize(size_t(frame_.width) * size_t(frame_.height));
+  }
+}
+
+void Vga::draw_current_line() {
+  if (frame_done_) return;
+  const int v = beam_.line();
+  const int last_row = regs_.crtc.display_end();
+  if (drawing_frame_ && v < frame_.height) {
+    uint32_t* row = frame_.rgb.data() + size_t(v) * size_t(frame_.width);
+    const bool blanked = v > last_row || beam_.in_vertical_blank();
+    if (blanked || regs_.seq.screen_off() || !regs_.attr.pas)
+      std::fill(row, row + frame_.width, renderer_.solid_color(regs_, blanked));
+    else
+      renderer_.draw_line(regs_, vram_, scan_, !((frame_number_ >> BLINK_HALF_PERIOD_SHIFT) & 1), row,
+                          frame_.width);
+  }
+  const int frame_last = drawing_frame_ ? frame_.height - 1 : last_row;
+  if (v == frame_last) finish_frame(beam_.display_end());
+}
+
+void Vga::finish_frame(Picoseconds at) {
+  if (drawing_frame_) {
+    // Lines the beam never reached in this frame are black.
+    const int drawn = std::min(beam_.line() + 1, frame_.height);
+    std::fill(frame_.rgb.begin() + ptrdiff_t(drawn) * frame_.width, frame_.rgb.end(), vga::BLACK);
+    frame_.number = frame_number_;
+    frame_.time = at;
+    sink_->on_frame(frame_);
+  }
+  ++frame_number_;
+  frame_done_ = true;
+}
+
+void Vga::on_event(int, Picoseconds) {
+  sync();
+  reschedule();
+}
+
+void Vga::reschedule() {
+  // The next frame end: the display period of the frame's last line, or the end of the frame
+  // if the frame is shorter than its display.
+  const int total = regs_.crtc.vertical_total() + 2;
+  const int height = frame_done_ || !drawing_frame_ ? regs_.crtc.display_end() + 1 : frame_.height;
+  const int last = std::min(height, total) - 1;
+  const int v = beam_.line();
+  int64_t ahead;
+  if (!frame_done_)
+    ahead = v < last || (v == last && !line_drawn_) ? last - v : std::max(1, total - v);
+  else
+    ahead = int64_t(total - v) + last;
+  Picoseconds at = beam_.line_start_after(ahead) + beam_.timing().display_ps;
+  if (at <= clock_.now()) at = beam_.line_end();
+  clock_.schedule(source_, at);
+}
+
+void Vga::horizontal_timing_changed() {
+  timing_dirty_ = true;
+  reschedule();
+}
+
+double Vga::line_rate_hz() const {
+  return double(beam_.timing().master_hz) / double(beam_.timing().line_clocks);
+}
+
+double Vga::frame_rate_hz() const { return line_rate_hz() / double(regs_.crtc.vertical_total() + 2); }
+
+// ---------------------------------------------------------------------------------------------
+// Ports
+
+uint16_t Vga::crtc_base() const { return (regs_.misc & vga::MISC_COLOR_IO) ? COLOR_CRTC_BASE : MONO_CRTC_BASE; }
+
+uint8_t Vga::port_in(uint16_t port) {
+  sync();
+  vga::Registers& r = regs_;
+  switch (port) {
+    case ATTR_PORT: return r.attr.read_index();
+    case ATTR_DATA_READ: return r.attr.read_data();
+    case MISC_WRITE_STATUS0: return vertical_interrupt_ ? STATUS0_VERTICAL_INTERRUPT : 0;
+    case SUBSYSTEM_ENABLE: return r.subsystem_enable;
+    case SEQ_INDEX: return r.seq.index;
+    case SEQ_DATA: return r.seq.index < Sequencer::REGISTER_COUNT ? r.seq.reg[r.seq.index] : UNDECODED;
+    case DAC_MASK: return r.dac.pel_mask;
+    case DAC_READ_INDEX_STATE: return r.dac.state;
+    case DAC_WRITE_INDEX: return r.dac.write_index;
+    case DAC_DATA: return r.dac.read_data();
+    case FEATURE_READ: return r.feature_control;
+    case MISC_READ: return r.misc;
+    case GC_INDEX: return r.gc.index;
+    case GC_DATA: return r.gc.index < vga::GraphicsController::REGISTER_COUNT ? r.gc.reg[r.gc.index] : UNDECODED;
+    default: break;
+  }
+  const uint16_t base = crtc_base();
+  if (port == base + CRTC_INDEX_OFFSET) return r.crtc.index;
+  if (port == base + CRTC_DATA_OFFSET) return r.crtc.index < Crtc::REGISTER_COUNT ? r.crtc.reg[r.crtc.index] : UNDECODED;
+  if (port == base + STATUS1_OFFSET) {
+    r.attr.reset_flip_flop();
+    return beam_.status(clock_.now(), r.crtc.display_end());
+  }
+  return UNDECODED;
+}
+
+void Vga::port_out(uint16_t port, uint8_t value) {
+  sync();
+  vga::Registers& r = regs_;
+  switch (port) {
+    case ATTR_PORT:
+      if (r.attr.write(value)) renderer_.invalidate_colors();
+      return;
+    case MISC_WRITE_STATUS0:
+      r.misc = value;
+      horizontal_timing_changed();
+      return;
+    case SUBSYSTEM_ENABLE: r.subsystem_enable = value; return;
+    case SEQ_INDEX: r.seq.index = value & Sequencer::INDEX_MASK; return;
+    case SEQ_DATA:
+      if (r.seq.index >= Sequencer::REGISTER_COUNT) return;
+      r.seq.reg[r.seq.index] = value;
+      if (r.seq.index == Sequencer::CLOCKING_MODE) horizontal_timing_changed();
+      return;
+    case DAC_MASK:
+      r.dac.pel_mask = value;
+      renderer_.invalidate_colors();
+      return;
+    case DAC_READ_INDEX_STATE: r.dac.set_read_index(value); return;
+    case DAC_WRITE_INDEX: r.dac.set_write_index(value); return;
+    case DAC_DATA:
+      if (r.dac.write_data(value)) renderer_.invalidate_colors();
+      return;
+    case GC_INDEX: r.gc.index = value & vga::GraphicsController::INDEX_MASK; return;
+    case GC_DATA:
+      if (r.gc.index < vga::GraphicsController::REGISTER_COUNT) r.gc.reg[r.gc.index] = value;
+      return;
+    default: break;
+  }
+  const uint16_t base = crtc_base();
+  if (port == base + CRTC_INDEX_OFFSET)
+    r.crtc.index = value & CRTC_INDEX_BITS;
+  else if (port == base + CRTC_DATA_OFFSET)
+    write_crtc(value);
+  else if (port == base + STATUS1_OFFSET)
+    r.feature_control = value;
+}
+
+void Vga::write_crtc(uint8_t value) {
+  Crtc& crtc = regs_.crtc;
+  const uint8_t i = crtc.index;
+  crtc.write(i, value);
+  if (i == Crtc::RETRACE_END && !(value & Crtc::RETRACE_END_KEEP_IRQ)) vertical_interrupt_ = false;
+  if (changes_horizontal_timing(i))
+    horizontal_timing_changed();
+  else if (changes_frame_shape(i))
+    reschedule();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Video memory window
+
+uint32_t Vga::window_offset(uint32_t linear) const {
+  if (!(regs_.misc & vga::MISC_RAM_ENABLE)) return NO_WINDOW;
+  switch (regs_.gc.memory_map()) {
+    case 0:  // A0000h-BFFFFh: plane addresses are 16 bits, so the upper half aliases the lower
+      return (linear - WINDOW_A0000) & (WINDOW_64K - 1);
+    case 1: return linear < WINDOW_A0000 + WINDOW_64K ? linear - WINDOW_A0000 : NO_WINDOW;
+    case 2: return linear >= WINDOW_B0000 && linear < WINDOW_B0000 + WINDOW_32K ? linear - WINDOW_B0000 : NO_WINDOW;
+    default: return linear >= WINDOW_B8000 ? linear - WINDOW_B8000 : NO_WINDOW;
+  }
+}
+
+uint8_t Vga::window_read(uint32_t linear) {
+  // Reads change only the latches, which the picture does not show: no need to catch up.
+  const uint32_t offset = window_offset(linear);
+  if (offset == NO_WINDOW) return UNDECODED;
+  return vram_.cpu_read(uint16_t(offset), regs_.seq, regs_.gc);
+}
+
+void Vga::window_write(uint32_t linear, uint8_t value) {
+  const uint32_t offset = window_offset(linear);
+  if (offset == NO_WINDOW) return;
+  sync();
+  vram_.cpu_write(uint16_t(offset), value, regs_.seq, regs_.gc);
+}
 
 }  // namespace pc

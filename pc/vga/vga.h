@@ -1,4 +1,51 @@
-// The VGA. (Placeholder interface: the VGA folder fills this in.)
+// The VGA: an IBM-compatible VGA with 256 KiB of video memory, two crystals and a 6-bit DAC.
+//
+// On the PC: ports 3B0h-3DFh (the machine maps them all here; the CRTC and status ports answer
+// at 3Dxh or 3Bxh as MISC bit 0 selects, the other group reads FFh), the video window
+// A0000h-BFFFFh (decoded as GC 06h bits 3-2 select), no IRQ (the vertical retrace interrupt
+// only sets input status 0 bit 7, as most boards shipped with the IRQ line unconnected).
+//
+// Ports:
+//   3C0h W index/data of the attribute controller (attr.h); R index   3C1h R data
+//   3C2h W miscellaneous output (registers.h); R input status 0       3CCh R MISC
+//   3C3h R/W video subsystem enable (stored)                         3CAh R feature control
+//   3C4h/3C5h sequencer (seq.h)                 3CEh/3CFh graphics controller (gfx.h)
+//   3C6h-3C9h DAC (dac.h)                       3D4h/3D5h CRTC (crtc.h)
+//   3DAh R input status 1 (timing.h), also resets the attribute flip-flop; W feature control
+// A 16-bit port access is two byte accesses, low byte first (the CPU splits it), so
+// `out dx,ax` to 3C4h/3CEh/3D4h writes an index and its data, to 3C0h an index and its value.
+//
+// The unit of each job: registers (seq.h, crtc.h, gfx.h, attr.h, dac.h, registers.h), video
+// memory and the CPU data path (memory.h), the beam and the status register (timing.h),
+// scan lines to pixels (render.h), the BIOS modes (modes.h).
+//
+// Time and scan-out. The chip catches up lazily: every port access, every video memory write
+// and its own event first bring the beam to the clock's time, drawing each line when time
+// passes the end of its display period, from video memory and the registers as they stand
+// then. The VGA schedules one event per frame (when the frame's last displayed line is drawn),
+// so frames reach the sink even while a program only halts. What is taken when:
+//   start address (CRTC 0Ch/0Dh) and byte panning (08h bits 6-5): latched when the vertical
+//     retrace ends, used from the next frame start. A program that writes them just after a
+//     retrace begins sees them on the very next frame; a write after the retrace has ended
+//     shows one frame later. (IBM's exact latch point is not documented; cards differ.) A frame
+//     with no retrace end latches at its start.
+//   horizontal pel panning (ATC 13h): sampled at the start of every line, so a write during
+//     vertical blanking holds for the whole next frame and a mid-frame write tears there.
+//   preset row scan (08h bits 4-0): at frame start. A value above the maximum scan line makes
+//     the 5-bit row-scan counter run on to 31 and wrap to 0 before the first row ends.
+//   line compare, offset, maximum scan line, double scan, addressing modes, palette and DAC:
+//     used live, line by line. Line compare compares physical lines: at the end of line LC the
+//     row start and the row scan go to 0, so the lower window shows address 0 from line LC + 1;
+//     with ATC 10h bit 5 the panning counts as 0 there until the frame ends.
+//   horizontal timing: from the next line start (timing.h).
+// A BIOS mode set restarts the beam at line 0 and drops the frame in progress.
+//
+// Frames: the display area at dot resolution (pixels per line = displayed characters x dots
+// per character, halved in 8-bit colour; lines = vertical display end + 1, each line drawn
+// separately, so a double-scanned row shows on both of its lines), 0x00RRGGBB. Width and height
+// are taken at frame start; lines that come out narrower are padded with black, lines that are
+// never reached (a frame shorter than its display end) are black. Frame n's time is the end of
+// the display period of its last line.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +54,10 @@
 #include "pc/frame.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/vga/memory.h"
+#include "pc/vga/registers.h"
+#include "pc/vga/render.h"
+#include "pc/vga/timing.h"
 
 namespace pc {
 
@@ -15,7 +66,10 @@ constexpr Picoseconds VRAM_CYCLE = PS_PER_US / 10;
 
 class Vga : public PortDevice, public MemoryWindow, public EventTarget {
  public:
+  // Sets up BIOS mode 03h, the state the video BIOS leaves at power-on.
   explicit Vga(Clock& clock);
+  Vga(const Vga&) = delete;
+  Vga& operator=(const Vga&) = delete;
 
   // Ports 3B0h-3DFh are claimed by the machine for the VGA.
   static constexpr uint16_t FIRST_PORT = 0x3B0;
@@ -27,14 +81,69 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   void window_write(uint32_t linear, uint8_t value) override;
   void on_event(int source, Picoseconds when) override;
 
-  // BIOS INT 10h function 00h: mode 03h, 0Dh, 12h or 13h; bit 7 of `mode` keeps video memory.
-  // Returns false for a mode it does not know (nothing changes).
+  // BIOS INT 10h function 00h: mode 03h, 0Dh, 12h or 13h; bit 7 of `mode` keeps video memory
+  // (otherwise all four planes, 256 KiB, are cleared). Mode 03h also loads the 8x16 font into
+  // plane 2. Returns false for a mode it does not know (nothing changes).
   bool set_mode(uint8_t mode);
   void set_frame_sink(FrameSink* sink) { sink_ = sink; }
+  // Draws and delivers only frames whose number is a multiple of `n` (1, the default: every
+  // frame); the others are timed and counted but not drawn. For front ends that keep every
+  // Nth frame. 0 is taken as 1.
+  void set_frame_interval(uint32_t n) { frame_interval_ = n ? n : 1; }
+
+  // Brings the beam and the scan-out up to the clock's time.
+  void sync() {
+    if (clock_.now() >= next_boundary_) advance(clock_.now());
+  }
+
+  // For tests and tools (no time passes, nothing is latched).
+  const vga::Registers& registers() const { return regs_; }
+  uint8_t plane_byte(int plane, uint16_t address) const { return vram_.plane(plane, address); }
+  uint32_t latches() const { return vram_.latches(); }
+  uint64_t frames_finished() const { return frame_number_; }
+  int beam_line() const { return beam_.line(); }
+  // Rates of the current timing.
+  double line_rate_hz() const;
+  double frame_rate_hz() const;
 
  private:
+  static constexpr uint32_t NO_WINDOW = 0xFFFFFFFF;
+
+  void advance(Picoseconds now);
+  void end_line();
+  void begin_line();
+  void start_frame();
+  void draw_current_line();
+  void finish_frame(Picoseconds at);
+  void reschedule();
+  void horizontal_timing_changed();
+  uint32_t window_offset(uint32_t linear) const;
+  uint16_t crtc_base() const;
+  void write_crtc(uint8_t value);
+
   Clock& clock_;
+  int source_;
   FrameSink* sink_ = nullptr;
+  uint32_t frame_interval_ = 1;
+
+  vga::Registers regs_;
+  vga::VideoMemory vram_;
+  vga::Renderer renderer_;
+  vga::Beam beam_;
+  vga::ScanState scan_;
+
+  Picoseconds next_boundary_ = 0;  // the next time something happens on the beam
+  bool line_drawn_ = false;        // the current line's display period has been handled
+  bool timing_dirty_ = false;      // horizontal timing registers changed
+  uint16_t latched_start_ = 0;
+  int latched_byte_panning_ = 0;
+  bool latched_in_frame_ = false;  // a retrace end latched the start address during this frame
+  bool vertical_interrupt_ = false;
+
+  Frame frame_;
+  bool drawing_frame_ = false;  // this frame goes to the sink
+  bool frame_done_ = false;     // this frame's last line is behind us
+  uint64_t frame_number_ = 0;
 };
 
 }  // namespace pc

@@ -1,0 +1,80 @@
+// The VGA's 256 KiB of video memory and the CPU's data path into it.
+//
+// Four planes of 64 KiB. Internally 64 Ki locations of 32 bits, byte p of a location being
+// plane p, because the graphics controller and the CRTC both work on whole locations: a CPU
+// read loads all four bytes of a location into the four latches, a CPU write combines the
+// latches with the CPU byte, and the scan-out fetches one location per character clock.
+//
+// CPU address -> plane and plane address (the offset inside the window, 16 bits):
+//   chain-4   (SEQ 04h bit 3 = 1)    plane = offset AND 3, plane address = offset AND FFFCh
+//   odd/even  (writes: SEQ 04h bit 2 = 0; reads: GC 05h bit 4 = 1)
+//                                    even offsets planes 0 and 2, odd offsets planes 1 and 3;
+//                                    read plane = (GC 04h bit 1) x 2 + offset bit 0
+//   planar    otherwise              planes from the map mask, read plane from GC 04h
+//   In odd/even and planar access, GC 06h bit 1 = 1 clears bit 0 of the plane address (a
+//   higher address bit would take its place on IBM's part; which one is not known, and the
+//   BIOS text mode keeps both bytes of a cell at the even plane address, so clearing it is
+//   what programs see).
+// Chain-4's masked form is what the CRTC's doubleword scan-out reads (plane addresses 0, 4, 8,
+// ...), so mode 13h uses every fourth byte of each plane: a program that switches to unchained
+// access finds chained pixel A in plane A AND 3 at plane address A AND FFFCh, and the bytes
+// between are never written by chained access.
+//
+// Write modes (for each plane p: Lp latch, SRp/ESRp bits of GC 00h/01h, BM = GC 08h,
+// ROR = rotate right by GC 03h bits 2-0, ALU = replace/AND/OR/XOR with the latch):
+//   0  Xp = ESRp ? SRp expanded : ROR(D);  Zp = ALU(Xp, Lp) under BM, Lp elsewhere
+//   1  Zp = Lp (latch copy; bit mask and ALU not used)
+//   2  Xp = bit p of D expanded;            Zp = ALU(Xp, Lp) under BM
+//   3  Xp = SRp expanded, mask M = ROR(D) AND BM;  Zp = ALU(Xp, Lp) under M
+// and Zp is stored in each enabled plane. The ALU applies in write mode 3 too.
+// Read modes: 0 returns the selected plane's latch; 1 returns 1-bits where every plane whose
+// colour-don't-care bit is set matches its colour-compare bit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "pc/vga/gfx.h"
+#include "pc/vga/seq.h"
+
+namespace pc::vga {
+
+inline constexpr std::array<uint32_t, 16> EXPANDED = [] {
+  std::array<uint32_t, 16> t{};
+  for (int v = 0; v < 16; ++v)
+    for (int p = 0; p < 4; ++p)
+      if (v & (1 << p)) t[v] |= 0xFFu << (8 * p);
+  return t;
+}();
+
+class VideoMemory {
+ public:
+  static constexpr uint32_t LOCATIONS = 0x10000;
+  static constexpr int PLANES = 4;
+
+  VideoMemory() : cells_(LOCATIONS, 0) {}
+
+  // A CPU byte access at `offset` within the decoded window (the caller has already applied
+  // the memory map). Every read loads the latches.
+  uint8_t cpu_read(uint16_t offset, const Sequencer& seq, const GraphicsController& gc);
+  void cpu_write(uint16_t offset, uint8_t data, const Sequencer& seq, const GraphicsController& gc);
+
+  // The four plane bytes at a plane address, byte p = plane p (the scan-out's fetch).
+  uint32_t fetch(uint16_t address) const { return cells_[address]; }
+  uint8_t plane(int p, uint16_t address) const { return uint8_t(cells_[address] >> (8 * p)); }
+  void set_plane(int p, uint16_t address, uint8_t value) {
+    cells_[address] = (cells_[address] & ~(0xFFu << (8 * p))) | (uint32_t(value) << (8 * p));
+  }
+  uint32_t latches() const { return latch_; }
+  void clear();
+
+  // One 0x00 or 0xFF byte per plane bit of a 4-bit value.
+  static uint32_t expand(uint8_t planes) { return EXPANDED[planes & 0x0F]; }
+
+ private:
+  std::vector<uint32_t> cells_;
+  uint32_t latch_ = 0;
+};
+
+}  // namespace pc::vga

@@ -1,0 +1,196 @@
+#include "pc/vga/render.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace pc::vga {
+
+namespace {
+
+static_assert(std::endian::native == std::endian::little,
+              "the dot expansion tables store the leftmost dot in the lowest byte");
+
+constexpr int MAX_CHAR_DOTS = 9;
+constexpr int GLYPH_STRIDE = 32;  // bytes of plane 2 per character code
+constexpr uint8_t LINE_GRAPHICS_FIRST = 0xC0;
+constexpr uint8_t LINE_GRAPHICS_LAST = 0xDF;
+constexpr uint8_t UNDERLINE_ATTRIBUTE_MASK = 0x77;
+constexpr uint8_t UNDERLINE_ATTRIBUTE = 0x01;
+constexpr uint8_t BLINK_ATTRIBUTE = 0x80;
+constexpr uint8_t PAN_NONE_9DOT = 8;
+
+// Byte b of a plane becomes eight dots, leftmost (bit 7) in the lowest byte, each dot 0 or 1.
+constexpr std::array<uint64_t, 256> PLANE_DOTS = [] {
+  std::array<uint64_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    for (int i = 0; i < 8; ++i)
+      if (b & (0x80 >> i)) t[b] |= uint64_t(1) << (8 * i);
+  return t;
+}();
+
+enum class Addressing { BYTE, WORD, DOUBLEWORD };
+
+}  // namespace
+
+int Renderer::line_width(const Registers& r) {
+  const int chars = std::min(r.crtc.display_chars(), r.crtc.horizontal_total_chars());
+  const int dots = chars * r.seq.char_dots();
+  return r.attr.eight_bit() ? dots / 2 : dots;
+}
+
+void Renderer::refresh_colors(const Registers& r) {
+  const uint8_t mask = r.dac.pel_mask;
+  for (int i = 0; i < Dac::COLORS; ++i) dac_rgb_[i] = Dac::rgb(r.dac.color[i & mask]);
+  identity_nibbles_ = true;
+  for (uint8_t c = 0; c < AttributeController::PALETTE_ENTRIES; ++c) {
+    attr_rgb_[c] = dac_rgb_[r.attr.dac_index(c)];
+    nibble_[c] = r.attr.nibble(c);
+    if (nibble_[c] != c) identity_nibbles_ = false;
+  }
+  colors_dirty_ = false;
+}
+
+uint32_t Renderer::solid_color(const Registers& r, bool blanked) {
+  if (colors_dirty_) refresh_colors(r);
+  if (blanked || r.seq.screen_off()) return BLACK;
+  return dac_rgb_[r.attr.reg[AttributeController::OVERSCAN]];
+}
+
+int Renderer::fetch(const Registers& r, const VideoMemory& vram, const ScanState& scan, int chars) {
+  const uint8_t mode = r.crtc.reg[Crtc::MODE_CONTROL];
+  const uint8_t underline = r.crtc.reg[Crtc::UNDERLINE];
+  const Addressing addressing = (underline & Crtc::UNDERLINE_DOUBLEWORD) ? Addressing::DOUBLEWORD
+                                : (mode & Crtc::MODE_BYTE)                ? Addressing::BYTE
+                                                                          : Addressing::WORD;
+  const int count_shift = (mode & Crtc::MODE_COUNT_BY_2) ? 1 : (underline & Crtc::UNDERLINE_COUNT_BY_4) ? 2 : 0;
+  const int word_wrap_bit = (mode & Crtc::MODE_WRAP_MA15) ? 15 : 13;
+  // The CGA interleave: row-scan bits replace address bits 13 and 14.
+  uint16_t keep = 0xFFFF, put = 0;
+  if (!(mode & Crtc::MODE_NO_CGA_BIT13)) {
+    keep &= uint16_t(~0x2000);
+    put |= uint16_t((scan.row_scan & 1) << 13);
+  }
+  if (!(mode & Crtc::MODE_NO_CGA_BIT14)) {
+    keep &= uint16_t(~0x4000);
+    put |= uint16_t((scan.row_scan & 2) << 13);
+  }
+  if (int(cells_.size()) < chars) cells_.resize(size_t(chars));
+  for (int c = 0; c < chars; ++c) {
+    const uint16_t ma = uint16_t(scan.row_start + (c >> count_shift));
+    uint16_t a;
+    switch (addressing) {
+      case Addressing::BYTE: a = ma; break;
+      case Addressing::WORD: a = uint16_t((ma << 1) | ((ma >> word_wrap_bit) & 1)); break;
+      default: a = uint16_t((ma << 2) | ((ma >> 14) & 3)); break;
+    }
+    cells_[size_t(c)] = vram.fetch(uint16_t((a & keep) | put));
+  }
+  return chars;
+}
+
+void Renderer::text_dots(const Registers& r, const VideoMemory& vram, const ScanState& scan, bool blink_phase_on,
+                         int chars) {
+  const int char_dots = r.seq.char_dots();
+  const uint16_t font_a = r.seq.font_a_offset(), font_b = r.seq.font_b_offset();
+  const bool blink = r.attr.blink();
+  const bool line_graphics = r.attr.line_graphics();
+  const bool underline_row = scan.row_scan == r.crtc.underline_line();
+  uint8_t* d = dots_.data();
+  for (int c = 0; c < chars; ++c, d += char_dots) {
+    const uint32_t cell = cells_[size_t(c)];
+    const uint8_t code = uint8_t(cell);
+    const uint8_t attribute = uint8_t(cell >> 8);
+    const uint16_t font = (attribute & 0x08) ? font_a : font_b;
+    uint8_t glyph = vram.plane(2, uint16_t(font + code * GLYPH_STRIDE + scan.row_scan));
+    uint8_t fg = attribute & 0x0F;
+    uint8_t bg = attribute >> 4;
+    if (blink) {
+      bg &= 0x07;
+      if ((attribute & BLINK_ATTRIBUTE) && !blink_phase_on) fg = bg;
+    }
+    if (underline_row && (attribute & UNDERLINE_ATTRIBUTE_MASK) == UNDERLINE_ATTRIBUTE) glyph = 0xFF;
+    for (int i = 0; i < 8; ++i) d[i] = (glyph & (0x80 >> i)) ? fg : bg;
+    if (char_dots == MAX_CHAR_DOTS)
+      d[8] = (line_graphics && code >= LINE_GRAPHICS_FIRST && code <= LINE_GRAPHICS_LAST) ? d[7] : bg;
+  }
+}
+
+void Renderer::planar_dots(int chars, int char_dots) {
+  uint8_t* d = dots_.data();
+  for (int c = 0; c < chars; ++c, d += char_dots) {
+    const uint32_t cell = cells_[size_t(c)];
+    const uint64_t eight = PLANE_DOTS[cell & 0xFF] | PLANE_DOTS[(cell >> 8) & 0xFF] << 1 |
+                           PLANE_DOTS[(cell >> 16) & 0xFF] << 2 | PLANE_DOTS[cell >> 24] << 3;
+    std::memcpy(d, &eight, 8);
+    if (char_dots == MAX_CHAR_DOTS) d[8] = 0;
+  }
+}
+
+void Renderer::nibble_dots(int chars, int char_dots) {
+  uint8_t* d = dots_.data();
+  for (int c = 0; c < chars; ++c, d += char_dots) {
+    const uint32_t cell = cells_[size_t(c)];
+    for (int p = 0; p < VideoMemory::PLANES; ++p) {
+      const uint8_t b = uint8_t(cell >> (8 * p));
+      d[2 * p] = b >> 4;
+      d[2 * p + 1] = b & 0x0F;
+    }
+    if (char_dots == MAX_CHAR_DOTS) d[8] = 0;
+  }
+}
+
+void Renderer::draw_line(const Registers& r, const VideoMemory& vram, const ScanState& scan, bool blink_phase_on,
+                         uint32_t* out, int width) {
+  if (colors_dirty_) refresh_colors(r);
+  const int chars = std::min(r.crtc.display_chars(), r.crtc.horizontal_total_chars());
+  const int char_dots = r.seq.char_dots();
+  const bool eight_bit = r.attr.eight_bit();
+  const int line_pixels = eight_bit ? chars * char_dots / 2 : chars * char_dots;
+  const int pixels = std::min(width, line_pixels);
+
+  const uint8_t pan_value = (scan.split && r.attr.split_resets_panning()) ? 0 : scan.panning;
+  int shift;
+  if (char_dots == MAX_CHAR_DOTS)
+    shift = pan_value < PAN_NONE_9DOT ? pan_value + 1 : 0;
+  else
+    shift = pan_value & 7;
+
+  // One character more than the display, for the panned-in dots at the right edge.
+  const int fetched = chars + 1;
+  fetch(r, vram, scan, fetched);
+  const size_t dot_count = size_t(fetched) * MAX_CHAR_DOTS + 1;
+  if (dots_.size() < dot_count) dots_.resize(dot_count);
+
+  const bool graphics = r.attr.graphics();
+  if (eight_bit && graphics && r.gc.shift_256() && identity_nibbles_ && char_dots == 8 && !(shift & 1)) {
+    // The common 256-colour case: each plane byte is a DAC index, four per character.
+    const int skip = shift / 2;
+    for (int x = 0; x < pixels; ++x) {
+      const int k = x + skip;
+      out[x] = dac_rgb_[uint8_t(cells_[size_t(k >> 2)] >> (8 * (k & 3)))];
+    }
+  } else {
+    if (!graphics)
+      text_dots(r, vram, scan, blink_phase_on, fetched);
+    else if (r.gc.shift_256())
+      nibble_dots(fetched, char_dots);
+    else
+      planar_dots(fetched, char_dots);
+    const uint8_t* d = dots_.data() + shift;
+    if (eight_bit) {
+      for (int x = 0; x < pixels; ++x)
+        out[x] = dac_rgb_[uint8_t(nibble_[d[2 * x]] << 4 | nibble_[d[2 * x + 1]])];
+    } else {
+      for (int x = 0; x < pixels; ++x) out[x] = attr_rgb_[d[x]];
+    }
+  }
+
+  // Horizontal blanking that starts inside the display area.
+  const int blank_char = r.crtc.blank_start_char();
+  int visible = pixels;
+  if (blank_char < chars) visible = std::min(pixels, eight_bit ? blank_char * char_dots / 2 : blank_char * char_dots);
+  std::fill(out + visible, out + width, BLACK);
+}
+
+}  // namespace pc::vga

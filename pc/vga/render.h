@@ -1,0 +1,96 @@
+// Scan-out: one displayed line from video memory to RGB pixels.
+//
+// Address of a character's 32-bit fetch (all four planes at one plane address), from the
+// CRTC's memory address counter MA, which starts each line at the row start and advances by
+// one per character (every 2nd with CRTC 17h bit 3, every 4th with 14h bit 5):
+//   byte mode  (17h bit 6 = 1)  MA
+//   word mode  (17h bit 6 = 0)  MA << 1, bit 0 = MA bit 15 (17h bit 5 = 1) or MA bit 13
+//   doubleword (14h bit 6 = 1)  MA << 2, bit 1 = MA bit 15, bit 0 = MA bit 14
+// then 17h bit 0 = 0 puts row-scan bit 0 in address bit 13 and 17h bit 1 = 0 row-scan bit 1 in
+// bit 14 (the CGA interleave), and the result wraps at 64 KiB. Doubleword addressing with
+// chain-4's masked plane addresses is why a 256-byte-row canvas in mode 13h shows black below
+// its row 255: MA 4000h and up reads plane addresses 1, 5, 9, ..., which chained writes never
+// touch.
+//
+// Pixels (the frame holds the display area at dot resolution):
+//   text (ATC 10h bit 0 = 0): code in plane 0, attribute in plane 1, glyph line in plane 2 at
+//     font bank + 32 x code + row scan; foreground = attribute bits 3-0, background bits 7-4
+//     (6-4 when ATC 10h bit 3 enables blinking, bit 7 then blinks the foreground away every
+//     16 frames); 9th dot = 8th for codes C0h-DFh with ATC 10h bit 2, else background;
+//     underline on row scan CRTC 14h bits 4-0 for attributes with (a AND 77h) = 01h.
+//     No cursor is drawn.
+//   16-colour graphics: bit n of planes 3..0 makes the 4-bit value of dot 7 - n.
+//   256-colour shift (GC 05h bit 6): the 8 dots of a character are the nibbles of planes 0, 1,
+//     2, 3, high nibble first.
+//   9-dot characters in graphics give a 9th dot of value 0.
+// Attribute stage: a 4-bit value goes through colour plane enable and the palette (ATC 00h-0Fh,
+// 10h bit 7, 14h) to an 8-bit DAC index. With ATC 10h bit 6 (8-bit colour) two consecutive dots
+// each pass plane enable and the palette, keep their low 4 bits, and make one pixel (first
+// = high nibble) two dots wide: 320 pixels from 80 characters. The PEL mask applies, then the
+// DAC. Palette and DAC changes show from the next line drawn.
+//
+// Horizontal pixel panning (ATC 13h) shifts the picture left by whole dots:
+//   9-dot characters: values 0-7 shift 1-8 dots, 8 (and 9-15) none
+//   8-dot characters: values AND 7 (values 8-15 are undefined on the VGA)
+//   8-bit colour: the dot shift, so even values move by whole pixels (value / 2) and odd values
+//     pair the low nibble of one byte with the high nibble of the next (half a pixel)
+// Below a line-compare split with ATC 10h bit 5 set the panning value counts as 0.
+//
+// Whole lines of one colour: screen off (SEQ 01h bit 5) and vertical blanking black; palette
+// address source 0 (the CPU owns the palette) the overscan colour. Inside the display area,
+// horizontal blanking (from CRTC 02h, if it starts before the display ends) is black.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "pc/vga/memory.h"
+#include "pc/vga/registers.h"
+
+namespace pc::vga {
+
+// The CRTC's scan-out counters for the current line.
+struct ScanState {
+  uint16_t row_start = 0;   // MA at the start of the current row
+  int row_scan = 0;         // line within the row, 0 .. maximum scan line
+  bool second_scan = false; // double scanning: the repeat of this row scan is next
+  bool split = false;       // below the line compare
+  uint8_t panning = 0;      // ATC 13h as sampled at the start of this line
+};
+
+constexpr uint32_t BLACK = 0x000000;
+
+class Renderer {
+ public:
+  // Pixels across the display area with these registers.
+  static int line_width(const Registers& r);
+
+  // Palette registers, the PEL mask or a DAC colour changed.
+  void invalidate_colors() { colors_dirty_ = true; }
+
+  // Draws the display area of one line: `width` pixels into `out`.
+  void draw_line(const Registers& r, const VideoMemory& vram, const ScanState& scan, bool blink_phase_on,
+                 uint32_t* out, int width);
+  // The colour of a line that shows no video data (screen off, blanking, or the palette
+  // address source given to the CPU).
+  uint32_t solid_color(const Registers& r, bool blanked);
+
+ private:
+  void refresh_colors(const Registers& r);
+  int fetch(const Registers& r, const VideoMemory& vram, const ScanState& scan, int chars);
+  void text_dots(const Registers& r, const VideoMemory& vram, const ScanState& scan, bool blink_phase_on,
+                 int chars);
+  void planar_dots(int chars, int char_dots);
+  void nibble_dots(int chars, int char_dots);
+
+  bool colors_dirty_ = true;
+  std::array<uint32_t, 256> dac_rgb_{};   // by DAC index, PEL mask applied
+  std::array<uint32_t, 16> attr_rgb_{};   // by 4-bit value through the attribute stage
+  std::array<uint8_t, 16> nibble_{};      // 8-bit colour: 4-bit value to index nibble
+  bool identity_nibbles_ = true;
+  std::vector<uint32_t> cells_;           // one fetch per character
+  std::vector<uint8_t> dots_;             // 4-bit values, one per dot
+};
+
+}  // namespace pc::vga
