@@ -144,6 +144,8 @@ void preview_portrait(const std::string& folder) {
   // Where slots 21 and 22 show it: screen pixels 40-231, rows 30-162.
   paste(screen, unpack_planar(bytes.data() + PORTRAIT_PICTURE_OFFSET, PORTRAIT_WIDTH_PX, PORTRAIT_HEIGHT_ROWS, PORTRAIT_PLANES), 40, 30);
   write_png(folder + "/portrait.png", render_preview(screen, own, 2));
+  write_png(folder + "/portrait_large.png",
+            render_preview(unpack_planar(bytes.data() + PORTRAIT_PICTURE_OFFSET, PORTRAIT_WIDTH_PX, PORTRAIT_HEIGHT_ROWS, PORTRAIT_PLANES), own, 2, 4));
   write_png(folder + "/portrait_ramps.png",
             sheet({render_preview(screen, GREEN_PREVIEW_RAMP, 2), render_preview(screen, FADE_PREVIEW_MIDDLE, 2),
                    render_preview(screen, FADE_PREVIEW_LAST, 2)},
