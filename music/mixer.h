@@ -1,0 +1,65 @@
+// The mixer: the four `MixerChannel`s that the sample interrupt mixes from, `mix_sample` and
+// the once-per-tick handover from the player (`update_mixer`).
+//
+// Between handovers the sample interrupt works only from these values, which the original
+// design keeps as immediates patched into the mixing code; here they are the mixer's own
+// members. The position fractions live in the workspace (`MusicWorkspace.position_fraction`);
+// the sample bytes and the volume table are read from emulated memory.
+//
+// Reading stays inside the module: the mixer is bound to the module's bytes (the file's length
+// for a module read from a file, the declared length for one in memory), and at every handover
+// a channel whose end or loop start would reach past them is clamped to the module's last byte.
+// Modules that keep the format's bounds never meet this clamp; it keeps a truncated file, a
+// channel that plays a note before any sample was given, or a sample shorter than its header
+// says, from reading memory outside the module.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "music/music.h"
+#include "pc/memory.h"
+
+namespace music {
+
+struct MixerChannel {
+  uint16_t step_fraction = 0;  // 16.16 position increment per output sample
+  uint16_t step_integer = 0;
+  uint16_t sample_end = 0;     // at or beyond it the position jumps to the loop start
+  uint16_t loop_start = 0;
+  uint8_t level = 0;           // row of the volume table, 0-64
+  uint16_t position = 0;       // integer word; the fraction word is in the workspace
+  uint16_t sample_segment = 0; // paragraph of byte 0 of the sample being played
+};
+
+class Mixer {
+ public:
+  explicit Mixer(pc::Memory& memory) : mem_(memory) {}
+
+  // Binds the mixer to a workspace and to the module bytes it may read, linear addresses
+  // [module_first, module_end). Every channel starts silent: level 0, no step, at the module's
+  // first byte, until the first handover.
+  void bind(uint16_t workspace_segment, uint32_t module_first, uint32_t module_end);
+
+  // One output sample: the sum of the four channel values, 0 to 1020.
+  uint16_t mix_sample();
+
+  // The handover (slice 5): each channel's step from the step table at its current step index,
+  // sample end, loop start, level (volume less the master attenuation), restart and sample
+  // segment; then every `ChannelState.restart_mask` becomes FFFFh.
+  void update_mixer(const std::array<uint8_t, CHANNELS>& attenuation);
+
+  const MixerChannel& channel(int c) const { return channels_[c]; }
+
+ private:
+  void keep_inside_module(MixerChannel& channel) const;
+
+  pc::Memory& mem_;
+  uint16_t workspace_ = 0;
+  uint32_t workspace_linear_ = 0;
+  uint32_t module_first_ = 0;
+  uint32_t module_end_ = 0;
+  std::array<MixerChannel, CHANNELS> channels_{};
+};
+
+}  // namespace music
