@@ -168,6 +168,8 @@ void preview_zoom(const std::string& folder) {
   for (const IndexImage& s : screens) tiles.push_back(render_preview(s, palette, 2));
   tiles.push_back(render_preview(screens.back(), silhouette_palette(), 2));
   write_png(folder + "/zoom_sequence.png", sheet(tiles, 4));
+  write_png(folder + "/zoom_screen_5.png", render_preview(screens[5], palette, 2, 3));
+  write_png(folder + "/zoom_screen_3.png", render_preview(screens[3], palette, 2, 3));
 }
 
 }  // namespace
