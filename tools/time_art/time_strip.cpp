@@ -1,8 +1,9 @@
 // The word TIME for the colour pulse. Every pixel of the word carries the value of its
 // 22-pixel column band, so that the pulse, which runs through the colour values from 16 down
 // to 1, sweeps across the word from right to left; the background is 0. The strip is shown
-// with every row ten scan lines high, so the letters are drawn in rows five times as tall
-// as a pixel is wide: heavy vertical strokes, thin bars.
+// with every row ten scan lines high, so the letters are drawn in rows six times as tall as
+// a pixel is wide: heavy vertical strokes, thin bars. The word leans forward over a bar
+// that underlines it.
 #include <cstddef>
 #include <vector>
 
@@ -23,18 +24,25 @@ struct Letter {
   std::vector<Outline> outlines;
 };
 
-// Cap height from row 3 to row 28; stems 17 pixels wide, bars 3 rows high.
-constexpr double CAP_TOP_ROWS = 3.0;
-constexpr double BASE_ROWS = 28.0;
-
-const Letter LETTER_T{74, {{{0, 3}, {74, 3}, {74, 6}, {45.5, 6}, {45.5, 28}, {28.5, 28}, {28.5, 6}, {0, 6}}}};
+// Cap height from row 3 to row 28; stems 17 pixels wide, bars 3 rows high. Letters are
+// drawn upright here and slanted when they are placed.
+const Letter LETTER_T{68, {{{0, 3}, {68, 3}, {68, 6}, {42.5, 6}, {42.5, 28}, {25.5, 28}, {25.5, 6}, {0, 6}}}};
 const Letter LETTER_I{17, {{{0, 3}, {17, 3}, {17, 28}, {0, 28}}}};
-const Letter LETTER_M{96,
-                      {{{0, 28}, {0, 3}, {20, 3}, {48, 19}, {76, 3}, {96, 3}, {96, 28}, {79, 28}, {79, 11}, {52, 26}, {44, 26}, {17, 11}, {17, 28}}}};
-const Letter LETTER_E{64,
-                      {{{0, 3}, {64, 3}, {64, 6}, {17, 6}, {17, 14}, {56, 14}, {56, 17}, {17, 17}, {17, 25}, {64, 25}, {64, 28}, {0, 28}}}};
+const Letter LETTER_M{90,
+                      {{{0, 28}, {0, 3}, {19, 3}, {45, 19}, {71, 3}, {90, 3}, {90, 28}, {73, 28}, {73, 11}, {49, 26}, {41, 26}, {17, 11}, {17, 28}}}};
+const Letter LETTER_E{60,
+                      {{{0, 3}, {60, 3}, {60, 6}, {17, 6}, {17, 14}, {52, 14}, {52, 17}, {17, 17}, {17, 25}, {60, 25}, {60, 28}, {0, 28}}}};
 
-constexpr double LETTER_GAP_PX = 19.0;
+constexpr double LETTER_GAP_PX = 16.0;
+constexpr double BASE_ROWS = 28.0;
+constexpr double CAP_ROWS = 25.0;
+// Forward slant: pixels to the right per row above the base line. A row is shown ten scan
+// lines high, six times a pixel's width, so 1.2 pixels a row is a lean of about 1 in 5.
+constexpr double SLANT_PX_PER_ROW = 1.2;
+// A bar under the word, from below the foot of the T to below the end of the E's top bar,
+// so that the pulse also runs along a line of its own.
+constexpr double UNDERLINE_TOP_ROWS = 30.0;
+constexpr double UNDERLINE_BOTTOM_ROWS = 32.0;
 
 // Even-odd rule: is the point inside the outline?
 bool inside(const Outline& outline, double x, double y) {
@@ -56,24 +64,29 @@ std::vector<std::uint8_t> make_time_strip() {
   const int w = static_cast<int>(TIME_STRIP_WIDTH_PX);
   const int h = static_cast<int>(TIME_STRIP_HEIGHT_ROWS);
   const Letter* word[] = {&LETTER_T, &LETTER_I, &LETTER_M, &LETTER_E};
-  double total_px = 0;
+  double total_px = SLANT_PX_PER_ROW * CAP_ROWS + LETTER_GAP_PX * 3;
   for (const Letter* l : word) total_px += l->width_px;
-  total_px += LETTER_GAP_PX * 3;
   const double left_px = (w - total_px) / 2.0;
 
   IndexImage strip(w, h, 0);
   for (int y = 0; y < h; ++y) {
     const double cy = y + 0.5;
+    const double lean_px = SLANT_PX_PER_ROW * (BASE_ROWS - cy);
     for (int x = 0; x < w; ++x) {
-      const double cx = x + 0.5;
+      const double cx = x + 0.5 - lean_px;
       double letter_x = left_px;
       bool lit = false;
       for (const Letter* l : word) {
         for (const Outline& o : l->outlines) lit = lit || inside(o, cx - letter_x, cy);
         letter_x += l->width_px + LETTER_GAP_PX;
       }
-      (void)CAP_TOP_ROWS;
-      (void)BASE_ROWS;
+      // The underline leans with the word; it starts at the T's foot and ends under the
+      // E's top corner.
+      const double word_end_px = left_px + total_px - SLANT_PX_PER_ROW * CAP_ROWS;
+      if (cy > UNDERLINE_TOP_ROWS && cy < UNDERLINE_BOTTOM_ROWS && cx >= left_px - SLANT_PX_PER_ROW * 3.0 &&
+          cx <= word_end_px + SLANT_PX_PER_ROW * CAP_ROWS) {
+        lit = true;
+      }
       if (lit) strip.at(x, y) = static_cast<std::uint8_t>(time_strip_band_value(static_cast<std::size_t>(x)));
     }
   }
