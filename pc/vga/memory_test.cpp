@@ -1,1 +1,167 @@
+// The CPU's data path into video memory: write modes 0-3 with rotate, logical function,
+// set/reset, bit mask and the latches; read modes 0 and 1; chain-4, odd/even and the memory map.
 #include <gtest/gtest.h>
+
+#include <array>
+
+#include "pc/vga/vga_test_rig.h"
+
+namespace pc::vga_test {
+namespace {
+
+using Planes = std::array<uint8_t, 4>;
+constexpr uint32_t A000 = 0xA0000;
+
+// Stores four plane bytes at one plane address with plain planar writes.
+void set_location(Rig& rig, uint16_t offset, Planes bytes) {
+  rig.gc(0x05, 0x00);
+  rig.gc(0x01, 0x00);
+  rig.gc(0x03, 0x00);
+  rig.gc(0x08, 0xFF);
+  for (int p = 0; p < 4; ++p) {
+    rig.seq(0x02, uint8_t(1 << p));
+    rig.poke(A000 + offset, bytes[size_t(p)]);
+  }
+  rig.seq(0x02, 0x0F);
+}
+
+Planes location(Rig& rig, uint16_t address) {
+  return {rig.vga.plane_byte(0, address), rig.vga.plane_byte(1, address), rig.vga.plane_byte(2, address),
+          rig.vga.plane_byte(3, address)};
+}
+
+struct WriteCase {
+  const char* name;
+  uint8_t write_mode, set_reset, enable_set_reset, rotate_function, bit_mask, map_mask, data;
+  Planes expected;
+};
+
+TEST(VgaWriteModes, AgainstHandWorkedBytes) {
+  // Latches 0F F0 AA 55 (planes 0-3), target location 11 22 33 44 before each write.
+  const WriteCase cases[] = {
+      {"mode 0, plain", 0, 0x0, 0x0, 0x00, 0xFF, 0xF, 0xC3, {0xC3, 0xC3, 0xC3, 0xC3}},
+      {"mode 0, rotate 4", 0, 0x0, 0x0, 0x04, 0xFF, 0xF, 0x12, {0x21, 0x21, 0x21, 0x21}},
+      {"mode 0, set/reset on planes 0, 2", 0, 0x1, 0x5, 0x00, 0xFF, 0xF, 0x3C, {0xFF, 0x3C, 0x00, 0x3C}},
+      {"mode 0, AND", 0, 0x0, 0x0, 0x08, 0xFF, 0xF, 0x3C, {0x0C, 0x30, 0x28, 0x14}},
+      {"mode 0, OR under bit mask F0h", 0, 0x0, 0x0, 0x10, 0xF0, 0xF, 0x81, {0x8F, 0xF0, 0xAA, 0xD5}},
+      {"mode 0, XOR", 0, 0x0, 0x0, 0x18, 0xFF, 0xF, 0xFF, {0xF0, 0x0F, 0x55, 0xAA}},
+      {"mode 0, bit mask 0 keeps the latches", 0, 0x0, 0x0, 0x00, 0x00, 0xF, 0xFF, {0x0F, 0xF0, 0xAA, 0x55}},
+      {"mode 0, map mask 5", 0, 0x0, 0x0, 0x00, 0xFF, 0x5, 0x77, {0x77, 0x22, 0x77, 0x44}},
+      {"mode 1, latch copy ignores data and mask", 1, 0xF, 0xF, 0x18, 0x00, 0xF, 0x99, {0x0F, 0xF0, 0xAA, 0x55}},
+      {"mode 2, colour 5 under bit mask 3Ch", 2, 0x0, 0xF, 0x04, 0x3C, 0xF, 0x05, {0x3F, 0xC0, 0xBE, 0x41}},
+      {"mode 3, set/reset 6, mask F0h AND 3Ch", 3, 0x6, 0x0, 0x00, 0x3C, 0xF, 0xF0, {0x0F, 0xF0, 0xBA, 0x45}},
+      {"mode 3, rotate 1", 3, 0xF, 0x0, 0x01, 0xFF, 0xF, 0x81, {0xCF, 0xF0, 0xEA, 0xD5}},
+      {"mode 3 applies the logical function", 3, 0xF, 0x0, 0x18, 0xFF, 0xF, 0xFF, {0xF0, 0x0F, 0x55, 0xAA}},
+  };
+  for (const WriteCase& c : cases) {
+    Rig rig;
+    rig.vga.set_mode(0x12);
+    set_location(rig, 0x100, {0x0F, 0xF0, 0xAA, 0x55});
+    set_location(rig, 0x200, {0x11, 0x22, 0x33, 0x44});
+    rig.peek(A000 + 0x100);  // loads the latches
+    rig.gc(0x00, c.set_reset);
+    rig.gc(0x01, c.enable_set_reset);
+    rig.gc(0x03, c.rotate_function);
+    rig.gc(0x08, c.bit_mask);
+    rig.gc(0x05, c.write_mode);
+    rig.seq(0x02, c.map_mask);
+    rig.poke(A000 + 0x200, c.data);
+    EXPECT_EQ(location(rig, 0x200), c.expected) << c.name;
+  }
+}
+
+TEST(VgaWriteModes, LatchCopyLoopMovesAllFourPlanes) {
+  Rig rig;
+  rig.vga.set_mode(0x12);
+  for (uint16_t i = 0; i < 8; ++i)
+    set_location(rig, uint16_t(0x40 + i), {uint8_t(i), uint8_t(0x10 + i), uint8_t(0x20 + i), uint8_t(0x30 + i)});
+  rig.gc(0x05, 0x01);
+  for (uint16_t i = 0; i < 8; ++i) rig.poke(A000 + 0x1000 + i, rig.peek(A000 + 0x40 + i));
+  for (uint16_t i = 0; i < 8; ++i)
+    EXPECT_EQ(location(rig, uint16_t(0x1000 + i)),
+              (Planes{uint8_t(i), uint8_t(0x10 + i), uint8_t(0x20 + i), uint8_t(0x30 + i)}));
+  // A word read loads the latches twice: they hold the higher byte's location afterwards.
+  rig.mem.read16(0xA000, 0x40);
+  EXPECT_EQ(rig.vga.latches(), 0x31211101u);
+}
+
+TEST(VgaReadModes, SelectedPlaneAndColourCompare) {
+  Rig rig;
+  rig.vga.set_mode(0x12);
+  set_location(rig, 0x300, {0x0F, 0x33, 0x55, 0xFF});
+  for (uint8_t p = 0; p < 4; ++p) {
+    rig.gc(0x04, p);
+    EXPECT_EQ(rig.peek(A000 + 0x300), (Planes{0x0F, 0x33, 0x55, 0xFF})[p]);
+  }
+  EXPECT_EQ(rig.vga.latches(), 0xFF55330Fu) << "every read loads all four latches";
+  rig.gc(0x05, 0x08);
+  rig.gc(0x02, 0x0A);  // planes 1 and 3 should be 1, planes 0 and 2 should be 0
+  struct {
+    uint8_t dont_care, expected;
+  } cases[] = {{0x0F, 0x20}, {0x03, 0x30}, {0x00, 0xFF}};
+  for (const auto& c : cases) {
+    rig.gc(0x07, c.dont_care);
+    EXPECT_EQ(rig.peek(A000 + 0x300), c.expected) << "colour don't care " << int(c.dont_care);
+  }
+}
+
+TEST(VgaAddressing, ChainFourStoresAddressInPlaneAddressAndFFFCh) {
+  Rig rig;
+  rig.vga.set_mode(0x13);
+  rig.poke(A000 + 0x1235, 0x77);
+  rig.poke(A000 + 0xFFFF, 0x99);
+  EXPECT_EQ(rig.vga.plane_byte(1, 0x1234), 0x77);
+  EXPECT_EQ(rig.vga.plane_byte(1, 0x1235), 0x00);
+  EXPECT_EQ(rig.vga.plane_byte(3, 0xFFFC), 0x99);
+  EXPECT_EQ(rig.peek(A000 + 0x1235), 0x77);
+  EXPECT_EQ(rig.peek(A000 + 0x1234), 0x00);
+  // Unchained, the same pixel is plane 1 at 1234h.
+  rig.seq(0x04, 0x06);
+  rig.gc(0x04, 0x01);
+  EXPECT_EQ(rig.peek(A000 + 0x1234), 0x77);
+}
+
+TEST(VgaAddressing, OddEvenTextKeepsCodeAndAttributeAtTheEvenAddress) {
+  Rig rig;
+  rig.vga.set_mode(0x03);
+  rig.poke(0xB8000 + 0x20, 'A');
+  rig.poke(0xB8000 + 0x21, 0x1F);
+  EXPECT_EQ(rig.vga.plane_byte(0, 0x20), 'A');
+  EXPECT_EQ(rig.vga.plane_byte(1, 0x20), 0x1F);
+  EXPECT_EQ(rig.vga.plane_byte(1, 0x21), 0x00);
+  EXPECT_EQ(rig.peek(0xB8000 + 0x20), 'A');
+  EXPECT_EQ(rig.peek(0xB8000 + 0x21), 0x1F);
+  // The font bank in plane 2 is not reached by odd/even writes.
+  const uint8_t glyph = rig.vga.plane_byte(2, 0x20);
+  rig.poke(0xB8000 + 0x20, 0);
+  EXPECT_EQ(rig.vga.plane_byte(2, 0x20), glyph);
+}
+
+TEST(VgaAddressing, MemoryMapSelectsTheWindow) {
+  Rig rig;
+  rig.vga.set_mode(0x13);
+  rig.poke(0xB8000, 0x12);
+  EXPECT_EQ(rig.peek(0xB8000), 0xFF) << "mode 13h decodes A0000h-AFFFFh only";
+  EXPECT_EQ(rig.vga.plane_byte(0, 0), 0x00);
+  rig.vga.set_mode(0x03);
+  EXPECT_EQ(rig.peek(A000), 0xFF) << "mode 03h decodes B8000h-BFFFFh only";
+  rig.gc(0x06, 0x02);  // map 0: A0000h-BFFFFh, odd/even addressing kept
+  rig.poke(A000 + 0x10, 0x5A);
+  EXPECT_EQ(rig.peek(0xB0000 + 0x10), 0x5A) << "the upper 64 KiB of the 128 KiB map aliases the lower";
+  rig.out(0x3C2, 0x65);  // RAM enable off
+  EXPECT_EQ(rig.peek(A000 + 0x10), 0xFF);
+  rig.poke(A000 + 0x10, 0x00);
+  EXPECT_EQ(rig.vga.plane_byte(0, 0x10), 0x5A);
+}
+
+TEST(VgaAddressing, EveryByteCostsOneVideoMemoryCycle) {
+  Rig rig;
+  rig.vga.set_mode(0x13);
+  const Picoseconds before = rig.clock.now();
+  rig.mem.write16(0xA000, 0, 0x1234);
+  rig.mem.read8(0xA000, 0);
+  EXPECT_EQ(rig.clock.now() - before, 3 * VRAM_CYCLE);
+}
+
+}  // namespace
+}  // namespace pc::vga_test

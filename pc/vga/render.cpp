@@ -9,7 +9,7 @@ namespace pc::vga {
 namespace {
 
 static_assert(std::endian::native == std::endian::little,
-              "the dot expansion tables store the leftmost dot in the lowest byte");
+              "the dot expansion tables and the 256-colour path take plane 0 as a location's lowest byte");
 
 constexpr int MAX_CHAR_DOTS = 9;
 constexpr int GLYPH_STRIDE = 32;  // bytes of plane 2 per character code
@@ -76,15 +76,21 @@ int Renderer::fetch(const Registers& r, const VideoMemory& vram, const ScanState
     put |= uint16_t((scan.row_scan & 2) << 13);
   }
   if (int(cells_.size()) < chars) cells_.resize(size_t(chars));
-  for (int c = 0; c < chars; ++c) {
-    const uint16_t ma = uint16_t(scan.row_start + (c >> count_shift));
-    uint16_t a;
-    switch (addressing) {
-      case Addressing::BYTE: a = ma; break;
-      case Addressing::WORD: a = uint16_t((ma << 1) | ((ma >> word_wrap_bit) & 1)); break;
-      default: a = uint16_t((ma << 2) | ((ma >> 14) & 3)); break;
+  uint32_t* cells = cells_.data();
+  const uint16_t start = scan.row_start;
+  // One loop per addressing mode keeps the per-character work to a shift and a load.
+  auto run = [&](auto address_of) {
+    for (int c = 0; c < chars; ++c) {
+      const uint16_t ma = uint16_t(start + (c >> count_shift));
+      cells[c] = vram.fetch(uint16_t((address_of(ma) & keep) | put));
     }
-    cells_[size_t(c)] = vram.fetch(uint16_t((a & keep) | put));
+  };
+  switch (addressing) {
+    case Addressing::BYTE: run([](uint16_t ma) { return ma; }); break;
+    case Addressing::WORD:
+      run([word_wrap_bit](uint16_t ma) { return uint16_t((ma << 1) | ((ma >> word_wrap_bit) & 1)); });
+      break;
+    default: run([](uint16_t ma) { return uint16_t((ma << 2) | ((ma >> 14) & 3)); }); break;
   }
   return chars;
 }
@@ -164,12 +170,10 @@ void Renderer::draw_line(const Registers& r, const VideoMemory& vram, const Scan
 
   const bool graphics = r.attr.graphics();
   if (eight_bit && graphics && r.gc.shift_256() && identity_nibbles_ && char_dots == 8 && !(shift & 1)) {
-    // The common 256-colour case: each plane byte is a DAC index, four per character.
-    const int skip = shift / 2;
-    for (int x = 0; x < pixels; ++x) {
-      const int k = x + skip;
-      out[x] = dac_rgb_[uint8_t(cells_[size_t(k >> 2)] >> (8 * (k & 3)))];
-    }
+    // The common 256-colour case: each plane byte is a DAC index, four per character, and the
+    // fetched locations laid end to end are the pixels in order.
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(cells_.data()) + shift / 2;
+    for (int x = 0; x < pixels; ++x) out[x] = dac_rgb_[bytes[x]];
   } else {
     if (!graphics)
       text_dots(r, vram, scan, blink_phase_on, fetched);

@@ -1,1 +1,324 @@
+// Scan-out: addressing (chain-4 canvas, doubleword wrap), rows and double scanning, preset row
+// scan, the line-compare split, pel panning in each pixel path, what is latched when, the
+// attribute stage and DAC, blanking, and text mode.
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include "pc/vga/vga_test_rig.h"
+
+namespace pc::vga_test {
+namespace {
+
+uint32_t dac_rgb(const Rig& rig, uint8_t index) { return vga::Dac::rgb(rig.vga.registers().dac.color[index]); }
+
+// Chained (mode 13h) pixel at CPU offset a, stored straight into its plane.
+void put_chained(Rig& rig, uint32_t a, uint8_t v) { rig.vga.poke_plane(int(a & 3), uint16_t(a & 0xFFFC), v); }
+
+// Gives every DAC entry i a colour of its own, so a pixel's colour names its index.
+void distinct_dac(Rig& rig) {
+  for (int i = 0; i < 256; ++i) rig.dac(uint8_t(i), uint8_t(i & 0x3F), uint8_t(i >> 2), uint8_t((i * 5) & 0x3F));
+}
+
+// A frame that starts after everything written so far.
+const Frame& next_full_frame(Rig& rig) {
+  rig.run_frames(2);
+  return rig.frames.last;
+}
+
+TEST(VgaScanOut, ChainFourCanvasIsBlackBelowItsLastRow) {
+  Rig rig;
+  rig.vga.set_mode(0x13);
+  distinct_dac(rig);
+  rig.crtc(0x13, 0x20);  // 256-byte rows
+  for (uint32_t a = 0; a < 0x10000; ++a) put_chained(rig, a, uint8_t((a >> 8) * 3 + a) | 1);
+  const uint16_t start = 64 * 200;  // displayed row n shows canvas row 200 + n
+  rig.set_start(start);
+  const Frame& f = next_full_frame(rig);
+  ASSERT_EQ(f.width, 320);
+  for (int y = 0; y < 400; y += 3)
+    for (int x = 0; x < 320; x += 7) {
+      const uint32_t a = 4u * (start + 64u * uint32_t(y / 2)) + uint32_t(x);
+      const uint8_t expected = a < 0x10000 ? uint8_t(((a >> 8) * 3 + a) | 1) : 0;
+      ASSERT_EQ(f.at(x, y), dac_rgb(rig, expected)) << "x " << x << " y " << y;
+    }
+}
+
+TEST(VgaScanOut, SplitScreenShowsAddressZeroFromTheLineAfterLineCompare) {
+  for (bool pan_reset : {false, true}) {
+    Rig rig;
+    rig.vga.set_mode(0x13);
+    distinct_dac(rig);
+    for (uint32_t a = 0; a < 64000; ++a) put_chained(rig, a, uint8_t((a / 320) * 7 + a % 320));
+    rig.set_start(80 * 50);  // row 50 at the top
+    const int split = 101;
+    rig.set_line_compare(split);
+    rig.attr(0x10, pan_reset ? 0x61 : 0x41);
+    rig.attr(0x13, 0x02);  // one 256-colour pixel
+    const Frame& f = next_full_frame(rig);
+    for (int y = 0; y < 400; ++y) {
+      const int row = y <= split ? 50 + y / 2 : (y - split - 1) / 2;
+      const int shift = (y > split && pan_reset) ? 0 : 1;
+      for (int x : {0, 100, 318}) {
+        const uint8_t expected = uint8_t(row * 7 + x + shift);
+        ASSERT_EQ(f.at(x, y), dac_rgb(rig, expected)) << "y " << y << " x " << x << " pan reset " << pan_reset;
+      }
+    }
+  }
+}
+
+TEST(VgaScanOut, PresetRowScanAndMaximumScanLine) {
+  Rig rig;
+  rig.vga.set_mode(0x13);
+  distinct_dac(rig);
+  for (uint32_t a = 0; a < 64000; ++a) put_chained(rig, a, uint8_t(a / 320 + 1));
+  struct {
+    uint8_t preset, msl;
+    std::vector<int> rows;  // the row shown on lines 0, 1, 2, ...
+  } cases[] = {
+      {0x00, 0x41, {0, 0, 1, 1, 2, 2}},
+      {0x01, 0x41, {0, 1, 1, 2, 2, 3}},
+      {0x00, 0x43, {0, 0, 0, 0, 1, 1, 1, 1}},
+      {0x02, 0x43, {0, 0, 1, 1, 1, 1, 2}},
+      {0x00, 0xC0, {0, 0, 1, 1, 2}},  // double scan, one line per row
+      {0x00, 0xC1, {0, 0, 0, 0, 1}},  // double scan of two-line rows
+  };
+  for (const auto& c : cases) {
+    rig.crtc(0x08, c.preset);
+    rig.crtc(0x09, c.msl);
+    const Frame& f = next_full_frame(rig);
+    for (size_t y = 0; y < c.rows.size(); ++y)
+      EXPECT_EQ(f.at(5, int(y)), dac_rgb(rig, uint8_t(c.rows[y] + 1)))
+          << "preset " << int(c.preset) << " 09h " << std::hex << int(c.msl) << " line " << std::dec << y;
+  }
+}
+
+TEST(VgaScanOut, PelPanningInEachPixelPath) {
+  // 16 colours (mode 0Dh): pixel x holds x AND 15; values 8-15 act as AND 7.
+  {
+    Rig rig;
+    rig.vga.set_mode(0x0D);
+    for (int x = 0; x < 328; ++x)
+      for (int p = 0; p < 4; ++p)
+        if ((x & 15) & (1 << p))
+          rig.vga.poke_plane(p, uint16_t(x / 8), uint8_t(rig.vga.plane_byte(p, uint16_t(x / 8)) | (0x80 >> (x % 8))));
+    const vga::Registers& r = rig.vga.registers();
+    for (uint8_t pan = 0; pan < 16; ++pan) {
+      rig.attr(0x13, pan);
+      const Frame& f = next_full_frame(rig);
+      for (int x : {0, 1, 7, 100, 319}) {
+        const uint8_t value = uint8_t((x + (pan & 7)) & 15);
+        ASSERT_EQ(f.at(x, 0), dac_rgb(rig, r.attr.reg[value])) << "pan " << int(pan) << " x " << x;
+      }
+    }
+  }
+  // 256 colours (mode 13h): even values move whole pixels, odd ones pair neighbouring nibbles.
+  {
+    Rig rig;
+    rig.vga.set_mode(0x13);
+    distinct_dac(rig);
+    auto pixel = [](int x) { return uint8_t(x * 17 + 3); };
+    for (int x = 0; x < 324; ++x) put_chained(rig, uint32_t(x), pixel(x));
+    for (uint8_t pan : {0, 1, 2, 3, 4, 6, 7}) {
+      rig.attr(0x13, pan);
+      const Frame& f = next_full_frame(rig);
+      for (int x : {0, 1, 50, 319}) {
+        const int k = x + pan / 2;
+        const uint8_t expected = (pan & 1) ? uint8_t((pixel(k) & 0x0F) << 4 | pixel(k + 1) >> 4) : pixel(k);
+        ASSERT_EQ(f.at(x, 0), dac_rgb(rig, expected)) << "pan " << int(pan) << " x " << x;
+      }
+    }
+  }
+  // 9-dot text: 8 is no shift, 0-7 shift 1-8 dots.
+  {
+    Rig rig;
+    rig.vga.set_mode(0x03);
+    for (int c = 0; c < 81; ++c) {
+      rig.poke(0xB8000 + 2 * uint32_t(c), 0x00);
+      rig.poke(0xB8000 + 2 * uint32_t(c) + 1, uint8_t((c & 7) << 4));  // background c AND 7
+    }
+    for (int line = 0; line < 16; ++line) rig.vga.poke_plane(2, uint16_t(line), 0x00);  // code 0: empty
+    const vga::Registers& r = rig.vga.registers();
+    for (uint8_t pan : {8, 0, 3, 7}) {
+      rig.attr(0x13, pan);
+      const Frame& f = next_full_frame(rig);
+      const int shift = pan == 8 ? 0 : pan + 1;
+      for (int x : {0, 8, 9, 400, 719}) {
+        const int cell = (x + shift) / 9;
+        ASSERT_EQ(f.at(x, 3), dac_rgb(rig, r.attr.reg[cell & 7])) << "pan " << int(pan) << " x " << x;
+      }
+    }
+  }
+}
+
+TEST(VgaScanOut, StartAddressIsLatchedAtTheEndOfTheRetrace) {
+  Rig rig;
+  rig.frames.keep_all = true;
+  rig.vga.set_mode(0x13);
+  distinct_dac(rig);
+  for (uint32_t a = 0; a < 64000; ++a) put_chained(rig, a, uint8_t(a / 320 + 1));
+  rig.run_frames(1);
+  auto top_row = [&](const Frame& f) {
+    for (int row = 0; row < 200; ++row)
+      if (f.at(0, 0) == dac_rgb(rig, uint8_t(row + 1))) return row;
+    return -1;
+  };
+  // Written right after a retrace begins: the very next frame shows it.
+  rig.wait_retrace_start();
+  rig.set_start(80 * 10);
+  size_t next = rig.frames.all.size();
+  rig.run_frames(1);
+  EXPECT_EQ(top_row(rig.frames.all[next]), 10);
+  // Written after the retrace has ended (line 420): the next frame still shows the old value.
+  rig.run_to_line(420);
+  rig.set_start(80 * 20);
+  next = rig.frames.all.size();
+  rig.run_frames(2);
+  EXPECT_EQ(top_row(rig.frames.all[next]), 10);
+  EXPECT_EQ(top_row(rig.frames.all[next + 1]), 20);
+  // Byte panning comes with the start address.
+  rig.wait_retrace_start();
+  rig.crtc(0x08, 0x20);  // + 1 MA unit = 4 pixels
+  next = rig.frames.all.size();
+  rig.run_frames(1);
+  EXPECT_EQ(rig.frames.all[next].at(0, 0), dac_rgb(rig, 21));
+  EXPECT_EQ(rig.frames.all[next].at(316, 0), dac_rgb(rig, 22)) << "the row runs on into the next one";
+}
+
+TEST(VgaScanOut, MidFrameWritesTakeEffectOnTheFollowingLines) {
+  Rig rig;
+  rig.vga.set_mode(0x13);
+  for (uint32_t a = 0; a < 64000; ++a) put_chained(rig, a, uint8_t(a % 320 == 0 ? 7 : 9));
+  rig.run_frames(1);
+  rig.run_to_line(200);  // line 200 has begun: its panning is sampled, its pixels not yet drawn
+  rig.attr(0x13, 0x02);
+  rig.dac(9, 0x3F, 0x00, 0x00);
+  rig.run_frames(1);
+  const Frame& f = rig.frames.last;
+  const uint32_t old9 = vga::Dac::rgb({0x15, 0x15, 0x3F});  // mode 13h colour 9
+  const uint32_t new9 = vga::Dac::rgb({0x3F, 0x00, 0x00});
+  const uint32_t c7 = dac_rgb(rig, 7);
+  EXPECT_EQ(f.at(1, 199), old9);
+  EXPECT_EQ(f.at(0, 199), c7) << "no panning above the write";
+  EXPECT_EQ(f.at(1, 200), new9) << "the DAC write shows on the line drawn after it";
+  EXPECT_EQ(f.at(0, 200), c7) << "panning was sampled at the start of line 200, before the write";
+  EXPECT_NE(f.at(0, 201), c7) << "panned from line 201";
+  EXPECT_EQ(f.at(319, 201), c7) << "the next row's first pixel shifted in";
+}
+
+TEST(VgaScanOut, AttributeStageAndDac) {
+  Rig rig;
+  rig.vga.set_mode(0x0D);
+  distinct_dac(rig);
+  rig.seq(0x02, 0x0F);
+  for (uint16_t i = 0; i < 8000; ++i) rig.vga.poke_plane(0, i, 0), rig.vga.poke_plane(1, i, 0xFF),
+                                       rig.vga.poke_plane(2, i, 0xFF), rig.vga.poke_plane(3, i, 0xFF);
+  // Every pixel has the value 0Eh.
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> change;
+    uint8_t dac_index;
+  } cases[] = {
+      {"palette", [](Rig& r) { r.attr(0x0E, 0x2B); }, 0x2B},
+      {"colour plane enable", [](Rig& r) { r.attr(0x12, 0x07); }, 0x2C},  // value 6, palette 2Ch below
+      {"colour select bits 7-6", [](Rig& r) { r.attr(0x14, 0x0C); }, 0xEB},
+      {"colour select bits 5-4 with 10h bit 7", [](Rig& r) { r.attr(0x10, 0x81); r.attr(0x14, 0x01); }, 0x1B},
+      {"PEL mask", [](Rig& r) { r.out(0x3C6, 0x0F); }, 0x0B},
+  };
+  rig.attr(0x06, 0x2C);
+  for (const Case& c : cases) {
+    rig.attr(0x0E, 0x2B);
+    rig.attr(0x10, 0x01);
+    rig.attr(0x12, 0x0F);
+    rig.attr(0x14, 0x00);
+    rig.out(0x3C6, 0xFF);
+    c.change(rig);
+    const Frame& f = next_full_frame(rig);
+    const uint8_t index = uint8_t(c.dac_index & rig.vga.registers().dac.pel_mask);
+    EXPECT_EQ(f.at(10, 10), dac_rgb(rig, index)) << c.name;
+  }
+  // The CPU owning the palette shows the overscan colour; screen off shows black.
+  rig.out(0x3C6, 0xFF);
+  rig.attr(0x11, 0x42);
+  rig.in(0x3DA);
+  rig.out(0x3C0, 0x11);
+  EXPECT_EQ(next_full_frame(rig).at(10, 10), dac_rgb(rig, 0x42));
+  rig.out(0x3C0, 0x20);
+  rig.seq(0x01, 0x29);
+  EXPECT_EQ(next_full_frame(rig).at(10, 10), 0u);
+}
+
+TEST(VgaScanOut, TwoHundredFiftySixColoursPassThePaletteAsNibbles) {
+  Rig rig;
+  rig.vga.set_mode(0x13);
+  distinct_dac(rig);
+  put_chained(rig, 0, 0x12);
+  rig.attr(0x01, 0x0A);  // nibble 1 becomes Ah
+  EXPECT_EQ(next_full_frame(rig).at(0, 0), dac_rgb(rig, 0xA2));
+  rig.attr(0x12, 0x0D);  // plane enable drops bit 1: nibble 2 becomes 0
+  EXPECT_EQ(next_full_frame(rig).at(0, 0), dac_rgb(rig, 0xA0));
+}
+
+TEST(VgaScanOut, VerticalBlankingInsideTheDisplayIsBlack) {
+  Rig rig;
+  rig.vga.set_mode(0x0D);
+  rig.seq(0x01, 0x89);
+  rig.unlock_crtc();
+  const uint8_t pairs[][2] = {{0x06, 0x0D}, {0x07, 0x3E}, {0x09, 0x41}, {0x10, 0xEA}, {0x11, 0xAC}, {0x12, 0xDF},
+                              {0x13, 0x28}, {0x14, 0x00}, {0x15, 0xB6}, {0x16, 0x28}, {0x17, 0xE3}};
+  for (const auto& p : pairs) rig.crtc(p[0], p[1]);
+  rig.seq(0x01, 0x09);
+  for (int p = 0; p < 4; ++p)
+    for (uint32_t i = 0; i < 0x10000; ++i) rig.vga.poke_plane(p, uint16_t(i), 0xFF);
+  const Frame& f = next_full_frame(rig);
+  ASSERT_EQ(f.height, 480);
+  const uint32_t white = dac_rgb(rig, rig.vga.registers().attr.reg[15]);
+  for (int y : {0, 39, 437, 438, 479}) EXPECT_EQ(f.at(100, y), (y >= 40 && y < 438) ? white : 0u) << "line " << y;
+}
+
+TEST(VgaScanOut, FrameSizeFollowsTheDisplayRegisters) {
+  Rig rig;
+  rig.vga.set_mode(0x13);
+  rig.unlock_crtc();
+  rig.crtc(0x01, 0x45);  // 70 characters
+  EXPECT_EQ(next_full_frame(rig).width, 280);
+  rig.crtc(0x12, 0x78);  // vertical display end 178h
+  EXPECT_EQ(next_full_frame(rig).height, 377);
+}
+
+TEST(VgaText, CellsGlyphsNinthDotBlinkAndUnderline) {
+  Rig rig;
+  rig.vga.set_mode(0x03);
+  // Our own glyphs: code 41h and C4h both a single column at the right edge on every line.
+  for (uint8_t code : {0x41, 0xC4})
+    for (int line = 0; line < 16; ++line) rig.vga.poke_plane(2, uint16_t(code * 32 + line), 0x01);
+  const uint8_t cells[][2] = {{0x41, 0x1F}, {0xC4, 0x1F}, {0x41, 0x9F}, {0x41, 0x01}};
+  for (int c = 0; c < 4; ++c) {
+    rig.poke(0xB8000 + 2 * uint32_t(c), cells[c][0]);
+    rig.poke(0xB8000 + 2 * uint32_t(c) + 1, cells[c][1]);
+  }
+  rig.crtc(0x14, 0x05);  // underline on line 5
+  rig.frames.keep_all = true;
+  rig.run_frames(34);
+  const vga::Registers& r = rig.vga.registers();
+  const uint32_t white = dac_rgb(rig, r.attr.reg[15]), blue = dac_rgb(rig, r.attr.reg[1]);
+  const uint32_t black = dac_rgb(rig, r.attr.reg[0]);
+  for (const Frame& f : rig.frames.all) {
+    const bool blink_on = ((f.number >> 4) & 1) == 0;
+    for (int y : {0, 5, 15}) {
+      // 'A': dot 7 foreground, the 9th dot background.
+      EXPECT_EQ(f.at(6, y), blue);
+      EXPECT_EQ(f.at(7, y), white);
+      EXPECT_EQ(f.at(8, y), blue);
+      // A line-graphics code repeats dot 7 into the 9th dot.
+      EXPECT_EQ(f.at(9 + 8, y), white);
+      // Blinking: the foreground comes and goes every 16 frames.
+      EXPECT_EQ(f.at(18 + 7, y), blink_on ? white : blue) << "frame " << f.number;
+      // Underlined attribute 01h: the whole cell in foreground on line 5.
+      EXPECT_EQ(f.at(27 + 2, y), y == 5 ? blue : black);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pc::vga_test

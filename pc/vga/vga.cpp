@@ -86,6 +86,7 @@ bool Vga::set_mode(uint8_t mode) {
 #endif
   }
   renderer_.invalidate_colors();
+  ++writes_;
   vertical_interrupt_ = false;
   timing_dirty_ = false;
 
@@ -180,6 +181,7 @@ void Vga::start_frame() {
   scan_.split = false;
 
   frame_done_ = false;
+  last_drawn_row_ = -1;
   drawing_frame_ = sink_ && frame_number_ % frame_interval_ == 0;
   if (drawing_frame_) {
     frame_.width = std::max(1, vga::Renderer::line_width(regs_));
@@ -195,11 +197,23 @@ void Vga::draw_current_line() {
   if (drawing_frame_ && v < frame_.height) {
     uint32_t* row = frame_.rgb.data() + size_t(v) * size_t(frame_.width);
     const bool blanked = v > last_row || beam_.in_vertical_blank();
-    if (blanked || regs_.seq.screen_off() || !regs_.attr.pas)
+    if (blanked || regs_.seq.screen_off() || !regs_.attr.pas) {
       std::fill(row, row + frame_.width, renderer_.solid_color(regs_, blanked));
-    else
-      renderer_.draw_line(regs_, vram_, scan_, !((frame_number_ >> BLINK_HALF_PERIOD_SHIFT) & 1), row,
-                          frame_.width);
+      last_drawn_row_ = -1;
+    } else {
+      const uint8_t mode = regs_.crtc.reg[Crtc::MODE_CONTROL];
+      const bool row_scan_matters = !regs_.attr.graphics() || (mode & Crtc::MODE_NO_CGA_BIT13) == 0 ||
+                                    (mode & Crtc::MODE_NO_CGA_BIT14) == 0;
+      const LineKey key{scan_.row_start, row_scan_matters ? scan_.row_scan : 0, scan_.panning, scan_.split, writes_};
+      if (last_drawn_row_ == v - 1 && key == last_line_) {
+        std::copy_n(row - frame_.width, frame_.width, row);
+      } else {
+        renderer_.draw_line(regs_, vram_, scan_, !((frame_number_ >> BLINK_HALF_PERIOD_SHIFT) & 1), row,
+                            frame_.width);
+      }
+      last_line_ = key;
+      last_drawn_row_ = v;
+    }
   }
   const int frame_last = drawing_frame_ ? frame_.height - 1 : last_row;
   if (v == frame_last) finish_frame(beam_.display_end());
@@ -288,6 +302,7 @@ uint8_t Vga::port_in(uint16_t port) {
 
 void Vga::port_out(uint16_t port, uint8_t value) {
   sync();
+  ++writes_;
   vga::Registers& r = regs_;
   switch (port) {
     case ATTR_PORT:
@@ -364,6 +379,7 @@ void Vga::window_write(uint32_t linear, uint8_t value) {
   const uint32_t offset = window_offset(linear);
   if (offset == NO_WINDOW) return;
   sync();
+  ++writes_;
   vram_.cpu_write(uint16_t(offset), value, regs_.seq, regs_.gc);
 }
 

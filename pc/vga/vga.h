@@ -99,6 +99,12 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   // For tests and tools (no time passes, nothing is latched).
   const vga::Registers& registers() const { return regs_; }
   uint8_t plane_byte(int plane, uint16_t address) const { return vram_.plane(plane, address); }
+  // Stores a byte straight into a plane (the scan-out first catches up, as for a CPU write).
+  void poke_plane(int plane, uint16_t address, uint8_t value) {
+    sync();
+    ++writes_;
+    vram_.set_plane(plane & 3, address, value);
+  }
   uint32_t latches() const { return vram_.latches(); }
   uint64_t frames_finished() const { return frame_number_; }
   int beam_line() const { return beam_.line(); }
@@ -139,6 +145,20 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   int latched_byte_panning_ = 0;
   bool latched_in_frame_ = false;  // a retrace end latched the start address during this frame
   bool vertical_interrupt_ = false;
+
+  // A line drawn from the same row start, row scan and panning as the line above, with no
+  // register or video memory write in between, is a copy of it (double-scanned rows).
+  struct LineKey {
+    uint16_t row_start = 0;
+    int row_scan = 0;
+    uint8_t panning = 0;
+    bool split = false;
+    uint64_t writes = 0;
+    bool operator==(const LineKey&) const = default;
+  };
+  uint64_t writes_ = 0;      // port and video memory writes so far
+  LineKey last_line_;
+  int last_drawn_row_ = -1;  // row of this frame drawn from video memory last, -1 for none
 
   Frame frame_;
   bool drawing_frame_ = false;  // this frame goes to the sink

@@ -1,0 +1,76 @@
+// Host-time cost of the VGA's hot paths: one frame of scan-out in each BIOS mode, a status poll,
+// and a byte written to video memory.
+#include <benchmark/benchmark.h>
+
+#include "pc/vga/vga_test_rig.h"
+
+namespace pc::vga_test {
+namespace {
+
+// Fills video memory with a pattern that changes along every line, so no line is all one colour.
+void fill(Rig& rig) {
+  rig.seq(0x02, 0x0F);
+  for (uint32_t i = 0; i < 0x10000; ++i) rig.poke(0xA0000 + i, uint8_t(i * 7 + (i >> 8)));
+}
+
+// Takes frames without copying them, so only the VGA's own work is measured.
+struct CountingSink : FrameSink {
+  void on_frame(const Frame& f) override {
+    ++count;
+    width = f.width;
+    height = f.height;
+  }
+  uint64_t count = 0;
+  int width = 0, height = 0;
+};
+
+void frame_in_mode(benchmark::State& state, uint8_t mode) {
+  Rig rig;
+  CountingSink sink;
+  rig.vga.set_frame_sink(&sink);
+  rig.vga.set_mode(0x13);
+  fill(rig);
+  rig.vga.set_mode(uint8_t(mode | 0x80));
+  for (auto _ : state) {
+    const uint64_t target = sink.count + 1;
+    while (sink.count < target) rig.cpu.run_until(rig.clock.next_event());
+  }
+  state.SetLabel(std::to_string(sink.width) + "x" + std::to_string(sink.height));
+}
+
+void BM_Frame13h(benchmark::State& s) { frame_in_mode(s, 0x13); }
+void BM_Frame0Dh(benchmark::State& s) { frame_in_mode(s, 0x0D); }
+void BM_Frame12h(benchmark::State& s) { frame_in_mode(s, 0x12); }
+void BM_Frame03h(benchmark::State& s) { frame_in_mode(s, 0x03); }
+BENCHMARK(BM_Frame13h)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame0Dh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame12h)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame03h)->Unit(benchmark::kMicrosecond);
+
+void BM_FrameWithoutSink(benchmark::State& state) {
+  Rig rig;
+  rig.vga.set_frame_sink(nullptr);
+  rig.vga.set_mode(0x13);
+  for (auto _ : state) rig.cpu.run_until(rig.clock.next_event());
+}
+BENCHMARK(BM_FrameWithoutSink)->Unit(benchmark::kMicrosecond);
+
+void BM_StatusPoll(benchmark::State& state) {
+  Rig rig;
+  rig.vga.set_mode(0x13);
+  for (auto _ : state) benchmark::DoNotOptimize(rig.cpu.in8(0x3DA));
+}
+BENCHMARK(BM_StatusPoll);
+
+void BM_VideoByteWrite(benchmark::State& state) {
+  Rig rig;
+  rig.vga.set_mode(0x13);
+  uint16_t offset = 0;
+  for (auto _ : state) rig.mem.write8(0xA000, offset++, uint8_t(offset));
+}
+BENCHMARK(BM_VideoByteWrite);
+
+}  // namespace
+}  // namespace pc::vga_test
+
+BENCHMARK_MAIN();
