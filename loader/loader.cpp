@@ -1,0 +1,324 @@
+#include "loader/loader.h"
+
+#include <cctype>
+#include <memory>
+#include <stdexcept>
+
+#include "music/music.h"
+#include "music/music_system.h"
+#include "pc/machine.h"
+
+namespace loader {
+
+namespace {
+
+using music::loader_link::SEGMENT;
+
+// The loader's data piece.
+namespace data {
+constexpr uint16_t ENTRY_TABLE = 0x0010;    // `MusicEntryTable`
+constexpr uint16_t PARAMS = 0x0020;         // `PlayerParams`, 274 bytes
+constexpr uint16_t EXEC_BLOCK = 0x0140;     // DOS 4Bh parameter block, 14 bytes
+constexpr uint16_t CHILD_TAIL = 0x0150;     // a child's command tail: length, text, 0Dh
+constexpr uint16_t PROGRAM_NAME = 0x01D0;   // ASCIIZ
+constexpr uint16_t PROGRAM_NAME_BYTES = 128;
+constexpr uint16_t MESSAGE = 0x0250;        // "$"-terminated text for DOS 09h
+constexpr uint16_t MESSAGE_BYTES = 256;
+constexpr uint16_t BYTES = 0x0350;
+}  // namespace data
+
+constexpr uint8_t INT_DOS = 0x21;
+constexpr uint8_t DOS_PRINT = 0x09;
+constexpr uint8_t DOS_RESIZE = 0x4A;
+constexpr uint8_t DOS_EXEC = 0x4B;
+constexpr uint8_t DOS_EXIT = 0x4C;
+constexpr uint8_t DOS_CHILD_EXIT_CODE = 0x4D;
+constexpr uint16_t EXEC_TAIL_POINTER = 2;
+constexpr uint8_t TAIL_END = 0x0D;
+constexpr size_t DOS_TAIL_MAX = 126;
+constexpr uint8_t EXIT_BAD_TAIL = 1;
+constexpr uint8_t EXIT_CANNOT_RUN = 1;
+
+constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
+constexpr uint8_t ESC_SCAN_CODE = 0x01;
+constexpr pc::Picoseconds KEY_POLL_INTERVAL = pc::PS_PER_MS;
+
+constexpr char OPTION_PREFIX = '/';
+constexpr char DEVICE_OPTION = 'D';
+constexpr char QUALITY_OPTION = 'Q';
+constexpr char MODULE_OPTION = 'M';
+constexpr char OPTION_SEPARATOR = ':';
+
+bool device_has_driver(int device) {
+  return device == music::DEVICE_SPEAKER || device == music::DEVICE_LPT_DAC ||
+         device == music::DEVICE_SOUND_BLASTER;
+}
+
+uint16_t device_parameter(uint8_t device, uint8_t quality) {
+  switch (device) {
+    case music::DEVICE_LPT_DAC: return DAC_PORT;
+    case music::DEVICE_SOUND_BLASTER: return BLASTER_BASE;
+    default: return speaker_pulse_range(quality);
+  }
+}
+
+struct ParsedTail {
+  LoaderOptions options;
+  std::string error;  // empty when the tail is good
+};
+
+// "/X:digit" with X the option letter; -1 when the token is not that.
+int single_digit_option(const std::string& token) {
+  if (token.size() != 4 || token[2] != OPTION_SEPARATOR || !std::isdigit(static_cast<unsigned char>(token[3])))
+    return -1;
+  return token[3] - '0';
+}
+
+ParsedTail parse_tail(const std::string& tail) {
+  ParsedTail parsed;
+  LoaderOptions& o = parsed.options;
+  size_t at = 0;
+  while (at < tail.size()) {
+    while (at < tail.size() && tail[at] == ' ') ++at;
+    if (at >= tail.size()) break;
+    size_t end = tail.find(' ', at);
+    if (end == std::string::npos) end = tail.size();
+    const std::string token = tail.substr(at, end - at);
+    if (token[0] != OPTION_PREFIX) {
+      o.programs.push_back(token);
+    } else {
+      const char letter = token.size() > 1 ? char(std::toupper(static_cast<unsigned char>(token[1]))) : 0;
+      if (letter == MODULE_OPTION && token.size() > 2 && token[2] == OPTION_SEPARATOR) {
+        o.module_file = tail.substr(at + 3);  // the rest of the tail, blanks included
+        while (!o.module_file.empty() && o.module_file.back() == ' ') o.module_file.pop_back();
+        if (o.module_file.empty()) parsed.error = "no module file after /M:";
+        break;
+      }
+      const int value = single_digit_option(token);
+      if (letter == DEVICE_OPTION && value >= 0) {
+        if (!device_has_driver(value)) parsed.error = "device " + std::to_string(value) + " has no driver (use 0, 1 or 5)";
+        o.device = uint8_t(value);
+      } else if (letter == QUALITY_OPTION && value >= 0) {
+        if (value > MAX_QUALITY) parsed.error = "quality must be 0 to 5";
+        o.quality = uint8_t(value);
+      } else {
+        parsed.error = "unknown option " + token;
+      }
+    }
+    if (!parsed.error.empty()) return parsed;
+    at = end;
+  }
+  if (o.programs.empty() && o.module_file.empty()) parsed.error = "nothing to run";
+  if (!o.programs.empty() && !o.module_file.empty()) parsed.error = "give programs or a module file, not both";
+  if (o.module_file.size() >= music::player_params::MODULE_FILE_NAME_BYTES) parsed.error = "module path too long";
+  return parsed;
+}
+
+class Loader : public pc::Program {
+ public:
+  std::vector<pc::ImagePiece> image() const override {
+    return {{"LOADER", {}, data::BYTES}, {"MUSIC", {}, music::MusicSystem::IMAGE_BYTES}};
+  }
+
+  void main(pc::ProgramContext& context) override {
+    cpu_ = &context.cpu;
+    data_ = context.piece_segments[0];
+    const ParsedTail parsed = parse_tail(context.command_tail);
+    if (!parsed.error.empty()) {
+      print("LOADER: " + parsed.error +
+            "\r\nusage: LOADER [/D:0|1|5] [/Q:0-5] PROGRAM ... | LOADER [/D:n] [/Q:n] /M:FILE\r\n");
+      exit_with(EXIT_BAD_TAIL);
+    }
+    options_ = parsed.options;
+    keep_only_image(context);
+    music_ = std::make_unique<music::MusicSystem>(context.cpu, context.piece_segments[1]);
+    register_service();
+    fill_player_params();
+    fill_entry_table();
+    fill_loader_link();
+    if (!options_.module_file.empty()) {
+      play_module();
+    } else {
+      run_programs();
+    }
+  }
+
+ private:
+  pc::Memory& mem() { return cpu_->mem(); }
+
+  void dos(pc::Regs& r) { cpu_->software_int(INT_DOS, r); }
+
+  [[noreturn]] void exit_with(uint8_t code) {
+    pc::Regs r;
+    r.ax = uint16_t(DOS_EXIT << 8 | code);
+    dos(r);
+    throw std::logic_error("DOS function 4Ch returned");
+  }
+
+  void print(std::string text) {
+    for (char& c : text)
+      if (c == '$') c = '?';  // DOS 09h ends at '$'
+    if (text.size() >= data::MESSAGE_BYTES) text.resize(data::MESSAGE_BYTES - 1);
+    for (size_t i = 0; i < text.size(); ++i) mem().write8(data_, uint16_t(data::MESSAGE + i), uint8_t(text[i]));
+    mem().write8(data_, uint16_t(data::MESSAGE + text.size()), '$');
+    pc::Regs r;
+    r.set_ah(DOS_PRINT);
+    r.ds = data_;
+    r.dx = data::MESSAGE;
+    dos(r);
+  }
+
+  // The block keeps the PSP and the image; the rest goes back to DOS for the children.
+  void keep_only_image(pc::ProgramContext& context) {
+    const uint32_t music_paragraphs = (music::MusicSystem::IMAGE_BYTES + 15) / 16;
+    pc::Regs r;
+    r.set_ah(DOS_RESIZE);
+    r.es = context.psp_segment;
+    r.bx = uint16_t(context.piece_segments[1] + music_paragraphs - context.psp_segment);
+    dos(r);
+  }
+
+  void register_service() {
+    cpu_->register_routine({SERVICE_ROUTINE, data_}, "loader_service", [this](pc::Regs&) {
+      mem().write8(data_, SERVICE_LAST_COMMAND, mem().read8(SEGMENT, music::loader_link::COMMAND));
+      mem().write16(data_, SERVICE_CALL_COUNT, uint16_t(mem().read16(data_, SERVICE_CALL_COUNT) + 1));
+    });
+  }
+
+  void fill_player_params() {
+    namespace pp = music::player_params;
+    for (uint16_t i = 0; i < pp::BYTES; ++i) mem().write8(data_, uint16_t(data::PARAMS + i), 0);
+    mem().write8(data_, data::PARAMS + pp::DEVICE, options_.device);
+    mem().write16(data_, data::PARAMS + pp::DEVICE_PARAMETER, device_parameter(options_.device, options_.quality));
+    mem().write16(data_, data::PARAMS + pp::OPTIONS, pp::CENTERED_VOLUME);
+  }
+
+  void fill_entry_table() {
+    namespace et = music::entry_table;
+    mem().write_far(data_, data::ENTRY_TABLE + et::START, music_->start_entry());
+    mem().write_far(data_, data::ENTRY_TABLE + et::STOP, music_->stop_entry());
+    mem().write_far(data_, data::ENTRY_TABLE + et::PARAMS, {data::PARAMS, data_});
+  }
+
+  void fill_loader_link() {
+    namespace ll = music::loader_link;
+    mem().write_far(SEGMENT, ll::SERVICE, {SERVICE_ROUTINE, data_});
+    mem().write8(SEGMENT, ll::COMMAND, 0);
+    mem().write_far(SEGMENT, ll::MUSIC_TABLE, {data::ENTRY_TABLE, data_});
+    mem().write16(SEGMENT, ll::DEVICE_OFFSET, uint16_t(options_.device * ll::DEVICE_ROW_BYTES));
+    mem().write16(SEGMENT, ll::QUALITY_OFFSET, uint16_t(options_.quality * ll::QUALITY_COLUMN_BYTES));
+  }
+
+  void stop_music() {
+    pc::Regs r;
+    cpu_->call_far(music_->stop_entry(), r);
+  }
+
+  void run_programs() {
+    uint8_t last_code = 0;
+    for (const std::string& name : options_.programs) {
+      std::string n = name.substr(0, data::PROGRAM_NAME_BYTES - 1);
+      for (size_t i = 0; i < n.size(); ++i) mem().write8(data_, uint16_t(data::PROGRAM_NAME + i), uint8_t(n[i]));
+      mem().write8(data_, uint16_t(data::PROGRAM_NAME + n.size()), 0);
+      mem().write8(data_, data::CHILD_TAIL, 0);
+      mem().write8(data_, data::CHILD_TAIL + 1, TAIL_END);
+      for (uint16_t i = 0; i < 14; ++i) mem().write8(data_, uint16_t(data::EXEC_BLOCK + i), 0);
+      mem().write_far(data_, data::EXEC_BLOCK + EXEC_TAIL_POINTER, {data::CHILD_TAIL, data_});
+
+      pc::Regs r;
+      r.ax = uint16_t(DOS_EXEC << 8);
+      r.ds = data_;
+      r.dx = data::PROGRAM_NAME;
+      r.es = data_;
+      r.bx = data::EXEC_BLOCK;
+      dos(r);
+      if (r.carry) {
+        print("LOADER: cannot run " + name + " (DOS error " + std::to_string(r.ax) + ")\r\n");
+        exit_with(EXIT_CANNOT_RUN);
+      }
+      if (music_->music_active()) stop_music();
+      pc::Regs code;
+      code.set_ah(DOS_CHILD_EXIT_CODE);
+      dos(code);
+      last_code = code.al();
+    }
+    exit_with(last_code);
+  }
+
+  void play_module() {
+    namespace pp = music::player_params;
+    const std::string& path = options_.module_file;
+    for (size_t i = 0; i < path.size(); ++i)
+      mem().write8(data_, uint16_t(data::PARAMS + pp::MODULE_FILE_NAME + i), uint8_t(path[i]));
+    mem().write16(data_, data::PARAMS + pp::RATE, TIME_RATE_TABLE[options_.device][options_.quality]);
+
+    pc::Regs r;
+    r.ds = data_;
+    r.si = data::PARAMS;
+    cpu_->call_far(music_->start_entry(), r);
+    if (r.carry) {
+      print(std::string("LOADER: ") + music::result_text(r.ax) + "\r\n");
+      exit_with(uint8_t(r.ax));
+    }
+    mem().write8(r.ds, music::workspace::MASTER_VOLUME, music::workspace::FULL_MASTER_VOLUME);
+    try {
+      wait_for_esc();
+    } catch (const pc::StopRun&) {
+      stop_music();
+      throw;
+    }
+    stop_music();
+    exit_with(0);
+  }
+
+  // Esc counts when port 60h changes to its make code: a byte left there from before the start
+  // does not end the music.
+  void wait_for_esc() {
+    uint8_t previous = cpu_->in8(KEYBOARD_DATA_PORT);
+    for (;;) {
+      const pc::Picoseconds next_poll = cpu_->now() + KEY_POLL_INTERVAL;
+      while (cpu_->now() < next_poll) cpu_->halt();
+      const uint8_t code = cpu_->in8(KEYBOARD_DATA_PORT);
+      if (code == ESC_SCAN_CODE && previous != ESC_SCAN_CODE) return;
+      previous = code;
+    }
+  }
+
+  pc::Cpu* cpu_ = nullptr;
+  uint16_t data_ = 0;
+  LoaderOptions options_;
+  std::unique_ptr<music::MusicSystem> music_;
+};
+
+}  // namespace
+
+std::string command_tail(const LoaderOptions& options) {
+  if (!device_has_driver(options.device))
+    throw std::invalid_argument("loader: device " + std::to_string(options.device) + " has no driver (use 0, 1 or 5)");
+  if (options.quality > MAX_QUALITY) throw std::invalid_argument("loader: quality must be 0 to 5");
+  if (options.programs.empty() && options.module_file.empty())
+    throw std::invalid_argument("loader: nothing to run");
+  if (!options.programs.empty() && !options.module_file.empty())
+    throw std::invalid_argument("loader: give programs or a module file, not both");
+  std::string tail = std::string(1, OPTION_PREFIX) + DEVICE_OPTION + OPTION_SEPARATOR + char('0' + options.device) +
+                     ' ' + OPTION_PREFIX + QUALITY_OPTION + OPTION_SEPARATOR + char('0' + options.quality);
+  for (const std::string& p : options.programs) {
+    if (p.empty() || p.find(' ') != std::string::npos || p[0] == OPTION_PREFIX)
+      throw std::invalid_argument("loader: bad program name \"" + p + "\"");
+    tail += ' ' + p;
+  }
+  if (!options.module_file.empty()) {
+    if (options.module_file.size() >= music::player_params::MODULE_FILE_NAME_BYTES)
+      throw std::invalid_argument("loader: module path too long");
+    tail += std::string(" ") + OPTION_PREFIX + MODULE_OPTION + OPTION_SEPARATOR + options.module_file;
+  }
+  if (tail.size() > DOS_TAIL_MAX)
+    throw std::invalid_argument("loader: command tail longer than DOS's 126 characters: " + tail);
+  return tail;
+}
+
+void install(pc::Dos& dos) {
+  dos.install_program(PROGRAM_NAME, [] { return std::make_unique<Loader>(); });
+}
+
+}  // namespace loader
