@@ -2,33 +2,22 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace host {
-
-Image scale_nearest(const uint32_t* rgb, int width, int height, int out_width, int out_height) {
-  if (width <= 0 || height <= 0 || out_width <= 0 || out_height <= 0)
-    throw std::invalid_argument("cannot scale an empty picture");
-  Image out(out_width, out_height);
-  // Source column of each output column: the pixel under the output pixel's centre,
-  // floor((2x + 1) * width / (2 * out_width)), in integers.
-  std::vector<int> column(static_cast<size_t>(out_width));
-  for (int x = 0; x < out_width; ++x)
-    column[size_t(x)] = int((int64_t(2 * x + 1) * width) / (int64_t(2) * out_width));
-  for (int y = 0; y < out_height; ++y) {
-    const int sy = int((int64_t(2 * y + 1) * height) / (int64_t(2) * out_height));
-    const uint32_t* src = rgb + size_t(sy) * size_t(width);
-    uint32_t* dst = &out.rgb[size_t(y) * size_t(out_width)];
-    for (int x = 0; x < out_width; ++x) dst[x] = src[column[size_t(x)]];
-  }
-  return out;
-}
 
 Image to_picture(const pc::Frame& frame) {
   if (frame.width <= 0 || frame.height <= 0 ||
       frame.rgb.size() != size_t(frame.width) * size_t(frame.height))
     throw std::invalid_argument("frame " + std::to_string(frame.number) + " has no picture (" +
                                 std::to_string(frame.width) + "x" + std::to_string(frame.height) + ")");
-  return scale_nearest(frame.rgb.data(), frame.width, frame.height, PICTURE_WIDTH, PICTURE_HEIGHT);
+  pc::Frame scaled = pc::scale_to_4_3(frame);
+  Image picture;
+  picture.width = scaled.width;
+  picture.height = scaled.height;
+  picture.rgb = std::move(scaled.rgb);
+  return picture;
 }
 
 Image scale_area(const Image& source, int out_width, int out_height) {

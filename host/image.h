@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "pc/frame.h"
+#include "pc/vga/scale.h"
 
 namespace host {
 
-constexpr int PICTURE_WIDTH = 640;
-constexpr int PICTURE_HEIGHT = 480;
+constexpr int PICTURE_WIDTH = pc::VIEW_WIDTH;
+constexpr int PICTURE_HEIGHT = pc::VIEW_HEIGHT;
 
 // 0x00RRGGBB per pixel, rows top to bottom, as pc::Frame.
 struct Image {
@@ -28,11 +29,9 @@ struct Image {
   uint32_t& at(int x, int y) { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-// Nearest-neighbour scaling of `width` x `height` pixels to `out_width` x `out_height`: each
-// output pixel takes the source pixel under its centre, so integer ratios repeat every pixel
-// exactly and no colour is invented (the pictures are palette art).
-Image scale_nearest(const uint32_t* rgb, int width, int height, int out_width, int out_height);
-// The frame as a 640x480 picture.
+// The frame as a 640x480 picture: the VGA's own 4:3 scaler (pc/vga/scale.h), nearest
+// neighbour, so each dot stays a sharp block and no colour is invented. Throws
+// std::invalid_argument for a frame without a picture.
 Image to_picture(const pc::Frame& frame);
 
 // Area-average scaling for thumbnails: each output pixel is the mean of the source area it

@@ -8,9 +8,15 @@
 #include "host/options.h"
 #include "host/session.h"
 #include "host/window.h"
-#include "pc/types.h"
 
 namespace {
+// Messages are one line, whatever the text they carry.
+std::string one_line(std::string text) {
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
 // Exit statuses of the front end itself; a program's own DOS exit code is passed through.
 constexpr int STATUS_ERROR = 1;
 constexpr int STATUS_USAGE = 2;
@@ -25,13 +31,13 @@ int main(int argc, char** argv) {
     }
     return options.headless ? host::run_headless(options) : host::run_window(options);
   } catch (const host::UsageError& e) {
-    std::cerr << "demo: " << e.what() << "\n";
+    std::cerr << "demo: " << one_line(e.what()) << " (see demo --help)\n";
     return STATUS_USAGE;
-  } catch (const pc::MachineFault& e) {
-    std::cerr << "demo: machine fault: " << e.what() << "\n";
-    return STATUS_ERROR;
   } catch (const std::exception& e) {
-    std::cerr << "demo: " << e.what() << "\n";
+    std::cerr << "demo: " << one_line(e.what()) << "\n";
+    return STATUS_ERROR;
+  } catch (...) {
+    std::cerr << "demo: the run ended on an unexpected internal error\n";
     return STATUS_ERROR;
   }
 }

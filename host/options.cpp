@@ -165,7 +165,7 @@ Options parse_options(const std::vector<std::string>& args) {
         throw UsageError(e.what());
       }
     } else {
-      throw UsageError("unknown option '" + name + "' (see --help)");
+      throw UsageError("unknown option '" + name + "'");
     }
   }
 

@@ -22,11 +22,25 @@ Session::Session(const Options& options)
       plan_(plan_run(options)),
       machine_(std::make_unique<pc::Machine>(config_for(plan_))) {
   install_programs(machine_->dos);
+  queue_keys();
+}
+
+Session::Session(const Options& options, const std::filesystem::path& drive_root,
+                 const std::function<void(pc::Dos&)>& install, std::string program, std::string command_tail)
+    : options_(options), program_(std::move(program)) {
+  plan_.drive_root = drive_root;
+  plan_.command_tail = std::move(command_tail);
+  machine_ = std::make_unique<pc::Machine>(config_for(plan_));
+  install(machine_->dos);
+  queue_keys();
+}
+
+void Session::queue_keys() {
   for (const KeyEvent& key : options_.keys) machine_->keyboard.queue_scan_code(key.at, key.scan_code);
 }
 
 pc::RunResult Session::run() {
-  return machine_->run(LOADER_PROGRAM, plan_.command_tail, options_.run_time.value_or(pc::Clock::NEVER));
+  return machine_->run(program_, plan_.command_tail, options_.run_time.value_or(pc::Clock::NEVER));
 }
 
 int exit_status(const pc::RunResult& result) { return result.exited ? result.exit_code : 0; }
@@ -46,6 +60,11 @@ void print_stats(std::ostream& out, pc::Picoseconds virtual_time, uint64_t frame
 
 int run_headless(const Options& options) {
   Session session(options);
+  return run_headless(session);
+}
+
+int run_headless(Session& session) {
+  const Options& options = session.options();
   Recorder recorder(options, session.machine());
   session.machine().set_frame_sink(&recorder);
   const auto wall_start = std::chrono::steady_clock::now();

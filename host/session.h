@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
+#include <string>
 
 #include "host/options.h"
 #include "host/programs.h"
@@ -17,16 +20,24 @@ class Session {
  public:
   // Throws std::runtime_error (one-line message) when the run cannot be set up.
   explicit Session(const Options& options);
+  // A run of any program: `install` puts it on the drive (for tests and tools).
+  Session(const Options& options, const std::filesystem::path& drive_root,
+          const std::function<void(pc::Dos&)>& install, std::string program, std::string command_tail = "");
 
   pc::Machine& machine() { return *machine_; }
   const RunPlan& plan() const { return plan_; }
 
-  // Runs LOADER.EXE until it exits or virtual time reaches --seconds.
+  // Runs the program (LOADER.EXE) until it exits or virtual time reaches --seconds.
   pc::RunResult run();
 
+  const Options& options() const { return options_; }
+
  private:
+  void queue_keys();
+
   Options options_;
   RunPlan plan_;
+  std::string program_ = LOADER_PROGRAM;
   std::unique_ptr<pc::Machine> machine_;
 };
 
@@ -40,5 +51,6 @@ void print_stats(std::ostream& out, pc::Picoseconds virtual_time, uint64_t frame
 // The headless front end: runs as fast as the host allows, writes what the options ask for.
 // Returns the exit status; throws std::runtime_error / pc::MachineFault on errors.
 int run_headless(const Options& options);
+int run_headless(Session& session);
 
 }  // namespace host

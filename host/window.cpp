@@ -169,13 +169,23 @@ struct SdlGuard {
   ~SdlGuard() { SDL_Quit(); }
 };
 
+void check_display() {
+  if (!env_set("SDL_VIDEODRIVER") && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
+    throw NoDisplay("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+}
+
 }  // namespace
 
 int run_window(const Options& options) {
-  if (!env_set("SDL_VIDEODRIVER") && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
-    throw NoDisplay("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-
+  // Before anything else, so that a run without a display fails at once and says why.
+  check_display();
   Session session(options);
+  return run_window(session);
+}
+
+int run_window(Session& session) {
+  check_display();
+  const Options& options = session.options();
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw NoDisplay(std::string("no display (") + SDL_GetError() + ")");
@@ -228,9 +238,7 @@ int run_window(const Options& options) {
   std::thread emulation([&] {
     try {
       result = session.run();
-    } catch (const pc::MachineFault& e) {
-      failure = std::string("machine fault: ") + e.what();
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // machine faults say "machine fault at ..." themselves
       failure = e.what();
     }
     SDL_Event e{};

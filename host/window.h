@@ -23,11 +23,13 @@
 #pragma once
 
 #include "host/options.h"
+#include "host/session.h"
 
 namespace host {
 
 // Runs the options' program in a window; returns the exit status. Throws std::runtime_error
 // with a one-line message (naming --headless when there is no display), pc::MachineFault.
 int run_window(const Options& options);
+int run_window(Session& session);
 
 }  // namespace host

@@ -29,7 +29,7 @@ std::string text(const std::vector<uint8_t>& b, size_t at, size_t n) {
 }
 
 TEST(Png, WritesWhatItReadsBack) {
-  const auto dir = test_folder();
+  const TestFolder dir;
   Image image(7, 3);  // odd width: rows are not a multiple of 4 bytes
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 7; ++x) image.at(x, y) = uint32_t((x * 37) << 16 | (y * 91) << 8 | (x ^ y) * 13);
@@ -44,7 +44,7 @@ TEST(Png, WritesWhatItReadsBack) {
 }
 
 TEST(Png, FailuresNameTheFile) {
-  const auto dir = test_folder();
+  const TestFolder dir;
   try {
     write_png(dir / "no-such-folder" / "a.png", Image(2, 2));
     ADD_FAILURE();
@@ -57,7 +57,7 @@ TEST(Png, FailuresNameTheFile) {
 }
 
 TEST(Wav, HeaderDescribes48kHzMono16BitAndItsDataSize) {
-  const auto dir = test_folder();
+  const TestFolder dir;
   {
     WavWriter wav(dir / "a.wav", 48000);
     wav.write({1, -2, 32767});
@@ -87,7 +87,7 @@ TEST(Wav, HeaderDescribes48kHzMono16BitAndItsDataSize) {
 }
 
 TEST(Wav, DestructorFixesTheHeaderToo) {
-  const auto dir = test_folder();
+  const TestFolder dir;
   { WavWriter(dir / "a.wav", 48000).write(std::vector<int16_t>(100, 5)); }
   const auto b = slurp(dir / "a.wav");
   ASSERT_EQ(b.size(), 244u);
@@ -96,7 +96,7 @@ TEST(Wav, DestructorFixesTheHeaderToo) {
 }
 
 TEST(Y4m, HeaderAndFramesAreWhatFfmpegExpects) {
-  const auto dir = test_folder();
+  const TestFolder dir;
   Image picture(4, 2);
   picture.at(0, 0) = 0xFFFFFF;
   picture.at(1, 0) = 0xFF0000;
@@ -188,19 +188,22 @@ TEST(FrameTimeline, AStreamOfVgaFramesWritesEachOnceOverAnHour) {
   EXPECT_EQ(timeline.slots_written(), frames + 1);
 }
 
-TEST(Scale, NearestToFourByThreeRepeatsWholeDotsAndLines) {
-  // A 320x400 frame (mode 13h, double-scanned): every dot becomes 2 pixels, and 400 lines
-  // become 480, each output line taking the source line under its centre.
-  std::vector<uint32_t> rgb(320 * 400);
+TEST(Scale, FramesBecomeFourByThreePictures) {
+  // A 320x400 frame (mode 13h, double-scanned): every dot becomes 2 pixels, 400 lines become 480.
+  pc::Frame frame;
+  frame.width = 320;
+  frame.height = 400;
+  frame.rgb.resize(320 * 400);
   for (int y = 0; y < 400; ++y)
-    for (int x = 0; x < 320; ++x) rgb[size_t(y * 320 + x)] = uint32_t(y << 12 | x);
-  const Image out = scale_nearest(rgb.data(), 320, 400, 640, 480);
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) ASSERT_EQ(out.at(x, y), uint32_t(((2 * y + 1) * 400 / 960) << 12 | x / 2)) << x << "," << y;
-  // Same size: a copy.
-  const Image same = scale_nearest(rgb.data(), 320, 400, 320, 400);
-  EXPECT_EQ(same.rgb, rgb);
-  EXPECT_THROW(scale_nearest(rgb.data(), 0, 400, 640, 480), std::invalid_argument);
+    for (int x = 0; x < 320; ++x) frame.rgb[size_t(y * 320 + x)] = uint32_t(y << 12 | x);
+  const Image out = to_picture(frame);
+  ASSERT_EQ(out.width, 640);
+  ASSERT_EQ(out.height, 480);
+  EXPECT_EQ(out.at(0, 0), 0u);
+  EXPECT_EQ(out.at(639, 479), uint32_t(399 << 12 | 319));
+  EXPECT_EQ(out.at(3, 0), 1u);
+  frame.rgb.pop_back();
+  EXPECT_THROW(to_picture(frame), std::invalid_argument);
 }
 
 TEST(Scale, AreaAverageKeepsTheMeanOfEachBlock) {
