@@ -76,7 +76,13 @@ void preview_vu(const std::string& folder) {
       const bool lit = y == static_cast<int>(VU_BASE_LINE_ROW) || (bar < static_cast<int>(VU_BAR_COUNT) && y > top);
       screen.at(x, y) = static_cast<std::uint8_t>((lit ? 8 : 0) + texture.at(x, y));
     }
-  write_png(folder + "/vu_bars.png", render_preview(screen, VU_PREVIEW_PALETTE, 8));
+  // With the vertical display end at 376, rows 0-46 show 8 scan lines each and the base
+  // line row only its first.
+  constexpr int SHOWN_SCAN_LINES = 377;
+  IndexImage scan_lines(VU_TEXTURE_WIDTH_PX, SHOWN_SCAN_LINES, 0);
+  for (int line = 0; line < SHOWN_SCAN_LINES; ++line)
+    for (int x = 0; x < scan_lines.width_px(); ++x) scan_lines.at(x, line) = screen.at(x, line / 8);
+  write_png(folder + "/vu_bars.png", render_preview(scan_lines, VU_PREVIEW_PALETTE, 1, 3));
 }
 
 void preview_strip(const std::string& folder) {

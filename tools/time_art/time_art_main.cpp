@@ -4,7 +4,9 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
+#include <vector>
 
 #include "tools/time_art/pictures.h"
 
@@ -39,8 +41,11 @@ int main(int argc, char** argv) {
     if (preview) {
       time_art::write_previews(folder.string());
     } else {
-      for (const time_art::PictureMaker& maker : time_art::PICTURE_MAKERS) {
-        write_file(folder / (std::string(maker.symbol) + ".bin"), maker.make());
+      // The pictures are independent of each other: draw them side by side.
+      std::vector<std::future<std::vector<std::uint8_t>>> drawn;
+      for (const time_art::PictureMaker& maker : time_art::PICTURE_MAKERS) drawn.push_back(std::async(std::launch::async, maker.make));
+      for (std::size_t i = 0; i < drawn.size(); ++i) {
+        write_file(folder / (std::string(time_art::PICTURE_MAKERS[i].symbol) + ".bin"), drawn[i].get());
       }
     }
   } catch (const std::exception& e) {
