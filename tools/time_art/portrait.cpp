@@ -96,8 +96,8 @@ const V3 SKULL_RADII{0.335, 0.41, 0.39};
 void face_parts(V3 p, Parts& parts) {
   const V3 m = mirror_x(p);
   double head = ellipsoid(p, SKULL_CENTRE, SKULL_RADII);
-  head = smooth_min(head, ellipsoid(p, {0, -0.1, 0.06}, {0.27, 0.31, 0.30}), 0.12);
-  head = smooth_min(head, ellipsoid(p, {0, -0.335, 0.16}, {0.09, 0.07, 0.08}), 0.08);
+  head = smooth_min(head, ellipsoid(p, {0, -0.095, 0.06}, {0.272, 0.3, 0.30}), 0.12);
+  head = smooth_min(head, ellipsoid(p, {0, -0.32, 0.16}, {0.09, 0.07, 0.08}), 0.08);
   head = smooth_min(head, ellipsoid(m, {0.17, 0.0, 0.2}, {0.09, 0.07, 0.085}), 0.08);
   head = smooth_min(head, ellipsoid(m, {0.18, -0.21, 0.03}, {0.085, 0.09, 0.11}), 0.1);
   head = smooth_min(head, capsule(m, {0.0, 0.125, 0.275}, {0.2, 0.12, 0.24}, 0.04, 0.03), 0.06);
@@ -107,14 +107,14 @@ void face_parts(V3 p, Parts& parts) {
   const double lower_lid = std::max(sphere(m, EYE_CENTRE, EYE_RADIUS + 0.003), m.y - (EYE_CENTRE.y + LOWER_LID));
   head = smooth_min(head, std::min(upper_lid, lower_lid), 0.02);
   // Nose: bridge, tip and wings.
-  double nose = capsule(p, {0, 0.07, 0.318}, {0, -0.08, 0.392}, 0.024, 0.035);
-  nose = smooth_min(nose, sphere(p, {0, -0.098, 0.378}, 0.04), 0.03);
-  nose = smooth_min(nose, sphere(m, {0.043, -0.115, 0.345}, 0.03), 0.025);
+  double nose = capsule(p, {0, 0.07, 0.318}, {0, -0.07, 0.388}, 0.024, 0.035);
+  nose = smooth_min(nose, sphere(p, {0, -0.088, 0.374}, 0.04), 0.03);
+  nose = smooth_min(nose, sphere(m, {0.043, -0.105, 0.342}, 0.03), 0.025);
   head = smooth_min(head, nose, 0.035);
   // Full lips, with the line of the mouth cut between them.
-  const double mouth_line = ellipsoid(p, {0, -0.222, 0.355}, {0.08, 0.005, 0.06});
-  double lips = ellipsoid(p, {0, -0.2, 0.315}, {0.085, 0.03, 0.05});
-  lips = smooth_min(lips, ellipsoid(p, {0, -0.25, 0.302}, {0.078, 0.036, 0.055}), 0.02);
+  const double mouth_line = ellipsoid(p, {0, -0.207, 0.352}, {0.088, 0.005, 0.06});
+  double lips = ellipsoid(p, {0, -0.186, 0.313}, {0.092, 0.028, 0.05});
+  lips = smooth_min(lips, ellipsoid(p, {0, -0.234, 0.3}, {0.084, 0.034, 0.055}), 0.02);
   parts.lips = smooth_cut(lips, mouth_line, 0.006);
   parts.skin = smooth_cut(head, mouth_line, 0.006);
   parts.eyes = sphere(m, EYE_CENTRE, EYE_RADIUS);
