@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -104,6 +106,11 @@ struct PortAccess {
   bool write;
   bool operator==(const PortAccess& o) const { return port == o.port && value == o.value && write == o.write; }
 };
+inline std::ostream& operator<<(std::ostream& out, const PortAccess& a) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%s %03Xh %02Xh", a.write ? "out" : "in", a.port, a.value);
+  return out << text;
+}
 
 // Sits in front of the devices on the given ports, records every access and passes it on.
 class PortRecorder : public pc::PortDevice {
