@@ -1,10 +1,12 @@
-// The portrait: a bust of a man in a dark jacket, white shirt and tie, his head turned a
-// little towards the light, modelled as a sculpture of smoothly joined shapes (a distance
-// field), ray-cast and lit by a key light from the upper left, a soft fill and a rim light
-// from behind. Its values are brightness levels, 0 the black background and 1-15 the
-// figure from dark to bright, because the scenes show the same pixels with a green ramp and
-// fade it by brightening the levels from the top down; its own palette is a ramp too, from
-// cool violet shadows through warm skin tones to a warm white.
+// The portrait: a bust of a woman with long hair, in a dark dress with a pendant on a fine
+// chain, her head turned a little towards the light and her eyes on the viewer, modelled
+// as a sculpture of smoothly joined shapes (a distance field), ray-cast and lit by a key
+// light from the upper left, a soft fill and a rim light from behind.
+//
+// Its values are brightness levels, 0 the black background and 1-15 the figure from dark
+// to bright, because the scenes show the same pixels with a green ramp and fade it by
+// brightening the levels from the top down; its own palette is a ramp too, from cool violet
+// shadows through warm skin tones to a warm white.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -76,7 +78,8 @@ constexpr double EYE_RADIUS = 0.076;
 // Heights of the lid edges above and below the eye's centre.
 constexpr double UPPER_LID = 0.027;
 constexpr double LOWER_LID = -0.031;
-const V3 PENDANT_CENTRE{0.0, -0.9, 0.0};  // its depth is found on the chest at start
+// The pendant hangs at the bottom of the chain, just in front of the chest.
+const V3 PENDANT_CENTRE{0.0, -0.9, 0.2};
 
 // Parts of the figure, each in its own frame.
 struct Parts {
@@ -158,7 +161,7 @@ Parts parts_at(V3 world, const Noise3& noise) {
   double body = capsule(mirror_x(b), {0.0, -0.78, -0.09}, {0.49, -0.93, -0.12}, 0.18, 0.17);
   body = smooth_min(body, ellipsoid(b, {0, -1.2, -0.05}, {0.6, 0.5, 0.29}), 0.2);
   parts.dress = smooth_min(body, neck, 0.06);
-  parts.pendant = sphere(b, {PENDANT_CENTRE.x, PENDANT_CENTRE.y, 0.2}, 0.024);
+  parts.pendant = sphere(b, PENDANT_CENTRE, 0.024);
   return parts;
 }
 
