@@ -99,7 +99,11 @@ RunPlan plan_run(const Options& options) {
   lo.quality = uint8_t(options.quality);
   lo.programs = plan.programs;
   lo.module_file = plan.module_file;
-  plan.command_tail = loader::command_tail(lo);
+  try {
+    plan.command_tail = loader::command_tail(lo);
+  } catch (const std::invalid_argument& e) {
+    throw std::runtime_error(std::string("the loader cannot be started so: ") + e.what());
+  }
 #endif
   return plan;
 }

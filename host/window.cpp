@@ -40,6 +40,11 @@ constexpr double NUDGE_GAIN = 0.05;
 constexpr std::chrono::microseconds MAX_NUDGE{300};
 constexpr std::chrono::milliseconds MAX_LAG{250};
 constexpr int BYTES_PER_SAMPLE = 2;
+// The least time between two key bytes at port 60h. Keys reach the machine once per frame, so
+// a press and release inside one frame would arrive together and the make code would be gone
+// before a program that polls port 60h once per frame (as the parts do, at 35 to 70 frames a
+// second) could see it. Thirty milliseconds spans a whole frame of the slowest such loop.
+constexpr pc::Picoseconds MIN_KEY_GAP = 30 * pc::PS_PER_MS;
 
 // The largest share of the desktop the first window may take.
 constexpr double MAX_DESKTOP_SHARE = 0.85;
@@ -92,7 +97,11 @@ struct Shared {
   std::mutex mutex;
   pc::Frame latest;              // guarded by mutex
   bool fresh = false;            // guarded by mutex
-  std::vector<uint8_t> keys;     // guarded by mutex: scan codes for the machine
+  struct Key {
+    uint8_t code;
+    WallClock::time_point at;
+  };
+  std::vector<Key> keys;         // guarded by mutex: scan codes for the machine
   std::atomic<bool> stop{false};
   std::atomic<bool> frame_event_pending{false};
   Uint32 frame_event = 0;
@@ -106,7 +115,7 @@ class WindowLink : public LiveView {
       : shared_(shared), machine_(machine), audio_(audio) {}
 
   void on_frame(const pc::Frame& frame, const std::vector<int16_t>& samples) override {
-    std::vector<uint8_t> keys;
+    std::vector<Shared::Key> keys;
     {
       std::lock_guard<std::mutex> lock(shared_.mutex);
       shared_.latest.number = frame.number;
@@ -122,7 +131,7 @@ class WindowLink : public LiveView {
       e.type = shared_.frame_event;
       SDL_PushEvent(&e);
     }
-    for (uint8_t code : keys) machine_.keyboard.queue_scan_code(machine_.clock.now(), code);
+    queue_keys(keys);
     if (audio_ && !samples.empty())
       SDL_QueueAudio(audio_, samples.data(), Uint32(samples.size() * sizeof(int16_t)));
     pace(frame.time);
@@ -130,6 +139,18 @@ class WindowLink : public LiveView {
   }
 
  private:
+  // The bytes keep the spacing they had on the host, and at least MIN_KEY_GAP.
+  void queue_keys(const std::vector<Shared::Key>& keys) {
+    const pc::Picoseconds now = machine_.clock.now();
+    for (const Shared::Key& key : keys) {
+      const auto host_offset = std::chrono::duration_cast<std::chrono::nanoseconds>(key.at - keys.front().at);
+      const pc::Picoseconds at =
+          std::max({now + host_offset.count() * (pc::PS_PER_S / 1'000'000'000), last_key_at_ + MIN_KEY_GAP, now});
+      machine_.keyboard.queue_scan_code(at, key.code);
+      last_key_at_ = at;
+    }
+  }
+
   void pace(pc::Picoseconds virtual_now) {
     const auto now = WallClock::now();
     if (!anchored_) {
@@ -160,6 +181,7 @@ class WindowLink : public LiveView {
   Shared& shared_;
   pc::Machine& machine_;
   SDL_AudioDeviceID audio_;
+  pc::Picoseconds last_key_at_ = -MIN_KEY_GAP;
   bool anchored_ = false;
   WallClock::time_point wall_zero_;
   pc::Picoseconds virtual_zero_ = 0;
@@ -252,7 +274,7 @@ int run_window(Session& session) {
   std::set<SDL_Scancode> swallowed;  // keys the window used itself (Alt+Enter's Enter)
   auto send = [&](uint8_t code) {
     std::lock_guard<std::mutex> lock(shared.mutex);
-    shared.keys.push_back(code);
+    shared.keys.push_back({code, WallClock::now()});
   };
   auto draw = [&] {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

@@ -20,6 +20,9 @@
 // Keys: Esc, Ctrl (left or right), Enter (main or keypad), letters and digits, by position
 // (scan codes are positional, so the US layout's key positions count), make on press, break on
 // release; key repeat is not forwarded. Keys held when the window loses the focus are released.
+// The bytes reach the keyboard at the next frame, spaced as they came from the host and at
+// least MIN_KEY_GAP apart, so a quick tap is never lost to a program that polls port 60h once
+// per frame.
 #pragma once
 
 #include "host/options.h"

@@ -3,15 +3,13 @@
 // program's exit ends the run with its exit code. Skipped where Xvfb is not installed.
 #include "host/window.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -19,6 +17,11 @@
 
 #include "host/image.h"
 #include "host/test_folder.h"
+
+// Xlib last: its macros (None, Bool, Status, True, False) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 namespace host {
 namespace {
@@ -121,6 +124,30 @@ void send_esc(const std::string& display_name) {
   XCloseDisplay(display);
 }
 
+// Asks every top-level window to close, as a window manager does when its close button is hit.
+void send_close(const std::string& display_name) {
+  Display* display = XOpenDisplay(display_name.c_str());
+  if (!display) return;
+  Window root = DefaultRootWindow(display), parent, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(display, root, &root, &parent, &children, &count);
+  const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+  const Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
+  for (unsigned i = 0; i < count; ++i) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = children[i];
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(delete_window);
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, children[i], False, NoEventMask, &e);
+  }
+  if (children) XFree(children);
+  XSync(display, False);
+  XCloseDisplay(display);
+}
+
 class LambdaProgram : public pc::Program {
  public:
   using Body = std::function<void(pc::ProgramContext&)>;
@@ -194,6 +221,31 @@ TEST(Window, ShowsTheProgramsPictureAndPassesKeysOn) {
   for (int y = 0; y < PICTURE_HEIGHT; ++y)
     for (int x = 0; x < PICTURE_WIDTH; ++x) wrong += shot.at(left + x, top + y) != BAND_COLOURS[x / 160];
   EXPECT_EQ(wrong, 0);
+}
+
+TEST(Window, ClosingTheWindowStopsTheRun) {
+  Xvfb xvfb;
+  if (xvfb.display().empty()) GTEST_SKIP() << "no Xvfb to open a window on";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::string display = xvfb.display();
+  pc::Picoseconds closed_at = 0;
+  auto body = [&](pc::ProgramContext& c) {
+    wait_until(c.cpu, pc::PS_PER_S / 5);
+    closed_at = c.cpu.now();
+    send_close(display);
+    for (;;) c.cpu.halt();  // never ends by itself
+  };
+  Options options;
+  const TestFolder dir;
+  Session session(
+      options, dir.path(),
+      [&](pc::Dos& dos) { dos.install_program("LOOP.EXE", [&] { return std::make_unique<LambdaProgram>(body); }); },
+      "LOOP.EXE");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(run_window(session), 0);  // stopped, not ended: status 0
+  EXPECT_GT(closed_at, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(Window, WithoutADisplayItSaysSoAndNamesHeadless) {
