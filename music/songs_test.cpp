@@ -1,0 +1,131 @@
+// Whole songs: the three fixture modules play from their start until the song comes back to a
+// position it has played (a position jump back, or the end of the order list), on each device
+// at quality 5's rates, and the sound that comes out has the level and shape of music. Set
+// MUSIC_WAV_DIR to keep the rendered WAV files for listening.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "music/music_test_support.h"
+
+namespace music {
+namespace {
+
+using namespace testing;
+
+struct Song {
+  const char* file;
+  int positions;      // positions played before the first one comes again
+  int loop_position;  // the position it comes back to
+};
+// area1-game and gardien-go jump back with B02 at the end of pattern 10 (their later positions
+// are reached only by a game that starts there); high-score runs off its order list.
+const Song SONGS[] = {{"area1-game.mod", 11, 2}, {"gardien-go.mod", 13, 2}, {"high-score.mod", 9, 0}};
+
+struct Device {
+  const char* name;
+  uint8_t number;
+  uint16_t rate;
+  uint16_t parameter;
+};
+const Device DEVICES[] = {{"speaker", DEVICE_SPEAKER, 17000, 67},
+                          {"dac", DEVICE_LPT_DAC, 18000, 0x378},
+                          {"blaster", DEVICE_SOUND_BLASTER, 16000, 0x220}};
+
+constexpr pc::Picoseconds CHUNK = 20 * pc::PS_PER_MS;
+constexpr double LONGEST_SONG_S = 400;
+constexpr size_t SMOOTHING = 8;
+
+struct Rendered {
+  std::vector<int16_t> audio;
+  double seconds = 0;
+  std::vector<int> positions;  // in the order played; the last is the first one played again
+  bool looped = false;
+};
+
+Rendered play_song(const Song& song, const Device& device) {
+  pc::MachineConfig config;
+  config.drive_root = SHARED_DIR "/fixtures/modules";
+  pc::Machine machine(config);
+  Rendered out;
+  const auto params = player_params_bytes(device.rate, 0, device.number, device.parameter,
+                                          player_params::CENTERED_VOLUME, song.file);
+  run_host(machine, {{"PARAMS", params, 0}}, [&](pc::ProgramContext& ctx, MusicSystem& music) {
+    const pc::Regs r = call_start(ctx.cpu, music, ctx.piece_segments[1]);
+    ASSERT_FALSE(r.carry) << r.ax;
+    const pc::Picoseconds start = ctx.cpu.now();
+    // The position being played is the one before `next_position`; a pattern lasts far longer
+    // than a chunk, so none is missed.
+    out.positions.push_back(music.player().next_position() - 1);
+    while (ctx.cpu.now() - start < pc::Picoseconds(LONGEST_SONG_S * pc::PS_PER_S)) {
+      play_for(ctx.cpu, CHUNK);
+      machine.audio.render_to(ctx.cpu.now());
+      const std::vector<int16_t> s = machine.audio.take();
+      out.audio.insert(out.audio.end(), s.begin(), s.end());
+      // Between reading a jump and the row advance, `next_position` already holds the target.
+      if (ctx.cpu.mem().read8(r.ds, workspace::BREAK_PENDING) & 1) continue;
+      const int position = music.player().next_position() - 1;
+      if (position == out.positions.back()) continue;
+      const bool again = std::find(out.positions.begin(), out.positions.end(), position) != out.positions.end();
+      out.positions.push_back(position);
+      if (again) {
+        out.looped = true;
+        break;
+      }
+    }
+    out.seconds = double(ctx.cpu.now() - start) / pc::PS_PER_S;
+    call_stop(ctx.cpu, music);
+  });
+  return out;
+}
+
+TEST(Songs, FixturesPlayToTheirLoopOnEveryDevice) {
+  const char* wav_dir = std::getenv("MUSIC_WAV_DIR");
+  for (const Song& song : SONGS) {
+    for (const Device& device : DEVICES) {
+      SCOPED_TRACE(::testing::Message() << song.file << " on the " << device.name);
+      const Rendered r = play_song(song, device);
+      EXPECT_TRUE(r.looped);
+      ASSERT_EQ(int(r.positions.size()), song.positions + 1);
+      for (int p = 0; p < song.positions; ++p) EXPECT_EQ(r.positions[size_t(p)], p);
+      EXPECT_EQ(r.positions.back(), song.loop_position);
+      ASSERT_FALSE(r.audio.empty());
+      // The speaker's pulse carrier (17 kHz) is as loud as the music; a moving average over 8
+      // output samples (its first null at 6 kHz, the carrier 24 dB down) leaves the music.
+      std::vector<double> low(r.audio.size());
+      double window = 0;
+      size_t clipped = 0;
+      for (size_t i = 0; i < r.audio.size(); ++i) {
+        window += r.audio[i];
+        if (i >= SMOOTHING) window -= r.audio[i - SMOOTHING];
+        low[i] = window / SMOOTHING;
+        if (r.audio[i] == INT16_MAX || r.audio[i] == INT16_MIN) ++clipped;
+      }
+      double sum = 0, squares = 0, diff_squares = 0;
+      for (size_t i = 1; i < low.size(); ++i) {
+        sum += low[i];
+        squares += low[i] * low[i];
+        diff_squares += (low[i] - low[i - 1]) * (low[i] - low[i - 1]);
+      }
+      const double n = double(low.size());
+      const double rms = std::sqrt(squares / n);
+      // Levels: well above silence, centred, nothing at the rails.
+      EXPECT_GT(rms, device.number == DEVICE_SPEAKER ? 800.0 : 1500.0);
+      EXPECT_LT(rms, 10000.0);
+      EXPECT_LT(std::abs(sum / n), 100.0);
+      EXPECT_EQ(clipped, 0u);
+      // Music, not noise: on the DAC and the Sound Blaster the smoothed signal changes slowly
+      // (music gives about 0.1; white noise about 0.35).
+      if (device.number != DEVICE_SPEAKER) EXPECT_LT(std::sqrt(diff_squares / n), 0.2 * rms);
+      std::printf("%s on the %s: %.1f s to the loop, music level %.0f\n", song.file, device.name, r.seconds, rms);
+      if (wav_dir)
+        write_wav(std::string(wav_dir) + "/" + song.file + "." + device.name + ".wav", r.audio,
+                  pc::AudioSink::SAMPLE_RATE_HZ);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace music
