@@ -10,7 +10,7 @@ namespace {
 pc::Frame solid_frame(uint64_t number, uint32_t colour, int width = 320, int height = 400) {
   pc::Frame f;
   f.number = number;
-  f.time = pc::Picoseconds(number) * 14'268'123;
+  f.time = pc::Picoseconds(number) * 14'268'123'138;
   f.width = width;
   f.height = height;
   f.rgb.assign(size_t(width) * size_t(height), colour);

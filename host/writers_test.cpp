@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,6 +137,42 @@ TEST(Y4m, HeaderAndFramesAreWhatFfmpegExpects) {
   // Repeats are copies of the last picture.
   EXPECT_TRUE(std::equal(b.begin() + ptrdiff_t(first), b.begin() + ptrdiff_t(first + 24),
                          b.begin() + ptrdiff_t(first + frame_bytes)));
+}
+
+// ffprobe's reading of a file, or nullopt where ffprobe is not installed.
+std::optional<std::string> ffprobe(const std::filesystem::path& file, const std::string& entries) {
+  if (std::system("ffprobe -version > /dev/null 2>&1") != 0) return std::nullopt;
+  const std::string command = "ffprobe -v error -count_frames -show_entries " + entries + " -of csv=p=0 '" +
+                              file.string() + "' 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return std::nullopt;
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  pclose(pipe);
+  return out;
+}
+
+TEST(Y4m, FfprobeReadsTheStreamAndTheWav) {
+  const TestFolder dir;
+  {
+    Y4mStream y4m(dir / "a.y4m");
+    for (uint64_t n = 0; n < 3; ++n) {
+      pc::Frame f;
+      f.number = n;
+      f.time = pc::Picoseconds(n) * 14'268'123'138;
+      y4m.add(f, Image(PICTURE_WIDTH, PICTURE_HEIGHT, 0x336699));
+    }
+    y4m.close();
+    WavWriter wav(dir / "a.wav", 48000);
+    wav.write(std::vector<int16_t>(4800, 1000));
+    wav.close();
+  }
+  const auto video = ffprobe(dir / "a.y4m", "stream=width,height,pix_fmt,r_frame_rate,nb_read_frames");
+  if (!video) GTEST_SKIP() << "no ffprobe";
+  EXPECT_EQ(*video, "640,480,yuv444p,125875/1796,3\n");  // 25175000/359200 reduced
+  EXPECT_EQ(*ffprobe(dir / "a.wav", "stream=codec_name,sample_rate,channels,duration"),
+            "pcm_s16le,48000,1,0.100000\n");
 }
 
 TEST(FrameTimeline, PlacesFramesAtTheSlotOfTheirTime) {
