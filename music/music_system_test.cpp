@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "music/music_test_support.h"
 
@@ -343,6 +344,21 @@ TEST(MusicStart, RestartWhilePlayingReusesTheWorkspace) {
     EXPECT_EQ(cpu.vector(8), playing_vector);
     call_stop(cpu, music);
     EXPECT_NE(cpu.vector(8), playing_vector);
+
+    // A restart that fails leaves the music idle: the old device was stopped, and a later stop
+    // has nothing to stop or free.
+    call_start(cpu, music, params);
+    EXPECT_TRUE(music.music_active());
+    cpu.mem().write8(params, player_params::DEVICE, 2);
+    const pc::Regs failed = call_start(cpu, music, params);
+    EXPECT_EQ(failed.ax, MUSIC_ERR_DEVICE);
+    EXPECT_EQ(failed.ds, first.ds);
+    EXPECT_FALSE(music.music_active());
+    EXPECT_NE(cpu.vector(8), playing_vector);
+    EXPECT_EQ(s.machine->pit.channel0_divisor(), 0x10000u);
+    const size_t log = s.recorder->log.size();
+    call_stop(cpu, music);
+    EXPECT_EQ(s.recorder->log.size(), log);
   });
 }
 
@@ -515,6 +531,42 @@ TEST(ModuleFile, ReadsInChunksOf8000h) {
                                 call_stop(cpu, music);
                               }),
               MUSIC_OK);
+  }
+}
+
+TEST(ModuleFile, DosCallsOfTheLoad) {
+  // A file of exactly 8000h bytes: one full read and one of 0 bytes; a file of 32 bytes gets
+  // 3 paragraphs (and is then refused as too short for a module).
+  for (auto [size, paragraphs, reads] : {std::tuple{0x8000u, 0x801, std::vector<uint16_t>{0x8000, 0}},
+                                         std::tuple{32u, 3, std::vector<uint16_t>{32}}}) {
+    Drive d;
+    std::vector<uint8_t> bytes = tune().bytes();
+    bytes.resize(size);
+    d.file("F.MOD", bytes);
+    Session s(11000, DEVICE_LPT_DAC, DAC, "F.MOD");
+    s.config.drive_root = d.root;
+    s.machine = std::make_unique<pc::Machine>(s.config);
+    std::vector<uint16_t> allocations, read_counts;
+    std::vector<uint8_t> functions;
+    s.run([&](pc::Cpu& cpu, MusicSystem& music, uint16_t params) {
+      // A hook in front of DOS, at an address inside this program's parameter piece.
+      const pc::FarPtr dos = cpu.vector(0x21);
+      const pc::FarPtr hook{0x0200, params};
+      cpu.register_routine(hook, "dos log", [&, dos](pc::Regs& r) {
+        functions.push_back(r.ah());
+        if (r.ah() == 0x48) allocations.push_back(r.bx);
+        if (r.ah() == 0x3F) read_counts.push_back(r.cx);
+        cpu.call_far(dos, r);
+      });
+      cpu.set_vector(0x21, hook);
+      call_start(cpu, music, params);
+      cpu.set_vector(0x21, dos);
+    });
+    EXPECT_EQ(functions.front(), 0x48);  // the workspace first
+    EXPECT_EQ(allocations, (std::vector<uint16_t>{0x067F, uint16_t(paragraphs)}));
+    EXPECT_EQ(read_counts, reads);
+    const std::vector<uint8_t> order = {0x48, 0x1A, 0x4E, 0x48, 0x3D};
+    EXPECT_TRUE(std::equal(order.begin(), order.end(), functions.begin()));
   }
 }
 
