@@ -50,7 +50,12 @@ void SceneContext::dispatch_cue(uint16_t row_offset) {
 }
 
 void SceneContext::idle() {
-  for (;;) dispatch_cue();
+  // The loop polls memory that the timer interrupt changes (the row pointer), so each turn is
+  // a busy-loop turn of virtual time; without it time would stand still and no cue would come.
+  for (;;) {
+    dispatch_cue();
+    cpu_.spin();
+  }
 }
 
 void SceneContext::wait_retrace_start() { common::wait_retrace_start(cpu_); }
