@@ -347,12 +347,14 @@ TEST(MusicStart, RestartWhilePlayingReusesTheWorkspace) {
 
     // A restart that fails leaves the music idle: the old device was stopped, and a later stop
     // has nothing to stop or free.
-    call_start(cpu, music, params);
+    // (A start after a stop allocates a new workspace; the old one stays with the process.)
+    const pc::Regs third = call_start(cpu, music, params);
     EXPECT_TRUE(music.music_active());
+    EXPECT_NE(third.ds, first.ds);
     cpu.mem().write8(params, player_params::DEVICE, 2);
     const pc::Regs failed = call_start(cpu, music, params);
     EXPECT_EQ(failed.ax, MUSIC_ERR_DEVICE);
-    EXPECT_EQ(failed.ds, first.ds);
+    EXPECT_EQ(failed.ds, third.ds);
     EXPECT_FALSE(music.music_active());
     EXPECT_NE(cpu.vector(8), playing_vector);
     EXPECT_EQ(s.machine->pit.channel0_divisor(), 0x10000u);
