@@ -1,5 +1,7 @@
 #include "pc/machine.h"
 
+#include <stdexcept>
+
 namespace pc {
 
 namespace {
@@ -12,8 +14,21 @@ constexpr uint16_t KEYBOARD_PORTS = 5;
 constexpr uint8_t PORT_B_TIMER2_GATE = 0x01;
 }  // namespace
 
+namespace {
+// The configurations a real PC could have: a parallel port at one of its three standard
+// addresses, a Sound Blaster on a 16-port boundary (the card decodes its registers from the
+// low four address bits).
+MachineConfig checked(MachineConfig c) {
+  if (c.lpt_dac_port != 0x378 && c.lpt_dac_port != 0x278 && c.lpt_dac_port != 0x3BC)
+    throw std::invalid_argument("the parallel-port DAC must be at 378h, 278h or 3BCh");
+  if (c.blaster_present && (c.blaster_base & (Blaster::PORT_COUNT - 1)))
+    throw std::invalid_argument("the Sound Blaster base port must be a multiple of 10h");
+  return c;
+}
+}  // namespace
+
 Machine::Machine(MachineConfig cfg)
-    : config(std::move(cfg)),
+    : config(checked(std::move(cfg))),
       cpu(clock, mem, ports),
       pit(clock, [this] { pic.raise(IRQ_TIMER); }),
       keyboard(clock, [this] { pic.raise(IRQ_KEYBOARD); }),
