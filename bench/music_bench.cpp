@@ -22,7 +22,7 @@ constexpr double VIRTUAL_SECONDS = 60.0;
 constexpr uint8_t QUALITY = 5;
 const char* const MODULE = "area1-game.mod";
 
-constexpr pc::Picoseconds AUDIO_PUMP_INTERVAL = 10 * pc::PS_PER_MS;
+constexpr pc::Picoseconds AUDIO_PUMP_INTERVAL_PS = 10 * pc::PS_PER_MS;
 
 // Renders the machine's sound every 10 ms of virtual time and counts the samples.
 struct AudioPump : pc::EventTarget {
@@ -30,12 +30,12 @@ struct AudioPump : pc::EventTarget {
   int source;
   size_t samples = 0;
   explicit AudioPump(pc::Machine& m) : machine(m), source(m.clock.add_source(this)) {
-    m.clock.schedule(source, AUDIO_PUMP_INTERVAL);
+    m.clock.schedule(source, AUDIO_PUMP_INTERVAL_PS);
   }
   void on_event(int, pc::Picoseconds when) override {
     machine.audio.render_to(when);
     samples += machine.audio.take().size();
-    machine.clock.schedule(source, when + AUDIO_PUMP_INTERVAL);
+    machine.clock.schedule(source, when + AUDIO_PUMP_INTERVAL_PS);
   }
 };
 

@@ -18,7 +18,8 @@ using music::loader_link::SEGMENT;
 namespace data {
 constexpr uint16_t ENTRY_TABLE = 0x0010;    // `MusicEntryTable`
 constexpr uint16_t PARAMS = 0x0020;         // `PlayerParams`, 274 bytes
-constexpr uint16_t EXEC_BLOCK = 0x0140;     // DOS 4Bh parameter block, 14 bytes
+constexpr uint16_t EXEC_BLOCK = 0x0140;     // DOS 4Bh parameter block
+constexpr uint16_t EXEC_BLOCK_BYTES = 14;   // environment, tail pointer, two FCB pointers
 constexpr uint16_t CHILD_TAIL = 0x0150;     // a child's command tail: length, text, 0Dh
 constexpr uint16_t PROGRAM_NAME = 0x01D0;   // ASCIIZ
 constexpr uint16_t PROGRAM_NAME_BYTES = 128;
@@ -36,12 +37,13 @@ constexpr uint8_t DOS_CHILD_EXIT_CODE = 0x4D;
 constexpr uint16_t EXEC_TAIL_POINTER = 2;
 constexpr uint8_t TAIL_END = 0x0D;
 constexpr size_t DOS_TAIL_MAX = 126;
+constexpr uint32_t PARAGRAPH_BYTES = 16;
 constexpr uint8_t EXIT_BAD_TAIL = 1;
 constexpr uint8_t EXIT_CANNOT_RUN = 1;
 
 constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
 constexpr uint8_t ESC_SCAN_CODE = 0x01;
-constexpr pc::Picoseconds KEY_POLL_INTERVAL = pc::PS_PER_MS;
+constexpr pc::Picoseconds KEY_POLL_INTERVAL_PS = pc::PS_PER_MS;
 
 constexpr char OPTION_PREFIX = '/';
 constexpr char DEVICE_OPTION = 'D';
@@ -170,7 +172,7 @@ class Loader : public pc::Program {
 
   // The block keeps the PSP and the image; the rest goes back to DOS for the children.
   void keep_only_image(pc::ProgramContext& context) {
-    const uint32_t music_paragraphs = (music::MusicSystem::IMAGE_BYTES + 15) / 16;
+    const uint32_t music_paragraphs = (music::MusicSystem::IMAGE_BYTES + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES;
     pc::Regs r;
     r.set_ah(DOS_RESIZE);
     r.es = context.psp_segment;
@@ -222,7 +224,7 @@ class Loader : public pc::Program {
       mem().write8(data_, uint16_t(data::PROGRAM_NAME + n.size()), 0);
       mem().write8(data_, data::CHILD_TAIL, 0);
       mem().write8(data_, data::CHILD_TAIL + 1, TAIL_END);
-      for (uint16_t i = 0; i < 14; ++i) mem().write8(data_, uint16_t(data::EXEC_BLOCK + i), 0);
+      for (uint16_t i = 0; i < data::EXEC_BLOCK_BYTES; ++i) mem().write8(data_, uint16_t(data::EXEC_BLOCK + i), 0);
       mem().write_far(data_, data::EXEC_BLOCK + EXEC_TAIL_POINTER, {data::CHILD_TAIL, data_});
 
       pc::Regs r;
@@ -276,7 +278,7 @@ class Loader : public pc::Program {
   void wait_for_esc() {
     uint8_t previous = cpu_->in8(KEYBOARD_DATA_PORT);
     for (;;) {
-      const pc::Picoseconds next_poll = cpu_->now() + KEY_POLL_INTERVAL;
+      const pc::Picoseconds next_poll = cpu_->now() + KEY_POLL_INTERVAL_PS;
       while (cpu_->now() < next_poll) cpu_->halt();
       const uint8_t code = cpu_->in8(KEYBOARD_DATA_PORT);
       if (code == ESC_SCAN_CODE && previous != ESC_SCAN_CODE) return;

@@ -18,6 +18,8 @@ constexpr uint8_t DOS_FREE = 0x49;
 constexpr uint8_t OPEN_READ_ONLY = 0x00;
 constexpr uint16_t FIND_ANY_ATTRIBUTE = 0x00FF;  // hidden, system and directories are found too
 constexpr uint32_t PARAGRAPH_BYTES = 16;
+constexpr uint16_t LOW_BYTE = 0x00FF;
+constexpr int HIGH_WORD_SHIFT = 16;
 constexpr uint32_t MAX_PARAGRAPHS = 0xFFFF;
 constexpr uint16_t READ_CHUNK_BYTES = 0x8000;
 constexpr uint16_t READ_CHUNK_PARAGRAPHS = READ_CHUNK_BYTES / PARAGRAPH_BYTES;
@@ -36,7 +38,7 @@ bool parameters_usable(SegmentView ws) {
   if (parameter < player_params::MIN_DEVICE_PARAMETER || parameter > player_params::MAX_DEVICE_PARAMETER)
     return false;
   if (device == DEVICE_SPEAKER && parameter > player_params::MAX_SPEAKER_PULSE_RANGE) return false;
-  if (device == DEVICE_SOUND_BLASTER && (parameter & 0xFF) > dsp::MAX_BASE_LOW_BYTE) return false;
+  if (device == DEVICE_SOUND_BLASTER && (parameter & LOW_BYTE) > dsp::MAX_BASE_LOW_BYTE) return false;
   return true;
 }
 }  // namespace
@@ -182,7 +184,7 @@ uint16_t MusicSystem::load_module_file(uint32_t& file_bytes) {
   if (!dos(d)) return MUSIC_ERR_MEMORY;
 
   const uint16_t size_at = music_image::FIND_BUFFER + music_image::FIND_FILE_SIZE;
-  file_bytes = m.read16(image_segment_, size_at) | uint32_t(m.read16(image_segment_, uint16_t(size_at + 2))) << 16;
+  file_bytes = m.read16(image_segment_, size_at) | uint32_t(m.read16(image_segment_, uint16_t(size_at + 2))) << HIGH_WORD_SHIFT;
   const uint32_t paragraphs = file_bytes / PARAGRAPH_BYTES + 1;
   if (paragraphs > MAX_PARAGRAPHS) return MUSIC_ERR_MEMORY;
 

@@ -20,6 +20,8 @@ constexpr uint8_t SAMPLE_LOW_NIBBLE = 0x0F;
 constexpr int EFFECT_SHIFT = 4;
 constexpr int SAMPLE_HIGH_SHIFT = 12;
 constexpr int NIBBLE = 16;
+constexpr uint8_t LOW_NIBBLE = 0x0F;
+constexpr int HIGH_NIBBLE_SHIFT = 4;
 constexpr uint16_t VIBRATO_POSITION_MASK = 0x7F;
 constexpr uint8_t NO_MASTER_ATTENUATION = 0xFF;
 constexpr int ARPEGGIO_WORDS = 3;
@@ -241,8 +243,8 @@ void Player::setup_arpeggio(int c, uint8_t parameter, uint16_t) {
   const int16_t base = ws_.signed_word(first(c, BASE_STEP));
   ws_.set_word(second(c, ARPEGGIO_BASE), uint16_t(base));
   const uint16_t n = period_index_of(base);
-  ws_.set_word(second(c, ARPEGGIO_X), arpeggio_note(n, parameter >> 4));
-  ws_.set_word(second(c, ARPEGGIO_Y), arpeggio_note(n, parameter & 0x0F));
+  ws_.set_word(second(c, ARPEGGIO_X), arpeggio_note(n, parameter >> HIGH_NIBBLE_SHIFT));
+  ws_.set_word(second(c, ARPEGGIO_Y), arpeggio_note(n, parameter & LOW_NIBBLE));
 }
 
 void Player::setup_slide_up(int c, uint8_t parameter, uint16_t) {
@@ -274,15 +276,15 @@ void Player::setup_vibrato(int c, uint8_t parameter, uint16_t) {
   ws_.set_word(first(c, TICK_EFFECT), TICK_VIBRATO);
   // 400 continues the previous vibrato; the position is never reset here.
   if (parameter == 0) return;
-  ws_.set_word(second(c, VIBRATO_DEPTH), uint16_t((parameter & 0x0F) * workspace::VIBRATO_ROW_BYTES));
-  ws_.set_word(second(c, VIBRATO_SPEED), uint16_t((parameter >> 4) * 2));
+  ws_.set_word(second(c, VIBRATO_DEPTH), uint16_t((parameter & LOW_NIBBLE) * workspace::VIBRATO_ROW_BYTES));
+  ws_.set_word(second(c, VIBRATO_SPEED), uint16_t((parameter >> HIGH_NIBBLE_SHIFT) * 2));
 }
 
 void Player::setup_volume_slide(int c, uint8_t parameter, uint16_t) {
   ws_.set_word(second(c, CURRENT_STEP), ws_.word(first(c, BASE_STEP)));
   ws_.set_word(first(c, TICK_EFFECT), TICK_VOLUME_SLIDE);
-  const uint8_t up = parameter >> 4;
-  const uint8_t down = parameter & 0x0F;
+  const uint8_t up = parameter >> HIGH_NIBBLE_SHIFT;
+  const uint8_t down = parameter & LOW_NIBBLE;
   ws_.set_byte(first(c, VOLUME_SLIDE), up != 0 ? up : uint8_t(-down));
 }
 

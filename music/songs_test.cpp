@@ -34,7 +34,7 @@ const Device DEVICES[] = {{"speaker", DEVICE_SPEAKER, 17000, 67},
                           {"dac", DEVICE_LPT_DAC, 18000, 0x378},
                           {"blaster", DEVICE_SOUND_BLASTER, 16000, 0x220}};
 
-constexpr pc::Picoseconds CHUNK = 20 * pc::PS_PER_MS;
+constexpr pc::Picoseconds CHUNK_PS = 20 * pc::PS_PER_MS;
 constexpr double LONGEST_SONG_S = 400;
 constexpr size_t SMOOTHING = 8;
 
@@ -60,7 +60,7 @@ Rendered play_song(const Song& song, const Device& device) {
     // than a chunk, so none is missed.
     out.positions.push_back(music.player().next_position() - 1);
     while (ctx.cpu.now() - start < pc::Picoseconds(LONGEST_SONG_S * pc::PS_PER_S)) {
-      play_for(ctx.cpu, CHUNK);
+      play_for(ctx.cpu, CHUNK_PS);
       machine.audio.render_to(ctx.cpu.now());
       const std::vector<int16_t> s = machine.audio.take();
       out.audio.insert(out.audio.end(), s.begin(), s.end());

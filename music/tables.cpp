@@ -32,7 +32,7 @@ void build_volume_tables(SegmentView ws) {
     const uint32_t increment = v * FRACTION_ONE / LEVEL_DIVISOR;
     uint32_t accumulator = 0;
     for (uint32_t k = 0; k < workspace::VOLUME_ROW_BYTES; ++k) {
-      const uint32_t column = (k + SIGN_FLIP) & 0xFF;
+      const uint32_t column = (k + SIGN_FLIP) % workspace::VOLUME_ROW_BYTES;
       int value = int(accumulator / FRACTION_ONE);
       if (centred) value = value - 2 * int(v) + CENTRE;
       ws.set_byte(uint16_t(row + column), uint8_t(value));
@@ -42,17 +42,17 @@ void build_volume_tables(SegmentView ws) {
 }
 
 uint16_t build_step_table(SegmentView ws) {
-  const uint32_t rate = ws.word(PARAMS_RATE);
+  const uint32_t rate_hz = ws.word(PARAMS_RATE);
   for (uint32_t p = MIN_PERIOD; p <= MAX_PERIOD; ++p) {
     ws.set_word(workspace::STEP_BUILD_SCRATCH, uint16_t(p));
     const uint32_t q = STEP_CLOCK / p;
-    const uint16_t integer = uint16_t(q / rate);
-    const uint16_t fraction = uint16_t(((q % rate) << 16) / rate);
+    const uint16_t integer = uint16_t(q / rate_hz);
+    const uint16_t fraction = uint16_t((q % rate_hz) * FRACTION_ONE / rate_hz);
     const uint16_t at = uint16_t(workspace::STEP_TABLE + step_index_of(uint16_t(p)));
     ws.set_word(at, fraction);
     ws.set_word(uint16_t(at + 2), integer);
   }
-  return uint16_t(rate / SLICE_RATE);
+  return uint16_t(rate_hz / SLICE_RATE);
 }
 
 void build_note_table(SegmentView ws) {
