@@ -466,6 +466,25 @@ TEST(ModuleFile, LoadsPlaysAndIsFreedByStop) {
   EXPECT_EQ(start_from_file(d, "ADIR.MOD"), MUSIC_ERR_FILE);  // found, gets a block, cannot open
 }
 
+TEST(ModuleFile, FifteenSampleLayoutPlays) {
+  Drive d;
+  ModuleBuilder b = tune();
+  b.fifteen_samples = true;
+  d.file("OLD.MOD", b.bytes());
+  EXPECT_EQ(start_from_file(d, "OLD.MOD",
+                            [](pc::Cpu& cpu, MusicSystem& music) {
+                              const SegmentView ws(cpu.mem(), music.music_data_segment());
+                              EXPECT_EQ(ws.word(workspace::SAMPLE_COUNT), 15);
+                              EXPECT_EQ(ws.word(workspace::ROW_POINTER), 600 + 16);
+                              play_for(cpu, 300 * PS_PER_MS);
+                              EXPECT_EQ(ws.word(workspace::ROW_POINTER), 600 + 3 * 16);
+                              EXPECT_EQ(music.mixer().channel(0).level, 64);
+                              EXPECT_EQ(music.mixer().channel(2).level, 32);
+                              call_stop(cpu, music);
+                            }),
+            MUSIC_OK);
+}
+
 TEST(ModuleFile, FilesCutShortOrTooLarge) {
   Drive d;
   const std::vector<uint8_t> whole = tune().bytes();
