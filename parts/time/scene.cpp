@@ -1,6 +1,8 @@
 #include "parts/time/scene.h"
 
 #include "music/music.h"
+#include "parts/common/crtc.h"
+#include "parts/common/dac.h"
 #include "parts/common/retrace.h"
 
 namespace parts::time {
@@ -71,15 +73,9 @@ void SceneContext::gfx_write(uint8_t index, uint8_t value) {
   cpu_.out8(uint16_t(GFX_INDEX_PORT + 1), value);
 }
 
-void SceneContext::crtc_write(uint8_t index, uint8_t value) {
-  cpu_.out8(CRTC_INDEX_PORT, index);
-  cpu_.out8(uint16_t(CRTC_INDEX_PORT + 1), value);
-}
+void SceneContext::crtc_write(uint8_t index, uint8_t value) { common::write_crtc(cpu_, index, value); }
 
-void SceneContext::set_start_address(uint16_t offset) {
-  crtc_write(CRTC_START_HIGH, uint8_t(offset >> 8));
-  crtc_write(CRTC_START_LOW, uint8_t(offset));
-}
+void SceneContext::set_start_address(uint16_t offset) { common::set_start_address(cpu_, offset); }
 
 void SceneContext::load_dac(uint8_t first, uint16_t segment, uint16_t offset, int count) {
   cpu_.out8(DAC_WRITE_INDEX_PORT, first);
@@ -87,8 +83,7 @@ void SceneContext::load_dac(uint8_t first, uint16_t segment, uint16_t offset, in
 }
 
 void SceneContext::load_dac(uint8_t first, const uint8_t* rgb, int count) {
-  cpu_.out8(DAC_WRITE_INDEX_PORT, first);
-  for (int i = 0; i < count * 3; ++i) cpu_.out8(DAC_DATA_PORT, rgb[i]);
+  common::load_dac(cpu_, first, rgb, size_t(count) * 3);
 }
 
 }  // namespace parts::time

@@ -15,6 +15,7 @@
 #include "embedded/vu_texture.h"
 #include "embedded/zoom_images.h"
 #include "music/music.h"
+#include "parts/common/crtc.h"
 #include "parts/common/dac.h"
 #include "parts/common/retrace.h"
 #include "parts/time/key_handler.h"
@@ -43,11 +44,6 @@ constexpr uint8_t MODE_TEXT = 0x03;
 constexpr uint16_t PIC_MASK_PORT = 0x21;
 constexpr uint8_t IRQ0_IRQ1_UNMASK = 0xFC;
 constexpr uint8_t IRQ1_MASK_BIT = 0x02;
-
-constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;  // a read resets the attribute flip-flop
-constexpr uint16_t ATTR_PORT = 0x3C0;
-constexpr uint8_t ATTR_PALETTE_REGISTERS = 16;
-constexpr uint8_t ATTR_PALETTE_SOURCE = 0x20;  // index bit 5: the display shows again
 
 constexpr uint16_t VIDEO_CLEAR_END = 0xFFFE;  // the start-up clear leaves offset FFFFh alone
 
@@ -115,15 +111,6 @@ void set_video_mode(pc::Cpu& cpu, uint8_t mode) {
   r.dx = message_offset(message);
   dos(run.cpu, r);
   dos_exit(run.cpu, EXIT_CODE_FAILURE);
-}
-
-void set_identity_attribute_palette(pc::Cpu& cpu) {
-  for (int n = ATTR_PALETTE_REGISTERS - 1; n >= 0; --n) {
-    cpu.in8(INPUT_STATUS_PORT);
-    cpu.out8(ATTR_PORT, uint8_t(n));
-    cpu.out8(ATTR_PORT, uint8_t(n));
-  }
-  cpu.out8(ATTR_PORT, ATTR_PALETTE_SOURCE);
 }
 
 pc::FarPtr music_entry(pc::Memory& mem, uint16_t entry) {
@@ -262,7 +249,7 @@ class TimePart : public pc::Program {
     if (run->frame.noise_segment == 0) fail(*run, MESSAGE_NO_NOISE_MEMORY);
     // 4-6. The planar mode, the identity attribute palette, all planes cleared.
     set_video_mode(cpu, MODE_PLANAR_16);
-    set_identity_attribute_palette(cpu);
+    common::set_identity_attribute_palette(cpu);
     run->ctx.set_map_mask(SceneContext::ALL_PLANES);
     for (uint32_t off = 0; off <= VIDEO_CLEAR_END; ++off) run->ctx.video_write(uint16_t(off), 0);
     // 7. The music.
