@@ -17,6 +17,7 @@ Cpu::Cpu(Clock& clock, Memory& memory, PortMap& ports) : clock_(clock), mem_(mem
 
 void Cpu::register_routine(FarPtr at, std::string name, Routine routine) {
   routines_[at.linear()] = Entry{std::move(name), std::move(routine)};
+  ++routines_generation_;
 }
 
 void Cpu::unregister_range(uint32_t first_linear, uint32_t end_linear) {
@@ -26,6 +27,7 @@ void Cpu::unregister_range(uint32_t first_linear, uint32_t end_linear) {
     else
       ++it;
   }
+  ++routines_generation_;
 }
 
 bool Cpu::has_routine(FarPtr at) const { return routines_.count(at.linear()) != 0; }
@@ -52,10 +54,14 @@ void Cpu::set_vector(uint8_t n, FarPtr handler) { mem_.write_far(0, uint16_t(n *
 
 void Cpu::dispatch(uint8_t n, Regs& regs) {
   const FarPtr handler = vector(n);
-  auto it = routines_.find(handler.linear());
-  if (it == routines_.end())
-    throw MachineFault(handler.linear(),
-                       "interrupt " + hex2(n) + " to " + to_string(handler) + ", where no routine is");
+  VectorCache& cache = vector_cache_[n];
+  if (cache.generation != routines_generation_ || cache.handler_linear != handler.linear()) {
+    auto it = routines_.find(handler.linear());
+    if (it == routines_.end())
+      throw MachineFault(handler.linear(),
+                         "interrupt " + hex2(n) + " to " + to_string(handler) + ", where no routine is");
+    cache = VectorCache{handler.linear(), &it->second, routines_generation_};
+  }
   if (++nesting_ > MAX_INTERRUPT_NESTING) {
     nesting_ = 0;
     throw MachineFault(handler.linear(), "interrupts nested deeper than the machine allows");
@@ -64,7 +70,7 @@ void Cpu::dispatch(uint8_t n, Regs& regs) {
   regs.interrupt = if_;
   regs.cs = handler.segment;
   if_ = false;
-  Routine routine = it->second.routine;
+  Routine routine = cache.entry->routine;
   try {
     routine(regs);
   } catch (...) {

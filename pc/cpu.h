@@ -16,6 +16,7 @@
 // interrupt flag clear, and the flag is restored when it returns (IRET).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -124,9 +125,19 @@ class Cpu : public BusTimer {
   void deliver_pending();
   void dispatch(uint8_t vector, Regs& regs);
 
+  // The routine each vector last led to, so that the timer interrupt (tens of thousands a
+  // second) need not look its handler up every time; valid while `generation` matches.
+  struct VectorCache {
+    uint32_t handler_linear = 0;
+    const Entry* entry = nullptr;
+    uint64_t generation = 0;
+  };
+
   Clock& clock_;
   Memory& mem_;
   PortMap& ports_;
+  std::array<VectorCache, 256> vector_cache_{};
+  uint64_t routines_generation_ = 1;
   InterruptController* pic_ = nullptr;
   std::unordered_map<uint32_t, Entry> routines_;
   bool if_ = true;

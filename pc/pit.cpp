@@ -1,5 +1,7 @@
 #include "pc/pit.h"
 
+#include <cstdint>
+
 namespace pc {
 
 namespace {
@@ -15,6 +17,12 @@ Pit::Pit(Clock& clock, IrqLine irq0) : clock_(clock), irq0_(std::move(irq0)) {
 }
 
 Picoseconds Pit::edge_time(int64_t k) {
+  // round(k x 10^12 / PIT_CLOCK), split as k x q + round(k x r / PIT_CLOCK) with
+  // 10^12 = q x PIT_CLOCK + r, so that the usual case needs no 128-bit division.
+  constexpr int64_t Q = PS_PER_S / PIT_CLOCK;
+  constexpr int64_t R = PS_PER_S % PIT_CLOCK;
+  constexpr int64_t SAFE_EDGES = INT64_MAX / R;  // k x r fits in 64 bits below this
+  if (k >= 0 && k < SAFE_EDGES) return k * Q + (k * R + PIT_CLOCK / 2) / PIT_CLOCK;
   const Wide num = Wide(k) * PS_PER_S;
   return Picoseconds((num + PIT_CLOCK / 2) / PIT_CLOCK);
 }
