@@ -44,6 +44,20 @@ TEST(VgaScanOut, ChainFourCanvasIsBlackBelowItsLastRow) {
     }
 }
 
+TEST(VgaScanOut, ByteAddressingWrapsAt64KiB) {
+  Rig rig;
+  set_unchained_320x240(rig);
+  distinct_dac(rig);
+  for (uint32_t a : {0xFFFEu, 0xFFFFu, 0x0000u, 0x0001u})
+    for (int p = 0; p < 4; ++p) rig.vga.poke_plane(p, uint16_t(a), uint8_t(a * 4 + uint32_t(p) + 1));
+  rig.set_start(0xFFFE);
+  const Frame& f = next_full_frame(rig);
+  for (int x = 0; x < 16; ++x) {
+    const uint16_t a = uint16_t(0xFFFE + x / 4);
+    EXPECT_EQ(f.at(x, 0), dac_rgb(rig, uint8_t(a * 4 + uint32_t(x % 4) + 1))) << x;
+  }
+}
+
 TEST(VgaScanOut, SplitScreenShowsAddressZeroFromTheLineAfterLineCompare) {
   for (bool pan_reset : {false, true}) {
     Rig rig;
