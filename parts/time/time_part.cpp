@@ -179,6 +179,7 @@ class ExitScene : public Scene {
     common::blacken_dac(cpu);
     // The keyboard goes back to the BIOS handler just restored, masked or not as found.
     cpu.out8(PIC_MASK_PORT, uint8_t((cpu.in8(PIC_MASK_PORT) & ~IRQ1_MASK_BIT) | run_.irq1_mask_at_start));
+    if (run_.observer.on_exit) run_.observer.on_exit();
     dos_exit(cpu, EXIT_CODE_OK);
   }
 

@@ -68,6 +68,8 @@ struct TimePartObserver {
   std::function<void(uint16_t row_offset)> on_dispatch;
   // Each frame of the exit fade, after the master volume was lowered (its new low byte).
   std::function<void(uint8_t master_volume)> on_exit_fade;
+  // The end of timepart_exit, right before DOS function 4Ch.
+  std::function<void()> on_exit;
 };
 
 // Registers TIME.EXE with DOS.
