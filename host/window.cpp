@@ -45,6 +45,9 @@ constexpr int BYTES_PER_SAMPLE = 2;
 // before a program that polls port 60h once per frame (as the parts do, at 35 to 70 frames a
 // second) could see it. Thirty milliseconds spans a whole frame of the slowest such loop.
 constexpr pc::Picoseconds MIN_KEY_GAP = 30 * pc::PS_PER_MS;
+// How long the window waits for the machine to stop after it was closed.
+constexpr std::chrono::seconds STOP_GRACE{3};
+constexpr std::chrono::milliseconds WAIT_SLICE{100};
 
 // The largest share of the desktop the first window may take.
 constexpr double MAX_DESKTOP_SHARE = 0.85;
@@ -289,9 +292,18 @@ int run_window(Session& session) {
   };
 
   bool running = true;
+  std::optional<WallClock::time_point> stop_asked;
   while (running) {
     SDL_Event ev;
-    if (!SDL_WaitEvent(&ev)) break;
+    if (!SDL_WaitEventTimeout(&ev, int(WAIT_SLICE.count()))) {
+      if (stop_asked && WallClock::now() - *stop_asked > STOP_GRACE) {
+        // The machine sees the stop only at a frame; a program caught in a loop that lets no
+        // virtual time pass never reaches one. Nothing can be saved from such a run.
+        std::cerr << "demo: the machine does not respond (a program loop lets no time pass); quitting\n";
+        std::_Exit(EXIT_FAILURE);
+      }
+      continue;
+    }
     do {
       if (ev.type == shared.done_event) {
         running = false;
@@ -316,6 +328,7 @@ int run_window(Session& session) {
         draw();
       } else if (ev.type == SDL_QUIT) {
         shared.stop = true;
+        if (!stop_asked) stop_asked = WallClock::now();
       } else if (ev.type == SDL_WINDOWEVENT) {
         if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
           for (uint8_t code : held) send(uint8_t(code | SCAN_BREAK_BIT));

@@ -15,7 +15,9 @@
 //
 // Picture: the frame scaled into the largest whole multiple of 640x480 that fits the window
 // (a smaller window gets the largest 4:3 rectangle), black around it, nearest-neighbour.
-// F11 or Alt+Enter toggles full screen. Closing the window stops the run at the next frame.
+// F11 or Alt+Enter toggles full screen. Closing the window stops the run at the next frame; a
+// machine that reaches no frame for STOP_GRACE after that (a program looping without letting
+// virtual time pass) is abandoned with a message and exit status 1.
 //
 // Keys: Esc, Ctrl (left or right), Enter (main or keypad), letters and digits, by position
 // (scan codes are positional, so the US layout's key positions count), make on press, break on
