@@ -114,8 +114,9 @@ struct Shared {
 // The emulation thread's side: called by the recorder at every frame.
 class WindowLink : public LiveView {
  public:
-  WindowLink(Shared& shared, pc::Machine& machine, SDL_AudioDeviceID audio)
-      : shared_(shared), machine_(machine), audio_(audio) {}
+  WindowLink(Shared& shared, pc::Machine& machine) : shared_(shared), machine_(machine) {}
+  // Set before the run starts; 0 = no sound device.
+  void set_audio(SDL_AudioDeviceID audio) { audio_ = audio; }
 
   void on_frame(const pc::Frame& frame, const std::vector<int16_t>& samples) override {
     std::vector<Shared::Key> keys;
@@ -183,7 +184,7 @@ class WindowLink : public LiveView {
 
   Shared& shared_;
   pc::Machine& machine_;
-  SDL_AudioDeviceID audio_;
+  SDL_AudioDeviceID audio_ = 0;
   pc::Picoseconds last_key_at_ = -MIN_KEY_GAP;
   bool anchored_ = false;
   WallClock::time_point wall_zero_;
@@ -211,6 +212,10 @@ int run_window(const Options& options) {
 int run_window(Session& session) {
   check_display();
   const Options& options = session.options();
+  // The output files first: a file that cannot be made is reported before any window opens.
+  Shared shared;
+  WindowLink link(shared, session.machine());
+  Recorder recorder(options, session.machine(), &link);
 
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
     throw NoDisplay(std::string("no display (") + SDL_GetError() + ")");
@@ -248,12 +253,9 @@ int run_window(Session& session) {
   SDL_Texture* texture = nullptr;
   int texture_w = 0, texture_h = 0;
 
-  Shared shared;
   shared.frame_event = SDL_RegisterEvents(2);
   shared.done_event = shared.frame_event + 1;
-
-  WindowLink link(shared, session.machine(), audio);
-  Recorder recorder(options, session.machine(), &link);
+  link.set_audio(audio);
   session.machine().set_frame_sink(&recorder);
   if (audio) SDL_PauseAudioDevice(audio, 0);
 
