@@ -1,6 +1,7 @@
 // The VGA CRT controller: horizontal and vertical timing, the scan-out address counters' setup
 // (start address, offset, addressing size), row height, split screen. Index port 3D4h (3B4h when
-// MISC bit 0 = 0), bits 4-0; data port 3D5h (3B5h). Every register reads back.
+// MISC bit 0 = 0), bits 5-0 kept (IBM documents bits 4-0; keeping bit 5 stops a write to an
+// index of 20h-3Fh from reaching 00h-1Fh); data port 3D5h (3B5h). Every register reads back.
 //
 // | Index | Name                  | Bits used by this model                          | Reset |
 // |-------|-----------------------|--------------------------------------------------|-------|
@@ -37,7 +38,7 @@
 //
 // Write protection: while 11h bit 7 is 1, writes to 00h-07h are ignored, except bit 4 of 07h
 // (line compare bit 8), which is still written. Reset values are BIOS mode 03h's. Indexes
-// 19h-1Fh ignore writes and read FFh. Not modelled (no program here uses them): bit 2 of 17h
+// 19h-3Fh ignore writes and read FFh. Not modelled (no program here uses them): bit 2 of 17h
 // (vertical counter clocked every second line), display-enable and retrace skews, the cursor.
 #pragma once
 
@@ -66,7 +67,7 @@ struct Crtc {
   static constexpr uint8_t MODE_CONTROL = 0x17;
   static constexpr uint8_t LINE_COMPARE = 0x18;
   static constexpr int REGISTER_COUNT = 0x19;
-  static constexpr uint8_t INDEX_MASK = 0x1F;
+  static constexpr uint8_t INDEX_MASK = 0x3F;
   static constexpr uint8_t LAST_PROTECTED = 0x07;
 
   static constexpr uint8_t OVERFLOW_LC8 = 0x10;

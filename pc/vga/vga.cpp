@@ -38,7 +38,6 @@ constexpr uint16_t STATUS1_OFFSET = 0xA;
 
 constexpr uint8_t UNDECODED = 0xFF;
 constexpr uint8_t STATUS0_VERTICAL_INTERRUPT = 0x80;
-constexpr uint8_t CRTC_INDEX_BITS = 0x3F;
 constexpr uint8_t KEEP_MEMORY = 0x80;
 constexpr uint8_t MODE_NUMBER = 0x7F;
 constexpr uint8_t TEXT_MODE = 0x03;
@@ -336,7 +335,7 @@ void Vga::port_out(uint16_t port, uint8_t value) {
   }
   const uint16_t base = crtc_base();
   if (port == base + CRTC_INDEX_OFFSET)
-    r.crtc.index = value & CRTC_INDEX_BITS;
+    r.crtc.index = value & Crtc::INDEX_MASK;
   else if (port == base + CRTC_DATA_OFFSET)
     write_crtc(value);
   else if (port == base + STATUS1_OFFSET)
