@@ -8,9 +8,10 @@
 
 namespace pc {
 
-// The active display area at dot resolution (for example 320 x 200 in mode 0Dh, 640 x 400 in
-// text mode: each dot is a pixel, double-scanned lines appear twice), 0x00RRGGBB per pixel,
-// 8 bits per component expanded from the DAC's 6 bits.
+// The active display area: one pixel per dot after dot-clock halving, one row per scan line
+// (320 x 400 in modes 13h and 0Dh, where each row of pixels is shown on two scan lines;
+// 720 x 400 in text mode with its 9-dot characters), 0x00RRGGBB per pixel, 8 bits per
+// component expanded from the DAC's 6 bits.
 struct Frame {
   uint64_t number = 0;    // frames since power-on, from 0
   Picoseconds time = 0;   // virtual time at which the last active line was drawn
