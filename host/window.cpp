@@ -296,16 +296,14 @@ int run_window(Session& session) {
   bool running = true;
   std::optional<WallClock::time_point> stop_asked;
   while (running) {
-    SDL_Event ev;
-    if (!SDL_WaitEventTimeout(&ev, int(WAIT_SLICE.count()))) {
-      if (stop_asked && WallClock::now() - *stop_asked > STOP_GRACE) {
-        // The machine sees the stop only at a frame; a program caught in a loop that lets no
-        // virtual time pass never reaches one. Nothing can be saved from such a run.
-        std::cerr << "demo: the machine does not respond (a program loop lets no time pass); quitting\n";
-        std::_Exit(EXIT_FAILURE);
-      }
-      continue;
+    if (stop_asked && WallClock::now() - *stop_asked > STOP_GRACE) {
+      // The machine sees the stop only at a frame; a program caught in a loop that lets no
+      // virtual time pass never reaches one. Nothing can be saved from such a run.
+      std::cerr << "demo: the machine does not respond (a program loop lets no time pass); quitting\n";
+      std::_Exit(EXIT_FAILURE);
     }
+    SDL_Event ev;
+    if (!SDL_WaitEventTimeout(&ev, int(WAIT_SLICE.count()))) continue;
     do {
       if (ev.type == shared.done_event) {
         running = false;
