@@ -25,7 +25,8 @@
 // Adding a scene: write parts/time/scene_<name>.h declaring its factory in namespace
 // parts::time, and scene_<name>.cpp defining it. scene_table.cpp includes each header that
 // exists (`__has_include`) and fills the scene's slots from its factory; a slot whose scene
-// does not exist yet behaves as scene_idle (it keeps the screen as it is). The factories:
+// does not exist yet behaves as scene_idle (it keeps the screen as it is). A header without
+// the source that defines its factory breaks the link, so add both together. The factories:
 //
 //   header               factory                                  slots
 //   scene_vu_bars.h      std::unique_ptr<Scene> make_vu_scene()        15

@@ -5,12 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "embedded/time_module.h"
 #include "loader/loader.h"
 #include "music/music.h"
 #include "parts/time/key_handler.h"
+#include "parts/time/noise_buffer.h"
 #include "parts/time/scene.h"
 #include "parts/time/time_part.h"
 #include "pc/machine.h"
@@ -87,6 +90,14 @@ struct EndState {
 };
 
 struct PartRun {
+  explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
+    // No frame sink and no drawing: the runs only time the frames.
+    machine.vga.set_frame_interval(UINT32_MAX);
+    bios_int8 = machine.cpu.vector(8);
+    bios_int9 = machine.cpu.vector(9);
+    irq1_masked_at_start = machine.pic.imr() & 0x02;
+  }
+
   pc::Machine machine;
   std::vector<Event> events;
   std::vector<uint8_t> fade_volumes;
@@ -94,14 +105,6 @@ struct PartRun {
   EndState end;
   pc::FarPtr bios_int8{}, bios_int9{};
   uint8_t irq1_masked_at_start = 0;
-
-  PartRun() {
-    // No frame sink and no drawing: the runs only time the frames.
-    machine.vga.set_frame_interval(UINT32_MAX);
-    bios_int8 = machine.cpu.vector(8);
-    bios_int9 = machine.cpu.vector(9);
-    irq1_masked_at_start = machine.pic.imr() & 0x02;
-  }
 
   void key(pc::Picoseconds at, uint8_t make) { machine.keyboard.queue_key_press(at, make, KEY_HOLD); }
   // Taps the keys one after another from `at`; returns the time after the last one.
@@ -118,7 +121,7 @@ struct PartRun {
     return keys;
   }
 
-  pc::RunResult run(pc::Picoseconds until, uint8_t quality = 0) {
+  pc::RunResult run(pc::Picoseconds until, uint8_t quality = 0, uint8_t device = music::DEVICE_SOUND_BLASTER) {
     TimePartObserver observer;
     observer.on_scene_enter = [this](int slot) { events.push_back({Event::enter, slot}); };
     observer.on_dispatch = [this](uint16_t row) { events.push_back({Event::dispatch, row}); };
@@ -139,7 +142,7 @@ struct PartRun {
     install(machine.dos, observer);
     loader::install(machine.dos);
     loader::LoaderOptions options;
-    options.device = music::DEVICE_SOUND_BLASTER;
+    options.device = device;
     options.quality = quality;
     options.programs = {TIME_PROGRAM_NAME};
     return machine.run(loader::PROGRAM_NAME, loader::command_tail(options), until);
@@ -174,6 +177,72 @@ struct PartRun {
     EXPECT_EQ(end.irq1_masked, irq1_masked_at_start) << "the keyboard goes back as it was found";
   }
 };
+
+// The DOS block of `owner` with `paragraphs`, or nullopt.
+std::optional<pc::Dos::Block> block_of(const pc::Machine& m, uint16_t owner, uint16_t paragraphs) {
+  for (const pc::Dos::Block& b : m.dos.blocks())
+    if (b.owner == owner && b.paragraphs == paragraphs) return b;
+  return std::nullopt;
+}
+
+TEST(TimePart, StartUpLeavesTheMachineAsTheFrameNeedsIt) {
+  struct Case {
+    uint8_t device, quality;
+    uint16_t rate_hz;
+  };
+  for (const Case& c : {Case{music::DEVICE_SPEAKER, 5, 17000}, Case{music::DEVICE_LPT_DAC, 2, 13000},
+                        Case{music::DEVICE_SOUND_BLASTER, 0, 5000}}) {
+    PartRun part;
+    // Looked at during slot 19's pan, long before the first cue.
+    const pc::RunResult result = part.run(ms(400), c.quality, c.device);
+    ASSERT_FALSE(result.exited);
+    // The part's PSP: the block that owns itself with the size the part shrank it to.
+    uint16_t psp = 0;
+    for (const pc::Dos::Block& b : part.machine.dos.blocks())
+      if (b.owner == b.segment && b.paragraphs == TIME_BLOCK_PARAGRAPHS) psp = b.segment;
+    ASSERT_NE(psp, 0);
+    pc::Memory& mem = part.machine.mem;
+
+    // The loader saw command 0Ah.
+    const pc::FarPtr service = mem.read_far(music::loader_link::SEGMENT, music::loader_link::SERVICE);
+    EXPECT_EQ(mem.read8(service.segment, loader::SERVICE_LAST_COMMAND), TIME_LOADER_COMMAND);
+    // The part's own block was shrunk; the noise buffer lies before the music's workspace.
+    const auto own = block_of(part.machine, psp, TIME_BLOCK_PARAGRAPHS);  // the PSP's block
+    const auto noise = block_of(part.machine, psp, NOISE_BUFFER_PARAGRAPHS);
+    const auto workspace = block_of(part.machine, psp, music::workspace::PARAGRAPHS);
+    ASSERT_TRUE(own && noise && workspace);
+    EXPECT_LT(noise->segment, workspace->segment);
+    // The rate of the table at device x 12 + quality x 2, full master volume as a word.
+    EXPECT_EQ(mem.read16(workspace->segment, music::workspace::PARAMS + music::player_params::RATE), c.rate_hz);
+    EXPECT_EQ(mem.read16(workspace->segment, music::workspace::MASTER_VOLUME), 0x00FF);
+    // INT 9 at the handler in the part's code, IRQ0 and IRQ1 open, the planar mode with the
+    // identity attribute palette.
+    const pc::FarPtr int9 = part.machine.cpu.vector(9);
+    ASSERT_NE(part.machine.cpu.routine_name(int9), nullptr);
+    EXPECT_EQ(*part.machine.cpu.routine_name(int9), "TIME key_irq_handler");
+    EXPECT_GT(int9.segment, own->segment);
+    EXPECT_LT(int9.linear(), (uint32_t(own->segment) + own->paragraphs) * 16);
+    EXPECT_EQ(part.machine.pic.imr() & 0x03, 0);
+    EXPECT_EQ(mem.read8(pc::Bios::DATA_SEGMENT, pc::Bios::VIDEO_MODE), 0x0D);
+    const auto& attr = part.machine.vga.registers().attr;
+    for (int n = 0; n < 16; ++n) EXPECT_EQ(attr.reg[size_t(n)], n);
+    EXPECT_TRUE(attr.pas);
+    EXPECT_EQ(part.entries(), std::vector<int>{START_SLOT});
+  }
+}
+
+TEST(TimePart, MusicThatDoesNotStartEndsThePartWithAMessage) {
+  pc::MachineConfig config;
+  config.blaster_present = false;  // the DSP never answers: music_start fails
+  PartRun part(config);
+  const pc::RunResult result = part.run(seconds(5));
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, EXIT_CODE_FAILURE);
+  EXPECT_NE(part.machine.bios.console_text().find("TIME: the music system did not start."), std::string::npos);
+  EXPECT_EQ(part.machine.mem.read8(pc::Bios::DATA_SEGMENT, pc::Bios::VIDEO_MODE), 0x03);
+  EXPECT_TRUE(part.entries().empty());
+  EXPECT_EQ(part.machine.cpu.vector(9), part.bios_int9);
+}
 
 TEST(TimePart, WholeSongEntersTheCuedSlotsInOrderAndEndsAtTheExitCue) {
   const std::vector<CueRow> song = cue_rows_of_song();
