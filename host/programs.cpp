@@ -8,12 +8,8 @@
 
 #include "pc/dos.h"
 
-#ifdef DEMO_HAVE_LOADER
 #include "loader/loader.h"
-#endif
-#ifdef DEMO_HAVE_TIME_PART
 #include "parts/time/time_part.h"
-#endif
 
 namespace host {
 
@@ -29,19 +25,9 @@ struct PartProgram {
 // build by adding its line here (and its library to host/CMakeLists.txt).
 const std::vector<PartProgram>& part_programs() {
   static const std::vector<PartProgram> PARTS = {
-#ifdef DEMO_HAVE_TIME_PART
       {ProgramChoice::timepart, "TIME.EXE", &::parts::time::install},
-#endif
   };
   return PARTS;
-}
-
-bool have_loader() {
-#ifdef DEMO_HAVE_LOADER
-  return true;
-#else
-  return false;
-#endif
 }
 
 }  // namespace
@@ -62,7 +48,6 @@ TemporaryFolder::~TemporaryFolder() {
 
 std::vector<ProgramChoice> available_programs() {
   std::vector<ProgramChoice> out;
-  if (!have_loader()) return out;
   out.push_back(ProgramChoice::modplay);
   if (!part_programs().empty()) out.push_back(ProgramChoice::demo);
   for (const PartProgram& p : part_programs()) out.push_back(p.choice);
@@ -71,7 +56,6 @@ std::vector<ProgramChoice> available_programs() {
 
 RunPlan plan_run(const Options& options) {
   RunPlan plan;
-  if (!have_loader()) throw std::runtime_error("this build has no loader: no program can run");
 
   if (options.program == ProgramChoice::modplay) {
     std::error_code ec;
@@ -93,7 +77,6 @@ RunPlan plan_run(const Options& options) {
     plan.drive_root = plan.temporary_drive->path();
   }
 
-#ifdef DEMO_HAVE_LOADER
   loader::LoaderOptions lo;
   lo.device = uint8_t(options.device);
   lo.quality = uint8_t(options.quality);
@@ -104,14 +87,11 @@ RunPlan plan_run(const Options& options) {
   } catch (const std::invalid_argument& e) {
     throw std::runtime_error(std::string("the loader cannot be started so: ") + e.what());
   }
-#endif
   return plan;
 }
 
 void install_programs(pc::Dos& dos) {
-#ifdef DEMO_HAVE_LOADER
   loader::install(dos);
-#endif
   for (const PartProgram& p : part_programs()) p.install(dos);
 }
 

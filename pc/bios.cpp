@@ -5,9 +5,7 @@
 #include <vector>
 
 #include "pc/vga/vga.h"
-#ifdef HAVE_ROM_FONTS
 #include "pc/fonts/rom_fonts.h"
-#endif
 
 namespace pc {
 
@@ -100,9 +98,7 @@ void Bios::build_roms() {
   Memory& m = cpu_.mem();
   const std::vector<uint8_t> rom = make_video_rom();
   m.load_rom(VIDEO_ROM_START, rom.data(), rom.size());
-#ifdef HAVE_ROM_FONTS
   m.load_rom(FONT_8X8_ADDRESS.linear(), FONT_8X8, sizeof FONT_8X8);
-#endif
 }
 
 void Bios::power_on() {

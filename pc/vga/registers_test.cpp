@@ -5,9 +5,7 @@
 #include "pc/vga/modes.h"
 #include "pc/vga/vga_test_rig.h"
 
-#ifdef HAVE_ROM_FONTS
 #include "pc/fonts/rom_fonts.h"
-#endif
 
 namespace pc::vga_test {
 namespace {
@@ -188,7 +186,6 @@ TEST(VgaModeSet, DefaultColours) {
   }
 }
 
-#ifdef HAVE_ROM_FONTS
 TEST(VgaModeSet, TextModeLoadsTheFontIntoPlaneTwo) {
   Rig rig;
   rig.vga.set_mode(0x13);
@@ -199,7 +196,6 @@ TEST(VgaModeSet, TextModeLoadsTheFontIntoPlaneTwo) {
           << "code " << code << " line " << line;
   EXPECT_EQ(rig.vga.plane_byte(2, 0x41 * 32 + 16), 0) << "lines 16-31 of a glyph stay empty";
 }
-#endif
 
 }  // namespace
 }  // namespace pc::vga_test

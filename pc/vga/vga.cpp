@@ -4,9 +4,7 @@
 
 #include "pc/vga/modes.h"
 
-#ifdef HAVE_ROM_FONTS
 #include "pc/fonts/rom_fonts.h"
-#endif
 
 namespace pc {
 
@@ -78,11 +76,9 @@ bool Vga::set_mode(uint8_t mode) {
   if (!(mode & KEEP_MEMORY)) vram_.clear();
   if (table->text) {
     // The BIOS loads its 8x16 character set into font bank 0 of plane 2, 32 bytes per code.
-#ifdef HAVE_ROM_FONTS
     for (size_t code = 0; code < FONT_8X16_GLYPHS; ++code)
       for (size_t line = 0; line < FONT_8X16_LINES; ++line)
         vram_.set_plane(2, uint16_t(code * GLYPH_STRIDE + line), FONT_8X16[code * FONT_8X16_LINES + line]);
-#endif
   }
   renderer_.invalidate_colors();
   ++writes_;
