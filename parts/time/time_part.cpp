@@ -17,6 +17,7 @@
 #include "music/music.h"
 #include "parts/common/crtc.h"
 #include "parts/common/dac.h"
+#include "parts/common/part_music.h"
 #include "parts/common/retrace.h"
 #include "parts/time/key_handler.h"
 #include "parts/time/noise_buffer.h"
@@ -28,15 +29,6 @@ namespace parts::time {
 
 namespace {
 
-namespace ll = music::loader_link;
-
-constexpr uint8_t DOS_INT = 0x21;
-constexpr uint8_t DOS_PRINT = 0x09;
-constexpr uint8_t DOS_SET_VECTOR = 0x25;
-constexpr uint8_t DOS_GET_VECTOR = 0x35;
-constexpr uint8_t DOS_RESIZE = 0x4A;
-constexpr uint8_t DOS_EXIT = 0x4C;
-constexpr uint8_t VIDEO_INT = 0x10;
 constexpr uint8_t KEYBOARD_VECTOR = 0x09;
 constexpr uint8_t MODE_PLANAR_16 = 0x0D;
 constexpr uint8_t MODE_TEXT = 0x03;
@@ -88,70 +80,23 @@ struct Run {
   uint8_t irq1_mask_at_start = 0;
 };
 
-void dos(pc::Cpu& cpu, pc::Regs& r) { cpu.software_int(DOS_INT, r); }
-
-[[noreturn]] void dos_exit(pc::Cpu& cpu, uint8_t code) {
-  pc::Regs r;
-  r.set_ah(DOS_EXIT);
-  r.set_al(code);
-  dos(cpu, r);
-  throw pc::MachineFault(0, "DOS function 4Ch returned");
-}
-
-void set_video_mode(pc::Cpu& cpu, uint8_t mode) {
-  pc::Regs r;
-  r.ax = mode;  // AH 00h: set mode
-  cpu.software_int(VIDEO_INT, r);
-}
-
 [[noreturn]] void fail(Run& run, Message message) {
-  pc::Regs r;
-  r.set_ah(DOS_PRINT);
-  r.ds = run.code_segment;
-  r.dx = message_offset(message);
-  dos(run.cpu, r);
-  dos_exit(run.cpu, EXIT_CODE_FAILURE);
+  common::dos_print(run.cpu, pc::FarPtr{message_offset(message), run.code_segment});
+  common::dos_exit(run.cpu, EXIT_CODE_FAILURE);
 }
 
-pc::FarPtr music_entry(pc::Memory& mem, uint16_t entry) {
-  const pc::FarPtr table = mem.read_far(ll::SEGMENT, ll::MUSIC_TABLE);
-  return mem.read_far(table.segment, uint16_t(table.offset + entry));
-}
-
-// start_part_music. Returns false when music_start reports failure.
-bool start_part_music(Run& run, uint16_t module_segment) {
-  pc::Memory& mem = run.cpu.mem();
-  const uint16_t rate_offset = uint16_t(mem.read16(ll::SEGMENT, ll::DEVICE_OFFSET) +
-                                        mem.read16(ll::SEGMENT, ll::QUALITY_OFFSET));
-  const pc::FarPtr params = music_entry(mem, music::entry_table::PARAMS);
-  mem.write16(params.segment, uint16_t(params.offset + music::player_params::MODULE_SEGMENT), module_segment);
-  mem.write16(params.segment, uint16_t(params.offset + music::player_params::RATE),
-              mem.read16(run.code_segment, uint16_t(RATE_TABLE_OFFSET + rate_offset)));
-  pc::Regs r;
-  r.ds = params.segment;
-  r.si = params.offset;
-  run.cpu.call_far(music_entry(mem, music::entry_table::START), r);
-  if (r.carry) return false;
+// start_part_music with TIME's rate table and module. Returns false when music_start reports
+// failure.
+bool start_music(Run& run, uint16_t module_segment) {
+  const std::optional<common::PartMusic> music =
+      common::start_part_music(run.cpu, pc::FarPtr{RATE_TABLE_OFFSET, run.code_segment}, module_segment);
+  if (!music) return false;
   // The master volume is written as the low byte of a word; 675Bh is free for it.
-  mem.write16(r.ds, music::workspace::MASTER_VOLUME, music::workspace::FULL_MASTER_VOLUME);
-  run.frame.workspace_segment = r.ds;
-  run.frame.cached_module_segment =
-      mem.read16(r.ds, uint16_t(music::workspace::PARAMS + music::player_params::MODULE_SEGMENT));
+  run.cpu.mem().write16(music->workspace_segment, music::workspace::MASTER_VOLUME,
+                        music::workspace::FULL_MASTER_VOLUME);
+  run.frame.workspace_segment = music->workspace_segment;
+  run.frame.cached_module_segment = music->module_segment;
   return true;
-}
-
-void stop_part_music(pc::Cpu& cpu) {
-  pc::Regs r;
-  cpu.call_far(music_entry(cpu.mem(), music::entry_table::STOP), r);
-}
-
-void set_int9(pc::Cpu& cpu, pc::FarPtr handler) {
-  pc::Regs r;
-  r.set_ah(DOS_SET_VECTOR);
-  r.set_al(KEYBOARD_VECTOR);
-  r.ds = handler.segment;
-  r.dx = handler.offset;
-  dos(cpu, r);
 }
 
 // timepart_exit: slot 31 and the end of every exit request.
@@ -163,7 +108,7 @@ class ExitScene : public Scene {
     pc::Cpu& cpu = run_.cpu;
     pc::Memory& mem = cpu.mem();
     cpu.out8(PIC_MASK_PORT, uint8_t(cpu.in8(PIC_MASK_PORT) | IRQ1_MASK_BIT));
-    set_int9(cpu, run_.old_int9);
+    common::set_vector(cpu, KEYBOARD_VECTOR, run_.old_int9);
     const uint16_t ws = run_.frame.workspace_segment;
     int16_t counter = int16_t(EXIT_FADE_START);
     do {
@@ -174,13 +119,13 @@ class ExitScene : public Scene {
       counter = int16_t(counter - EXIT_FADE_STEP);
       if (run_.observer.on_exit_fade) run_.observer.on_exit_fade(mem.read8(ws, music::workspace::MASTER_VOLUME));
     } while (counter > EXIT_FADE_END);
-    set_video_mode(cpu, MODE_TEXT);
-    stop_part_music(cpu);
+    common::set_video_mode(cpu, MODE_TEXT);
+    common::stop_part_music(cpu);
     common::blacken_dac(cpu);
     // The keyboard goes back to the BIOS handler just restored, masked or not as found.
     cpu.out8(PIC_MASK_PORT, uint8_t((cpu.in8(PIC_MASK_PORT) & ~IRQ1_MASK_BIT) | run_.irq1_mask_at_start));
     if (run_.observer.on_exit) run_.observer.on_exit();
-    dos_exit(cpu, EXIT_CODE_OK);
+    common::dos_exit(cpu, EXIT_CODE_OK);
   }
 
  private:
@@ -219,7 +164,6 @@ class TimePart : public pc::Program {
 
   void main(pc::ProgramContext& context) override {
     pc::Cpu& cpu = context.cpu;
-    pc::Memory& mem = cpu.mem();
     auto run = std::make_shared<Run>(cpu, observer_);
     run->psp_segment = context.psp_segment;
     run->code_segment = context.piece_segments.at(PIECE_CODE);
@@ -233,40 +177,27 @@ class TimePart : public pc::Program {
     const uint32_t image_end = uint32_t(context.piece_segments.back()) * 16 + pieces.back().size_bytes;
     if (image_end > (uint32_t(context.psp_segment) + TIME_BLOCK_PARAGRAPHS) * 16) fail(*run, MESSAGE_IMAGE_TOO_LARGE);
 
-    // 1. shrink_program_block.
-    pc::Regs r;
-    r.set_ah(DOS_RESIZE);
-    r.es = context.psp_segment;
-    r.bx = TIME_BLOCK_PARAGRAPHS;
-    dos(cpu, r);
-    // 2. call_loader_service: only DS is set up (to reach the link); ES holds the PSP.
-    mem.write8(ll::SEGMENT, ll::COMMAND, TIME_LOADER_COMMAND);
-    r = pc::Regs{};
-    r.ds = ll::SEGMENT;
-    r.es = context.psp_segment;
-    cpu.call_far(mem.read_far(ll::SEGMENT, ll::SERVICE), r);
+    // 1-2. The block shrunk, then the loader's service with TIME's command byte.
+    common::shrink_program_block(cpu, context.psp_segment, TIME_BLOCK_PARAGRAPHS);
+    common::call_loader_service(cpu, TIME_LOADER_COMMAND, context.psp_segment);
     // 3. The noise buffer, before the music's workspace.
     run->frame.noise_segment = make_noise_buffer(cpu);
     if (run->frame.noise_segment == 0) fail(*run, MESSAGE_NO_NOISE_MEMORY);
     // 4-6. The planar mode, the identity attribute palette, all planes cleared.
-    set_video_mode(cpu, MODE_PLANAR_16);
+    common::set_video_mode(cpu, MODE_PLANAR_16);
     common::set_identity_attribute_palette(cpu);
     run->ctx.set_map_mask(SceneContext::ALL_PLANES);
     for (uint32_t off = 0; off <= VIDEO_CLEAR_END; ++off) run->ctx.video_write(uint16_t(off), 0);
     // 7. The music.
-    if (!start_part_music(*run, module_segment)) {
-      set_video_mode(cpu, MODE_TEXT);
+    if (!start_music(*run, module_segment)) {
+      common::set_video_mode(cpu, MODE_TEXT);
       fail(*run, MESSAGE_NO_MUSIC);
     }
     // 8. key_irq_handler on INT 9, at its address in the part's code.
-    r = pc::Regs{};
-    r.set_ah(DOS_GET_VECTOR);
-    r.set_al(KEYBOARD_VECTOR);
-    dos(cpu, r);
-    run->old_int9 = pc::FarPtr{r.bx, r.es};
+    run->old_int9 = common::get_vector(cpu, KEYBOARD_VECTOR);
     const pc::FarPtr handler{KEY_HANDLER_OFFSET, run->code_segment};
     cpu.register_routine(handler, "TIME key_irq_handler", [run](pc::Regs&) { run->keys.on_interrupt(run->cpu); });
-    set_int9(cpu, handler);
+    common::set_vector(cpu, KEYBOARD_VECTOR, handler);
     // 9. IRQ0 (the music) and IRQ1 (the keyboard) enabled.
     const uint8_t mask = cpu.in8(PIC_MASK_PORT);
     run->irq1_mask_at_start = mask & IRQ1_MASK_BIT;
