@@ -54,14 +54,16 @@ class DialScene : public Scene {
   static constexpr uint16_t UP = 0x4000;  // angle pointing straight up (65536 a turn)
   static constexpr uint16_t LONG_HAND_RATIO = 12;
 
-  // The acceleration each clock slot sets.
+  // The clock's slots and the acceleration each sets.
+  struct SlotAccel {
+    int slot;
+    uint16_t hand_accel;
+  };
+  static constexpr std::array<SlotAccel, 4> SLOT_ACCELS = {{{17, 1}, {27, 5}, {28, 15}, {29, 40}}};
   static constexpr uint16_t accel_of_slot(int slot) {
-    switch (slot) {
-      case 27: return 5;
-      case 28: return 15;
-      case 29: return 40;
-      default: return 1;  // slot 17
-    }
+    for (const SlotAccel& s : SLOT_ACCELS)
+      if (s.slot == slot) return s.hand_accel;
+    return SLOT_ACCELS[0].hand_accel;  // the table gives the clock no other slot
   }
 
   DialScene();

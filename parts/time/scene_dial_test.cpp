@@ -267,5 +267,60 @@ TEST(DialScene, LookAtTheClock) {
   rig.dump_frames("dial", {0});
 }
 
+// In the running part, as the song cues the clock: at every frame the hidden page holds no
+// hands and the shown one exactly the two hands at the angles that the speed rule gives,
+// counted from the first clock frame of the run.
+TEST(DialSceneInThePart, HandsFollowTheSpeedRuleFromTheFirstClockFrame) {
+  test::PartRun part;
+  const DialScene model;  // for hand_end only
+  SceneRig scratch;
+  prepare_line_state(scratch);
+  uint16_t speed = DialScene::INITIAL_SPEED, short_angle = DialScene::UP, long_angle = DialScene::UP;
+  int calls = 0;
+  const pc::RunResult result = part.run(test::PartRun::ms(27000), [&](int slot) {
+    const uint16_t accel = DialScene::accel_of_slot(slot);
+    if (slot != 17 && slot != 27 && slot != 28 && slot != 29) return;
+    ++calls;
+    const auto& regs = part.regs();
+    ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_MAX_SCAN_LINE], 0x01);
+    ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_OFFSET], 0x14);
+    ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_VERTICAL_DISPLAY_END], 0x78);
+    ASSERT_EQ(regs.gc.reg[SceneContext::GFX_MODE], 0x00);
+    ASSERT_EQ(regs.gc.reg[SceneContext::GFX_READ_MAP_SELECT], 0x03);
+    for (int c = 0; c < 8; ++c)
+      for (int k = 0; k < 3; ++k) ASSERT_EQ(regs.dac.color[size_t(c)][size_t(k)], dial_face[size_t(3 * c + k)]);
+    for (int c = 8; c < 16; ++c) ASSERT_EQ(regs.dac.color[size_t(c)], (std::array<uint8_t, 3>{42, 42, 42}));
+
+    const uint16_t shown = uint16_t(part.start_address() - PAGE_0);
+    ASSERT_TRUE(shown == 0 || shown == PAGE_1_OFFSET) << part.start_address();
+    const uint16_t hidden = uint16_t(shown ^ PAGE_1_OFFSET);
+    std::set<Pixel> hidden_pixels, shown_pixels;
+    for (int y = 0; y < PAGE_ROWS; ++y)
+      for (int b = 0; b < ROW_BYTES; ++b)
+        for (auto [page, set] : {std::pair{hidden, &hidden_pixels}, std::pair{shown, &shown_pixels}}) {
+          const uint8_t v = part.plane(3, uint16_t(PAGE_0 + page + y * ROW_BYTES + b));
+          for (int bit = 0; bit < 8; ++bit)
+            if (v & (0x80 >> bit)) set->insert({b * 8 + bit, y});
+        }
+    ASSERT_TRUE(hidden_pixels.empty()) << "call " << calls;
+    const HandEnd l = model.hand_end(long_angle, 145, 120), s = model.hand_end(short_angle, 108, 80);
+    draw_line_xor(scratch.ctx, 0, 157, 100, l.x, l.y, PlotOp::Xor);
+    draw_line_xor(scratch.ctx, 0, 157, 100, s.x, s.y, PlotOp::Xor);
+    ASSERT_EQ(shown_pixels, hand_pixels(scratch, 0)) << "call " << calls;
+    if (calls == 1) {
+      EXPECT_EQ(shown, 0);
+      EXPECT_EQ(shown_pixels, column(157, 40, 59));
+    }
+    draw_line_xor(scratch.ctx, 0, 157, 100, l.x, l.y, PlotOp::Xor);
+    draw_line_xor(scratch.ctx, 0, 157, 100, s.x, s.y, PlotOp::Xor);
+    speed = uint16_t(speed + accel);
+    const uint16_t step = uint16_t(speed >> 4);
+    short_angle = uint16_t(short_angle - step);
+    long_angle = uint16_t(long_angle - 12 * step);
+  });
+  ASSERT_FALSE(result.exited);
+  EXPECT_GT(calls, 300);
+}
+
 }  // namespace
 }  // namespace parts::time

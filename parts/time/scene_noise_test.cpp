@@ -177,5 +177,48 @@ TEST(SceneNoise, TheFrameShowsTheSnowFromTheStartAddress) {
   rig.dump_frames("noise", {0});
 }
 
+// In the running part: the noise and its fade-out chosen with the manual selection (the
+// song cues them only at its end).
+TEST(SceneNoiseInThePart, ManualNoiseThenItsFadeout) {
+  test::PartRun part;
+  using test::PartRun;
+  part.unlock(PartRun::ms(1300));
+  part.select(PartRun::ms(2000), SLOT_NOISE);
+  part.select(PartRun::ms(4000), SLOT_FADEOUT);
+  std::vector<uint16_t> starts;
+  std::vector<uint8_t> colour1, colour15_fading;
+  std::vector<uint8_t> first_bytes;
+  const pc::RunResult result = part.run(PartRun::ms(6300), [&](int slot) {
+    const auto& dac = part.regs().dac.color;
+    if (slot == SLOT_NOISE) {
+      if (starts.empty())
+        for (uint16_t i = 0; i < 8; ++i) first_bytes.push_back(part.plane(0, i));
+      starts.push_back(part.start_address());
+      colour1.push_back(dac[1][0]);
+      EXPECT_EQ(part.regs().crtc.reg[SceneContext::CRTC_MAX_SCAN_LINE], 0x01);
+      EXPECT_EQ(part.regs().crtc.reg[SceneContext::CRTC_OFFSET], 0x14);
+    }
+    if (slot == SLOT_FADEOUT) {
+      colour15_fading.push_back(dac[15][0]);
+      EXPECT_EQ(dac[0], (std::array<uint8_t, 3>{0, 0, 0}));
+    }
+  });
+  ASSERT_FALSE(result.exited) << int(result.exit_code);
+  EXPECT_EQ(part.entries, (std::vector<int>{19, SLOT_NOISE, SLOT_FADEOUT}));
+  EXPECT_EQ(first_bytes, (std::vector<uint8_t>{0x00, 0x1C, 0xFF, 0xC8, 0x17, 0x9E, 0x32, 0x58}));
+  ASSERT_GT(starts.size(), 120u);
+  EXPECT_EQ(std::vector<uint16_t>(starts.begin(), starts.begin() + 7),
+            (std::vector<uint16_t>{0, 97, 7178, 1339, 3252, 5941, 8574}));
+  EXPECT_EQ(std::vector<uint8_t>(colour1.begin(), colour1.begin() + 6), (std::vector<uint8_t>{63, 63, 63, 62, 62, 61}));
+  EXPECT_EQ(colour1[106], 11);
+  EXPECT_EQ(colour1[107], 10);
+  EXPECT_EQ(colour1.back(), 10);
+  ASSERT_GT(colour15_fading.size(), 130u);
+  EXPECT_EQ(colour15_fading[0], 63);
+  EXPECT_EQ(colour15_fading[124], 2);
+  EXPECT_EQ(colour15_fading[125], 1);
+  EXPECT_EQ(colour15_fading.back(), 1);
+}
+
 }  // namespace
 }  // namespace parts::time

@@ -1,4 +1,6 @@
-// A bench for the TIME scenes' tests (TV noise, VU bars, clock): one machine in mode 0Dh with
+// Benches for the TIME scenes' tests.
+//
+// SceneRig: a bench for the TIME scenes' tests (TV noise, VU bars, clock): one machine in mode 0Dh with
 // the identity attribute palette, a hand-made music workspace (row pointer, note table,
 // channel volumes) and converted module rows, the noise buffer and the scenes' pictures at
 // fixed paragraphs, and a SceneContext over them. No music plays: the test moves the row
@@ -26,8 +28,11 @@
 #include "embedded/vu_texture.h"
 #include "music/music.h"
 #include "music/tables.h"
+#include "loader/loader.h"
+#include "parts/time/key_handler.h"
 #include "parts/time/noise_buffer.h"
 #include "parts/time/scene.h"
+#include "parts/time/time_part.h"
 #include "pc/machine.h"
 
 namespace parts::time::test {
@@ -218,6 +223,60 @@ class SceneRig {
     }
     machine.cpu.out8(ATTR, PALETTE_SOURCE);
   }
+};
+
+// PartRun: the whole part, TIME.EXE started by the loader with music playing (Sound Blaster,
+// quality 0), the song's cues choosing the scenes, and the hidden manual selection typed as
+// keys. `on_call` runs at every dispatch_cue call of the part, with the slot entered last:
+// the machine then shows what that scene has drawn for the frame.
+class PartRun {
+ public:
+  using OnCall = std::function<void(int slot)>;
+  static constexpr pc::Picoseconds ms(int64_t n) { return n * pc::PS_PER_MS; }
+  static constexpr uint8_t ENTER_MAKE = 0x1C;
+  static constexpr pc::Picoseconds KEY_HOLD = 30 * pc::PS_PER_MS;
+  static constexpr pc::Picoseconds KEY_GAP = 60 * pc::PS_PER_MS;
+
+  // Types the access code and Enter from `at` on; afterwards Ctrl counts as held, so one key
+  // (make code = slot + 2) selects a slot.
+  void unlock(pc::Picoseconds at) {
+    for (uint16_t word : UNLOCK_SEQUENCE) {
+      machine.keyboard.queue_key_press(at, uint8_t(word), KEY_HOLD);
+      at += KEY_GAP;
+    }
+    machine.keyboard.queue_key_press(at, ENTER_MAKE, KEY_HOLD);
+  }
+  void select(pc::Picoseconds at, int slot) { machine.keyboard.queue_key_press(at, uint8_t(slot + 2), KEY_HOLD); }
+
+  pc::RunResult run(pc::Picoseconds until, OnCall on_call) {
+    TimePartObserver observer;
+    observer.on_scene_enter = [this](int slot) {
+      entries.push_back(slot);
+      slot_ = slot;
+    };
+    observer.on_dispatch = [this, on_call](uint16_t) {
+      if (on_call) on_call(slot_);
+    };
+    install(machine.dos, observer);
+    loader::install(machine.dos);
+    loader::LoaderOptions options;
+    options.device = music::DEVICE_SOUND_BLASTER;
+    options.quality = 0;
+    options.programs = {TIME_PROGRAM_NAME};
+    return machine.run(loader::PROGRAM_NAME, loader::command_tail(options), until);
+  }
+
+  const pc::vga::Registers& regs() const { return machine.vga.registers(); }
+  uint16_t start_address() const {
+    return uint16_t(regs().crtc.reg[SceneContext::CRTC_START_HIGH] << 8 | regs().crtc.reg[SceneContext::CRTC_START_LOW]);
+  }
+  uint8_t plane(int p, uint16_t offset) const { return machine.vga.plane_byte(p, offset); }
+
+  pc::Machine machine;
+  std::vector<int> entries;  // every slot entry, repeated entries included
+
+ private:
+  int slot_ = -1;
 };
 
 inline void SceneRig::write_png(const std::filesystem::path& file, const pc::Frame& frame) {

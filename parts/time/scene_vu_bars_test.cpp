@@ -266,5 +266,66 @@ TEST(SceneVuBars, TheLastBarAndTheRightEdge) {
   EXPECT_EQ(bar_rows(rig, 17), lit_range(1, 46));
 }
 
+// In the running part, as the song cues it: the bars follow the music, and every frame keeps
+// the scene's picture rules.
+TEST(SceneVuBarsInThePart, BarsFollowTheSong) {
+  test::PartRun part;
+  const std::array<std::array<uint8_t, 3>, 16> palette = {{{0, 0, 0},  {0, 0, 0},  {0, 0, 0},  {0, 0, 0},
+                                                           {0, 0, 0},  {0, 0, 0},  {0, 0, 0},  {0, 0, 0},
+                                                           {0, 0, 0},  {22, 0, 0}, {29, 0, 0}, {36, 0, 0},
+                                                           {43, 0, 0}, {49, 1, 0}, {56, 1, 0}, {63, 1, 0}}};
+  int calls = 0, raises = 0, tallest = 0;
+  std::array<int, VuBarsScene::BARS> height{};
+  bool first = true;
+  const pc::RunResult result = part.run(test::PartRun::ms(55000), [&](int slot) {
+    if (slot != SLOT) return;
+    ++calls;
+    const auto& regs = part.regs();
+    ASSERT_EQ(part.start_address(), 0x0000);
+    ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_MAX_SCAN_LINE], 0x07);
+    ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_OFFSET], 0x14);
+    ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_VERTICAL_DISPLAY_END], 0x78);
+    ASSERT_EQ(regs.gc.reg[SceneContext::GFX_MODE], 0x00);
+    ASSERT_EQ(regs.seq.reg[SceneContext::SEQ_MAP_MASK], 0x08);
+    for (int c = 0; c < 16; ++c) ASSERT_EQ(regs.dac.color[size_t(c)], palette[size_t(c)]) << c;
+    for (uint16_t b = 0; b < ROW_BYTES; ++b) ASSERT_EQ(part.plane(3, uint16_t(47 * ROW_BYTES + b)), 0xFF);
+    for (uint16_t row = 0; row <= 46; ++row)
+      for (uint16_t b = 36; b < ROW_BYTES; ++b) ASSERT_EQ(part.plane(3, uint16_t(row * ROW_BYTES + b)), 0x00);
+    if (first) {
+      for (int p = 0; p < 3; ++p)
+        for (uint16_t i = 0; i < 48 * ROW_BYTES; ++i)
+          ASSERT_EQ(part.plane(p, i), vu_texture[size_t(p) * 48 * ROW_BYTES + i]);
+    }
+    for (int bar = 0; bar < VuBarsScene::BARS; ++bar) {
+      // A bar is a solid column standing on row 46, of whole words.
+      int h = 0;
+      bool gap = false;
+      for (int row = 46; row >= 0; --row) {
+        const uint16_t at = uint16_t(row * ROW_BYTES + 2 * bar);
+        const uint8_t a = part.plane(3, at), b = part.plane(3, uint16_t(at + 1));
+        ASSERT_EQ(a, b);
+        ASSERT_TRUE(a == 0x00 || a == 0xFF);
+        if (a == 0xFF) {
+          ASSERT_FALSE(gap) << "bar " << bar << " row " << row;
+          ++h;
+        } else {
+          gap = true;
+        }
+      }
+      if (first) ASSERT_EQ(h, 0) << "the first entry shows only the base line";
+      // Bars sink at most one row a frame; a rise is a raise.
+      ASSERT_GE(h, height[size_t(bar)] - 1) << "bar " << bar << " call " << calls;
+      raises += h > height[size_t(bar)];
+      tallest = std::max(tallest, h);
+      height[size_t(bar)] = h;
+    }
+    first = false;
+  });
+  ASSERT_FALSE(result.exited);
+  EXPECT_GT(calls, 500);
+  EXPECT_GT(raises, 100);
+  EXPECT_GT(tallest, 20);
+}
+
 }  // namespace
 }  // namespace parts::time
