@@ -1,0 +1,98 @@
+#include "parts/vector/vector_context.h"
+
+#include "music/music.h"
+#include "parts/common/crtc.h"
+#include "parts/common/dac.h"
+#include "parts/common/part_music.h"
+#include "parts/common/retrace.h"
+
+namespace parts::vector {
+
+namespace {
+
+constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
+constexpr uint16_t KEYBOARD_CONTROL_PORT = 0x61;  // port B: bit 7 acknowledges the keyboard
+constexpr uint8_t KEYBOARD_ACK_BIT = 0x80;
+constexpr uint8_t ESC_SCAN_CODE = 0x01;
+constexpr uint8_t FADE_START_VOLUME = 0xFC;
+constexpr uint8_t FADE_STEP = 4;
+constexpr uint8_t EXIT_CODE_OK = 0;
+
+// TEXT_OP_END: the byte that ends a text page.
+constexpr uint8_t TEXT_OP_END = 0x12;
+
+}  // namespace
+
+void DepthList::reset() {
+  for (uint16_t k = 0; k < DEPTH_BUCKET_HEADS; ++k) nodes_[k] = DepthBucket{uint16_t(k + 1), 0};
+  nodes_[END_NODE] = DepthBucket{DEPTH_END_MARKER, 0};
+  next_free_ = FIRST_POOL_NODE;
+}
+
+void DepthList::file(int16_t z, uint16_t index) {
+  // Head k holds depth 128 - k; the data keeps z within -127..128, so k stays within the heads.
+  const uint16_t k = uint16_t(uint8_t(128 - z));
+  const uint16_t item = uint16_t(index + 1);
+  DepthBucket& head = nodes_[k];
+  if (head.item == 0) {
+    head.item = item;
+    return;
+  }
+  // A second or later item is spliced in right after its head.
+  DepthBucket& n = nodes_[next_free_];
+  n.item = item;
+  n.next = head.next;
+  head.next = next_free_;
+  ++next_free_;
+}
+
+uint16_t TextPages::run_text_page(VectorContext& ctx, uint16_t page_offset) {
+  // Without the text page engine the page's bytes are skipped: its ops' arguments are skipped
+  // by their sizes, so that an argument byte equal to 12h does not end the page early.
+  constexpr uint8_t TEXT_OP_EFFECT = 0x01, TEXT_OP_WAIT = 0x02;
+  constexpr uint16_t EFFECT_BYTES = 6, WAIT_BYTES = 4;
+  uint16_t p = page_offset;
+  while (p < ctx.script.size() && ctx.script[p] != TEXT_OP_END) {
+    if (ctx.script[p] == TEXT_OP_EFFECT) p = uint16_t(p + EFFECT_BYTES);
+    else if (ctx.script[p] == TEXT_OP_WAIT) p = uint16_t(p + WAIT_BYTES);
+    else ++p;
+  }
+  return p;
+}
+
+void VectorContext::frame_pacing(uint16_t start_address, uint16_t page_toggle) {
+  common::wait_retrace_end(cpu);
+  common::set_start_address(cpu, start_address);
+  vector_draw_page = uint16_t(vector_draw_page ^ page_toggle);
+  pc::Memory& mem = cpu.mem();
+  // The counter is a word the music's timer interrupt advances; compared signed.
+  while (int16_t(mem.read16(workspace_segment, music::workspace::PACING_COUNTER)) <= int16_t(frame_samples))
+    cpu.spin();
+  common::wait_retrace_start(cpu);
+  mem.write16(workspace_segment, music::workspace::PACING_COUNTER, 0);
+}
+
+void VectorContext::poll_escape_and_fade() {
+  if (fade_volume != 0) {
+    cpu.mem().write8(workspace_segment, music::workspace::MASTER_VOLUME, fade_volume);
+    if (observer.on_fade_step) observer.on_fade_step(fade_volume);
+    fade_volume = uint8_t(fade_volume - FADE_STEP);
+    if (fade_volume == 0) exit();
+  }
+  common::flush_key_buffer(cpu);
+  const uint8_t scan = cpu.in8(KEYBOARD_DATA_PORT);
+  const uint8_t port_b = cpu.in8(KEYBOARD_CONTROL_PORT);
+  cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(port_b | KEYBOARD_ACK_BIT));
+  cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(port_b & ~KEYBOARD_ACK_BIT));
+  if (scan == ESC_SCAN_CODE && fade_volume == 0) fade_volume = FADE_START_VOLUME;
+}
+
+void VectorContext::exit() {
+  common::stop_part_music(cpu);
+  common::blacken_dac(cpu);
+  if (observer.on_exit) observer.on_exit();
+  // DOS 4Ch ends the program from any depth of calls, as restoring saved_stack does.
+  common::dos_exit(cpu, EXIT_CODE_OK);
+}
+
+}  // namespace parts::vector
