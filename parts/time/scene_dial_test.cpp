@@ -267,19 +267,25 @@ TEST(DialScene, LookAtTheClock) {
   rig.dump_frames("dial", {0});
 }
 
-// In the running part, as the song cues the clock: at every frame the hidden page holds no
-// hands and the shown one exactly the two hands at the angles that the speed rule gives,
-// counted from the first clock frame of the run.
-TEST(DialSceneInThePart, HandsFollowTheSpeedRuleFromTheFirstClockFrame) {
+// In the running part, through the whole song as it cues the clock (up to the zoom, which
+// overwrites the clock pages after the last clock cue): at every clock frame the hidden page
+// holds no hands and the shown one exactly the two hands at the angles that the speed rule
+// gives, counted from the first clock frame of the run; the speed wraps past 65535 once.
+TEST(DialSceneInThePart, HandsFollowTheSpeedRuleThroughTheSong) {
   test::PartRun part;
   const DialScene model;  // for hand_end only
   SceneRig scratch;
   prepare_line_state(scratch);
   uint16_t speed = DialScene::INITIAL_SPEED, short_angle = DialScene::UP, long_angle = DialScene::UP;
-  int calls = 0;
-  const pc::RunResult result = part.run(test::PartRun::ms(27000), [&](int slot) {
+  int calls = 0, wraps = 0;
+  std::set<int> slots_seen;
+  bool zoomed = false;
+  constexpr int ZOOM_SLOT = 24;
+  const pc::RunResult result = part.run(test::PartRun::ms(330000), [&](int slot) {
+    zoomed = zoomed || slot == ZOOM_SLOT;
     const uint16_t accel = DialScene::accel_of_slot(slot);
-    if (slot != 17 && slot != 27 && slot != 28 && slot != 29) return;
+    if (zoomed || (slot != 17 && slot != 27 && slot != 28 && slot != 29)) return;
+    slots_seen.insert(slot);
     ++calls;
     const auto& regs = part.regs();
     ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_MAX_SCAN_LINE], 0x01);
@@ -294,32 +300,32 @@ TEST(DialSceneInThePart, HandsFollowTheSpeedRuleFromTheFirstClockFrame) {
     const uint16_t shown = uint16_t(part.start_address() - PAGE_0);
     ASSERT_TRUE(shown == 0 || shown == PAGE_1_OFFSET) << part.start_address();
     const uint16_t hidden = uint16_t(shown ^ PAGE_1_OFFSET);
-    std::set<Pixel> hidden_pixels, shown_pixels;
-    for (int y = 0; y < PAGE_ROWS; ++y)
-      for (int b = 0; b < ROW_BYTES; ++b)
-        for (auto [page, set] : {std::pair{hidden, &hidden_pixels}, std::pair{shown, &shown_pixels}}) {
-          const uint8_t v = part.plane(3, uint16_t(PAGE_0 + page + y * ROW_BYTES + b));
-          for (int bit = 0; bit < 8; ++bit)
-            if (v & (0x80 >> bit)) set->insert({b * 8 + bit, y});
-        }
-    ASSERT_TRUE(hidden_pixels.empty()) << "call " << calls;
     const HandEnd l = model.hand_end(long_angle, 145, 120), s = model.hand_end(short_angle, 108, 80);
     draw_line_xor(scratch.ctx, 0, 157, 100, l.x, l.y, PlotOp::Xor);
     draw_line_xor(scratch.ctx, 0, 157, 100, s.x, s.y, PlotOp::Xor);
-    ASSERT_EQ(shown_pixels, hand_pixels(scratch, 0)) << "call " << calls;
+    for (uint16_t i = 0; i < PAGE_1_OFFSET; ++i) {
+      ASSERT_EQ(part.plane(3, uint16_t(PAGE_0 + hidden + i)), 0) << "call " << calls << " byte " << i;
+      ASSERT_EQ(part.plane(3, uint16_t(PAGE_0 + shown + i)), scratch.plane(3, uint16_t(PAGE_0 + i)))
+          << "call " << calls << " byte " << i;
+    }
     if (calls == 1) {
       EXPECT_EQ(shown, 0);
-      EXPECT_EQ(shown_pixels, column(157, 40, 59));
+      EXPECT_EQ(hand_pixels(scratch, 0), column(157, 40, 59));
     }
     draw_line_xor(scratch.ctx, 0, 157, 100, l.x, l.y, PlotOp::Xor);
     draw_line_xor(scratch.ctx, 0, 157, 100, s.x, s.y, PlotOp::Xor);
+    wraps += speed + accel > 0xFFFF;
     speed = uint16_t(speed + accel);
     const uint16_t step = uint16_t(speed >> 4);
     short_angle = uint16_t(short_angle - step);
     long_angle = uint16_t(long_angle - 12 * step);
   });
-  ASSERT_FALSE(result.exited);
-  EXPECT_GT(calls, 300);
+  EXPECT_TRUE(result.exited);  // the song's exit cue
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(zoomed);
+  EXPECT_EQ(slots_seen, (std::set<int>{17, 27, 28, 29}));
+  EXPECT_GT(calls, 3000);
+  EXPECT_EQ(wraps, 1);
 }
 
 }  // namespace

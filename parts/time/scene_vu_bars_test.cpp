@@ -312,7 +312,9 @@ TEST(SceneVuBarsInThePart, BarsFollowTheSong) {
           gap = true;
         }
       }
-      if (first) ASSERT_EQ(h, 0) << "the first entry shows only the base line";
+      if (first) {
+        ASSERT_EQ(h, 0) << "the first entry shows only the base line";
+      }
       // Bars sink at most one row a frame; a rise is a raise.
       ASSERT_GE(h, height[size_t(bar)] - 1) << "bar " << bar << " call " << calls;
       raises += h > height[size_t(bar)];
