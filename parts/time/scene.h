@@ -22,11 +22,8 @@
 //      (never catch it), or by `ctx.idle()` (scene_idle: keeps the picture, calls dispatch_cue
 //      for ever). Nothing a scene holds on the C++ stack survives a scene change.
 //
-// Adding a scene: write parts/time/scene_<name>.h declaring its factory in namespace
-// parts::time, and scene_<name>.cpp defining it. scene_table.cpp includes each header that
-// exists (`__has_include`) and fills the scene's slots from its factory; a slot whose scene
-// does not exist yet behaves as scene_idle (it keeps the screen as it is). A header without
-// the source that defines its factory breaks the link, so add both together. The factories:
+// Each scene lives in parts/time/scene_<name>.{h,cpp}; its header declares its factory in
+// namespace parts::time, and scene_table.cpp fills the scene's slots from it. The factories:
 //
 //   header               factory                                  slots
 //   scene_vu_bars.h      std::unique_ptr<Scene> make_vu_scene()        15
