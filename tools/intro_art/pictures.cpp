@@ -1,0 +1,169 @@
+#include "tools/intro_art/pictures.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "tools/intro_art/intro_art_layout.h"
+#include "tools/intro_art/lettering.h"
+
+namespace intro_art {
+
+namespace {
+
+std::vector<std::uint8_t> blank_palette() { return std::vector<std::uint8_t>(PALETTE_BYTES, 0); }
+
+// The palette followed by the pixels, the blank side columns forced to the background.
+std::vector<std::uint8_t> assemble(const std::vector<std::uint8_t>& palette, IndexImage image, bool blank_sides) {
+  if (blank_sides)
+    for (int y = 0; y < image.height_rows; ++y)
+      for (int x = 0; x < image.width_px; ++x)
+        if (x < int(BLANK_SIDE_COLUMNS) || x >= image.width_px - int(BLANK_SIDE_COLUMNS)) image.at(x, y) = 0;
+  std::vector<std::uint8_t> out = palette;
+  out.insert(out.end(), image.pixels.begin(), image.pixels.end());
+  return out;
+}
+
+std::vector<std::uint8_t> comeback_palette() {
+  std::vector<std::uint8_t> p = blank_palette();
+  fill_ramp(p, FACE_FIRST, FACE_LAST,
+            {{0.0, {2, 4, 14}}, {0.3, {5, 16, 36}}, {0.6, {16, 42, 58}}, {0.85, {44, 60, 63}}, {1.0, {63, 63, 63}}});
+  fill_ramp(p, RIM_FIRST, RIM_LAST, {{0.0, {0, 0, 0}}, {1.0, {44, 8, 40}}});
+  return p;
+}
+
+std::vector<std::uint8_t> logo_palette() {
+  std::vector<std::uint8_t> p = blank_palette();
+  fill_ramp(p, FACE_FIRST, FACE_LAST,
+            {{0.0, {10, 3, 0}}, {0.3, {36, 14, 2}}, {0.6, {58, 38, 8}}, {0.85, {63, 56, 24}}, {1.0, {63, 63, 52}}});
+  fill_ramp(p, RIM_FIRST, RIM_LAST, {{0.0, {0, 0, 0}}, {1.0, {10, 20, 48}}});
+  fill_ramp(p, SECOND_FIRST, SECOND_LAST, {{0.0, {6, 6, 12}}, {0.5, {30, 32, 40}}, {1.0, {63, 63, 63}}});
+  return p;
+}
+
+std::vector<std::uint8_t> title_palette() {
+  std::vector<std::uint8_t> p = blank_palette();
+  fill_ramp(p, FACE_FIRST, FACE_LAST,
+            {{0.0, {12, 0, 8}}, {0.3, {42, 4, 4}}, {0.6, {62, 26, 0}}, {0.85, {63, 52, 12}}, {1.0, {63, 63, 46}}});
+  fill_ramp(p, RIM_FIRST, RIM_LAST, {{0.0, {0, 0, 0}}, {1.0, {26, 8, 44}}});
+  return p;
+}
+
+LetterStyle big_style(double top_row, double cap_rows) {
+  LetterStyle s;
+  s.top_row = top_row;
+  s.cap_rows = cap_rows;
+  s.stroke_radius = 4.5;
+  s.bevel_width = 3.5;
+  s.rim_width = 2.5;
+  s.shadow_dx = 3;
+  s.shadow_dy = 2;
+  s.left_px = double(BLANK_SIDE_COLUMNS);
+  s.right_px = double(COMEBACK_WIDTH_PX - BLANK_SIDE_COLUMNS);
+  return s;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> make_comeback_picture() {
+  IndexImage image{int(COMEBACK_WIDTH_PX), int(COMEBACK_HEIGHT_ROWS)};
+  LetterStyle s = big_style(13, 36);
+  s.stroke_radius = 3.8;
+  s.bevel_width = 3;
+  s.slant = 0.12;
+  draw_lettering(image, "WE'RE BACK!", s);
+  return assemble(comeback_palette(), image, true);
+}
+
+std::vector<std::uint8_t> make_group_logo_picture() {
+  IndexImage image{int(LOGO_WIDTH_PX), int(LOGO_HEIGHT_ROWS)};
+  LetterStyle s = big_style(4, 38);
+  s.stroke_radius = 5;
+  s.bevel_width = 4;
+  draw_lettering(image, "PLOOBIX", s);
+  return assemble(logo_palette(), image, true);
+}
+
+std::vector<std::uint8_t> make_presents_strip() {
+  IndexImage image{int(STRIP_WIDTH_PX), int(STRIP_HEIGHT_ROWS)};
+  LetterStyle s;
+  s.top_row = 2;
+  s.cap_rows = 11;
+  s.stroke_radius = 1.6;
+  s.bevel_width = 1.2;
+  s.rim_width = 1.3;
+  s.shadow_dx = 1;
+  s.shadow_dy = 1;
+  s.letter_gap = 0.45;
+  s.left_px = 8;
+  s.right_px = double(STRIP_WIDTH_PX) - 8;
+  s.face_first = SECOND_FIRST;
+  s.face_last = SECOND_LAST;
+  draw_lettering(image, "PRESENTS", s);
+  std::vector<std::uint8_t> out = logo_palette();
+  out.push_back(0);
+  out.insert(out.end(), image.pixels.begin(), image.pixels.end());
+  out.push_back(0);
+  return out;
+}
+
+std::vector<std::uint8_t> make_title_picture() {
+  IndexImage image{int(TITLE_WIDTH_PX), int(TITLE_HEIGHT_ROWS)};
+  LetterStyle s = big_style(13, 36);
+  s.stroke_radius = 3.5;
+  s.bevel_width = 2.8;
+  s.letter_gap = 0.16;
+  s.slant = 0.15;
+  draw_lettering(image, "CHRONOFUZZ", s);
+  return assemble(title_palette(), image, true);
+}
+
+void write_preview(const std::string& folder) {
+  constexpr int SX = 5, SY = 6, GAP = 12;
+  struct Shown {
+    std::vector<std::uint8_t> bytes;
+    int width, height;
+    std::size_t pixels_at;
+  };
+  const std::vector<Shown> shown = {
+      {make_comeback_picture(), int(COMEBACK_WIDTH_PX), int(COMEBACK_HEIGHT_ROWS), PALETTE_BYTES},
+      {make_group_logo_picture(), int(LOGO_WIDTH_PX), int(LOGO_HEIGHT_ROWS), PALETTE_BYTES},
+      {make_presents_strip(), int(STRIP_WIDTH_PX), int(STRIP_HEIGHT_ROWS), STRIP_PIXELS_OFFSET},
+      {make_title_picture(), int(TITLE_WIDTH_PX), int(TITLE_HEIGHT_ROWS), PALETTE_BYTES},
+  };
+  const int width = 256 * SX + 2 * GAP;
+  int height = GAP;
+  for (const Shown& s : shown) height += s.height * SY + GAP;
+  std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3, 40);
+  int y0 = GAP;
+  for (const Shown& s : shown) {
+    for (int y = 0; y < s.height * SY; ++y)
+      for (int x = 0; x < s.width * SX; ++x) {
+        const std::uint8_t c = s.bytes[s.pixels_at + std::size_t(y / SY) * s.width + x / SX];
+        std::uint8_t* out = &rgb[(std::size_t(y0 + y) * width + GAP + x) * 3];
+        for (int k = 0; k < 3; ++k) out[k] = std::uint8_t(s.bytes[3 * c + k] * 255 / 63);
+      }
+    y0 += s.height * SY + GAP;
+  }
+  const std::string path = folder + "/intro_pictures.png";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw std::runtime_error("cannot write " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    throw std::runtime_error("cannot encode " + path);
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) png_write_row(png, &rgb[std::size_t(y) * width * 3]);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+}  // namespace intro_art
