@@ -9,7 +9,7 @@
 // `run` enters a scene for a slot and stops it after a number of dispatch_cue calls (one per
 // frame for these scenes); the per-call callback sees the machine as it stands at the call.
 // Frames the VGA finishes are kept when `keep_frames` is set, and can be written as PNG files
-// (8-bit RGB, stored deflate blocks, so no library is needed) to look at them.
+// (8-bit RGB) to look at them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,6 +34,7 @@
 #include "parts/time/scene.h"
 #include "parts/time/time_part.h"
 #include "pc/machine.h"
+#include "tools/png_io/png_io.h"
 
 namespace parts::time::test {
 
@@ -193,7 +194,7 @@ class SceneRig {
   size_t frames_finished() const { return size_t(machine.vga.frames_finished()); }
 
   // ---- Looking at the picture ----
-  // Writes frame `frame` as an 8-bit RGB PNG (uncompressed deflate).
+  // Writes frame `frame` as an 8-bit RGB PNG.
   static void write_png(const std::filesystem::path& file, const pc::Frame& frame);
   // When DEMO_SCENE_PNG_DIR is set: writes the kept frames with the given numbers there as
   // <name>_<n>.png (for looking at the scenes; tests pass either way).
@@ -280,68 +281,7 @@ class PartRun {
 };
 
 inline void SceneRig::write_png(const std::filesystem::path& file, const pc::Frame& frame) {
-  std::vector<uint8_t> raw;  // filter byte 0, then RGB, per row
-  raw.reserve(size_t(frame.height) * (1 + 3 * size_t(frame.width)));
-  for (int y = 0; y < frame.height; ++y) {
-    raw.push_back(0);
-    for (int x = 0; x < frame.width; ++x) {
-      const uint32_t c = frame.at(x, y);
-      raw.push_back(uint8_t(c >> 16));
-      raw.push_back(uint8_t(c >> 8));
-      raw.push_back(uint8_t(c));
-    }
-  }
-  auto crc32 = [](const uint8_t* p, size_t n, uint32_t crc) {
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) {
-      crc ^= p[i];
-      for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-  };
-  auto be32 = [](std::vector<uint8_t>& out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) out.push_back(uint8_t(v >> s));
-  };
-  // zlib stream of stored blocks.
-  std::vector<uint8_t> z = {0x78, 0x01};
-  constexpr size_t MAX_STORED = 65535;
-  for (size_t pos = 0; pos < raw.size() || pos == 0; pos += MAX_STORED) {
-    const size_t n = std::min(MAX_STORED, raw.size() - pos);
-    const bool last = pos + n >= raw.size();
-    z.push_back(last ? 1 : 0);
-    z.push_back(uint8_t(n));
-    z.push_back(uint8_t(n >> 8));
-    z.push_back(uint8_t(~n));
-    z.push_back(uint8_t(~n >> 8));
-    z.insert(z.end(), raw.begin() + long(pos), raw.begin() + long(pos + n));
-    if (last) break;
-  }
-  uint32_t a = 1, b = 0;
-  for (uint8_t v : raw) {
-    a = (a + v) % 65521;
-    b = (b + a) % 65521;
-  }
-  be32(z, b << 16 | a);
-
-  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
-    be32(png, uint32_t(data.size()));
-    std::vector<uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    png.insert(png.end(), body.begin(), body.end());
-    be32(png, crc32(body.data(), body.size(), 0));
-  };
-  std::vector<uint8_t> header;
-  be32(header, uint32_t(frame.width));
-  be32(header, uint32_t(frame.height));
-  header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, no filter, no interlace
-  chunk("IHDR", header);
-  chunk("IDAT", z);
-  chunk("IEND", {});
-  std::FILE* f = std::fopen(file.string().c_str(), "wb");
-  ASSERT_NE(f, nullptr) << file;
-  std::fwrite(png.data(), 1, png.size(), f);
-  std::fclose(f);
+  png_io::write_xrgb(file, frame.width, frame.height, frame.rgb.data());
 }
 
 }  // namespace parts::time::test

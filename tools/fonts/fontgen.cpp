@@ -7,9 +7,9 @@
 //       writes a sheet: every glyph enlarged on a 16-wide grid (undrawn codes on a red
 //       ground), then sample lines set in the font at twice its size, in 9-dot cells for a
 //       16-line font as text mode 03h shows it.
-#include <png.h>
 
 #include <algorithm>
+#include "tools/png_io/png_io.h"
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +64,7 @@ void write_cpp(const Font& font, const std::string& source_name, const std::stri
 struct Rgb {
   uint8_t r, g, b;
 };
+static_assert(sizeof(Rgb) == 3, "a canvas row is written as packed RGB bytes");
 
 constexpr Rgb SHEET_GROUND{24, 24, 40};
 constexpr Rgb CELL_GROUND{0, 0, 0};
@@ -97,25 +98,11 @@ class Canvas {
 };
 
 void Canvas::write_png(const std::string& path) const {
-  FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) throw fontgen::FontSourceError(path + ": cannot write");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    throw fontgen::FontSourceError(path + ": PNG encoding failed");
+  try {
+    png_io::write_rgb(path, width_, height_, reinterpret_cast<const uint8_t*>(pixels_.data()));
+  } catch (const std::runtime_error& e) {
+    throw fontgen::FontSourceError(e.what());
   }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height_; ++y) {
-    png_write_row(png, reinterpret_cast<png_const_bytep>(&pixels_[std::size_t(y) * width_]));
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fclose(file) != 0) throw fontgen::FontSourceError(path + ": write failed");
 }
 
 std::vector<std::vector<int>> sample_lines(const Font& font) {

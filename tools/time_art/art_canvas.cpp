@@ -1,6 +1,6 @@
 #include "tools/time_art/art_canvas.h"
+#include "tools/png_io/png_io.h"
 
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -379,30 +379,7 @@ RgbImage render_preview(const IndexImage& image, const Palette& palette, int sca
 }
 
 void write_png(const std::string& path, const RgbImage& image) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) throw std::runtime_error("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!png || !info) {
-    png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("libpng could not start for " + path);
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("libpng failed writing " + path);
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width_px()), static_cast<png_uint_32>(image.height_px()), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<png_bytep> rows(image.height_px());
-  for (int y = 0; y < image.height_px(); ++y) {
-    rows[y] = const_cast<png_bytep>(&image.bytes()[static_cast<std::size_t>(y) * image.width_px() * 3]);
-  }
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  if (std::fflush(file.get()) != 0) throw std::runtime_error("cannot write " + path);
+  png_io::write_rgb(path, image.width_px(), image.height_px(), image.bytes().data());
 }
 
 }  // namespace time_art

@@ -1,6 +1,6 @@
 #include "tools/time_captions/preview.h"
+#include "tools/png_io/png_io.h"
 
-#include <png.h>
 
 #include <cstdio>
 #include <memory>
@@ -95,26 +95,11 @@ RgbImage render_caption(const std::vector<std::uint8_t>& font, const std::string
 }
 
 void write_png(const std::string& path, const RgbImage& image) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) throw CaptionDataError(path + ": cannot write");
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    throw CaptionDataError(path + ": cannot start the PNG writer");
+  try {
+    png_io::write_rgb(path, image.width, image.height, image.rgb.data());
+  } catch (const std::runtime_error& e) {
+    throw CaptionDataError(e.what());
   }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    throw CaptionDataError(path + ": PNG write failed");
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y)
-    png_write_row(png, &image.rgb[static_cast<std::size_t>(y) * image.width * 3]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
 }
 
 }  // namespace captions
