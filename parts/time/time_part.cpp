@@ -82,7 +82,7 @@ struct Run {
 
 [[noreturn]] void fail(Run& run, Message message) {
   common::dos_print(run.cpu, pc::FarPtr{message_offset(message), run.code_segment});
-  common::dos_exit(run.cpu, EXIT_CODE_FAILURE);
+  common::dos_exit(run.cpu, EXIT_CODE_OK);
 }
 
 // start_part_music with TIME's rate table and module. Returns false when music_start reports

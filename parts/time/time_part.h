@@ -24,7 +24,7 @@
 // down by 4 to 03h, the last picture staying); text mode 3; music stop; DAC black; the IRQ1
 // mask bit as it was found at start-up, so the loader gets its keyboard back; DOS 4Ch, code 0.
 //
-// Failures the start-up meets (each prints one line through DOS and exits with code 1): the
+// Failures the start-up meets (each prints one line through DOS and exits with code 0): the
 // image larger than the 5F38h paragraphs the part keeps, no memory for the noise buffer, or a
 // music start that reports failure (after which the part would have no row pointer to follow;
 // the screen is set back to text mode first).
@@ -43,8 +43,9 @@ constexpr const char* TIME_PROGRAM_NAME = "TIME.EXE";
 constexpr uint16_t TIME_BLOCK_PARAGRAPHS = 0x5F38;
 constexpr uint8_t TIME_LOADER_COMMAND = 0x0A;
 constexpr int START_SLOT = 19;
+// Every part ends with exit code 0 on every path, a start-up failure included (it says what
+// failed on the screen instead).
 constexpr uint8_t EXIT_CODE_OK = 0;
-constexpr uint8_t EXIT_CODE_FAILURE = 1;
 
 // TIME's RateTable: row = output device 0-5, column = quality level 0-5, in Hz.
 constexpr std::array<uint16_t, 36> TIME_RATE_TABLE = {

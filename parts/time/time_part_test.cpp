@@ -237,7 +237,7 @@ TEST(TimePart, MusicThatDoesNotStartEndsThePartWithAMessage) {
   PartRun part(config);
   const pc::RunResult result = part.run(seconds(5));
   ASSERT_TRUE(result.exited);
-  EXPECT_EQ(result.exit_code, EXIT_CODE_FAILURE);
+  EXPECT_EQ(result.exit_code, EXIT_CODE_OK);
   EXPECT_NE(part.machine.bios.console_text().find("TIME: the music system did not start."), std::string::npos);
   EXPECT_EQ(part.machine.mem.read8(pc::Bios::DATA_SEGMENT, pc::Bios::VIDEO_MODE), 0x03);
   EXPECT_TRUE(part.entries().empty());
