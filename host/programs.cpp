@@ -54,6 +54,12 @@ std::vector<ProgramChoice> available_programs() {
   return out;
 }
 
+std::vector<std::string> part_program_names() {
+  std::vector<std::string> out;
+  for (const PartProgram& p : part_programs()) out.push_back(p.dos_name);
+  return out;
+}
+
 RunPlan plan_run(const Options& options) {
   RunPlan plan;
 

@@ -58,4 +58,7 @@ void install_programs(pc::Dos& dos);
 // The PROGRAM names this build can run (for messages and tests).
 std::vector<ProgramChoice> available_programs();
 
+// The DOS names of the parts of this build, in the demonstration's order.
+std::vector<std::string> part_program_names();
+
 }  // namespace host
