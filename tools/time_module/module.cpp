@@ -1,12 +1,14 @@
 #include "tools/time_module/module.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "tools/time_module/synth.h"
 
-namespace time_song {
+namespace song_compiler {
 
 namespace {
 
@@ -41,12 +43,37 @@ Song load_song_files(const std::vector<std::string>& paths) {
   return song;
 }
 
-std::vector<uint8_t> build_module(const Song& song) {
-  const CompiledSong compiled = compile_song(song);
+Song load_song_folder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!fs::is_directory(folder, error)) throw SongError(folder + ": not a folder");
+  std::vector<std::string> paths;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+    if (entry.is_regular_file() && entry.path().extension() == ".song") paths.push_back(entry.path().string());
+  if (error) throw SongError(folder + ": cannot list the folder: " + error.message());
+  if (paths.empty()) throw SongError(folder + ": holds no .song files");
+  std::sort(paths.begin(), paths.end());
+  return load_song_files(paths);
+}
+
+std::vector<uint8_t> build_module(const Song& song, const SongRules& rules) {
+  const CompiledSong compiled = compile_song(song, rules);
   std::vector<SampleData> samples(SAMPLE_SLOTS);
   std::vector<const Instrument*> by_slot(SAMPLE_SLOTS, nullptr);
   for (const Instrument& ins : song.instruments) {
-    samples[static_cast<std::size_t>(ins.slot - 1)] = synthesise(ins);
+    SampleData s = synthesise(ins);
+    if (s.bytes.size() > static_cast<std::size_t>(MAX_SAMPLE_BYTES))
+      throw SongError(ins.where + ": the sample of '" + ins.name + "' is " + std::to_string(s.bytes.size()) +
+                      " bytes, above the " + std::to_string(MAX_SAMPLE_BYTES) + " the music system can count");
+    if (ins.stored_bytes) {
+      // Padding with silence after the sound (and after any loop, which the player never
+      // leaves) keeps the sound as it is and fixes the stored length.
+      if (s.bytes.size() > static_cast<std::size_t>(ins.stored_bytes))
+        throw SongError(ins.where + ": the sample of '" + ins.name + "' is " + std::to_string(s.bytes.size()) +
+                        " bytes, longer than its bytes=" + std::to_string(ins.stored_bytes));
+      s.bytes.resize(static_cast<std::size_t>(ins.stored_bytes), 0);
+    }
+    samples[static_cast<std::size_t>(ins.slot - 1)] = std::move(s);
     by_slot[static_cast<std::size_t>(ins.slot - 1)] = &ins;
   }
   for (const PatternData& p : compiled.patterns)
@@ -83,7 +110,12 @@ std::vector<uint8_t> build_module(const Song& song) {
   static_assert(CELL_BYTES * CHANNELS * ROWS_PER_PATTERN == 1024);
   for (const SampleData& s : samples)
     for (int8_t b : s.bytes) out.push_back(static_cast<uint8_t>(b));
+  if (song.module_bytes && out.size() != static_cast<std::size_t>(song.module_bytes))
+    throw SongError(song.size_where + ": the module comes out at " + std::to_string(out.size()) + " bytes, not " +
+                    std::to_string(song.module_bytes) + " (" +
+                    (out.size() > static_cast<std::size_t>(song.module_bytes) ? "shorten" : "lengthen") +
+                    " a sample, e.g. with bytes=N on a one-shot instrument)");
   return out;
 }
 
-}  // namespace time_song
+}  // namespace song_compiler

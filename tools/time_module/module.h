@@ -8,13 +8,16 @@
 
 #include "tools/time_module/song.h"
 
-namespace time_song {
+namespace song_compiler {
 
 // Reads the named source files into one song.
 Song load_song_files(const std::vector<std::string>& paths);
 
-// The module bytes of a song: compiles the patterns and synthesises every instrument.
-// Throws SongError on any fault in the song.
-std::vector<uint8_t> build_module(const Song& song);
+// The song of a folder: every *.song file in it, in name order.
+Song load_song_folder(const std::string& folder);
 
-}  // namespace time_song
+// The module bytes of a song: compiles the patterns and synthesises every instrument.
+// Throws SongError on any fault in the song (also when it misses its 'size').
+std::vector<uint8_t> build_module(const Song& song, const SongRules& rules = {});
+
+}  // namespace song_compiler

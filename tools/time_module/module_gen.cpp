@@ -1,5 +1,7 @@
-// time_module_gen OUT.mod SOURCE.song ...: builds the TIME part's module from its song
-// sources (instruments, tracks, patterns, order list) and the sample generators.
+// module_gen SONG_FOLDER OUT.mod [--scene-cues]: builds a part's module from the song
+// sources in a folder (every *.song file, in name order: instruments, tracks, patterns,
+// order list) and the sample generators. --scene-cues lets 'cue' lines write effect 6,
+// which only the TIME module carries.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -9,30 +11,33 @@
 #include "tools/time_module/module.h"
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: time_module_gen OUT.mod SOURCE.song [SOURCE.song ...]\n");
+  const bool cues = argc == 4 && std::string(argv[3]) == "--scene-cues";
+  if (argc != 3 && !cues) {
+    std::fprintf(stderr, "usage: module_gen SONG_FOLDER OUT.mod [--scene-cues]\n");
     return 2;
   }
+  const std::string folder = argv[1], target = argv[2];
   try {
-    const std::vector<std::string> sources(argv + 2, argv + argc);
-    const std::vector<uint8_t> module = time_song::build_module(time_song::load_song_files(sources));
+    song_compiler::SongRules rules;
+    rules.scene_cues = cues;
+    const std::vector<uint8_t> module = song_compiler::build_module(song_compiler::load_song_folder(folder), rules);
     // Written beside the target and renamed, so that a failed run leaves no partial module
     // that the build would take as up to date.
-    const std::string temp = std::string(argv[1]) + ".part";
+    const std::string temp = target + ".part";
     {
       std::ofstream out(temp, std::ios::binary);
       out.write(reinterpret_cast<const char*>(module.data()), static_cast<std::streamsize>(module.size()));
       if (!out.flush()) {
-        std::fprintf(stderr, "time_module_gen: cannot write %s\n", temp.c_str());
+        std::fprintf(stderr, "module_gen: cannot write %s\n", temp.c_str());
         return 1;
       }
     }
-    if (std::rename(temp.c_str(), argv[1]) != 0) {
-      std::fprintf(stderr, "time_module_gen: cannot rename %s to %s\n", temp.c_str(), argv[1]);
+    if (std::rename(temp.c_str(), target.c_str()) != 0) {
+      std::fprintf(stderr, "module_gen: cannot rename %s to %s\n", temp.c_str(), target.c_str());
       return 1;
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "time_module_gen: %s\n", e.what());
+    std::fprintf(stderr, "module_gen: %s\n", e.what());
     return 1;
   }
   return 0;

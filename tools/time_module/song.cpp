@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-namespace time_song {
+namespace song_compiler {
 
 // The standard three-octave period table (C-1 to B-3), highest period first.
 const std::array<uint16_t, NOTE_COUNT> NOTE_PERIODS = {
@@ -167,6 +167,10 @@ void parse_instrument(const std::vector<std::string>& words, const std::string& 
       ins.kind = value;
     } else if (key == "volume") {
       ins.volume = parse_int_or_fail(value, where, "volume");
+    } else if (key == "bytes") {
+      ins.stored_bytes = parse_int_or_fail(value, where, "bytes");
+      if (ins.stored_bytes < 2 || ins.stored_bytes % 2 || ins.stored_bytes > MAX_SAMPLE_BYTES)
+        fail(where, "bytes must be an even number 2 to " + std::to_string(MAX_SAMPLE_BYTES));
     } else if (key == "note") {
       ins.note = parse_note_name(value);
       if (ins.note < 0) fail(where, "note '" + value + "' is not a note name");
@@ -359,6 +363,12 @@ void parse_song_text(const std::string& text, const std::string& file_name, Song
       p.where = where;
       pattern = &(song.patterns[n] = p);
       block_where = where;
+    } else if (key == "size") {
+      if (words.size() != 2) fail(where, "expected: size BYTES (the module's exact length)");
+      if (song.module_bytes) fail(where, "size is given twice (first at " + song.size_where + ")");
+      song.module_bytes = parse_int_or_fail(words[1], where, "size");
+      if (song.module_bytes <= 0) fail(where, "size must be above 0");
+      song.size_where = where;
     } else if (key == "order") {
       for (std::size_t i = 1; i < words.size(); ++i) {
         const int n = parse_int_or_fail(words[i], where, "order entry");
@@ -366,14 +376,14 @@ void parse_song_text(const std::string& text, const std::string& file_name, Song
         song.order.push_back(n);
       }
     } else {
-      fail(where, "unknown line '" + key + "' (expected title, instrument, track, pattern or order)");
+      fail(where, "unknown line '" + key + "' (expected title, size, instrument, track, pattern or order)");
     }
   }
   if (track) fail(block_where, "track '" + track->name + "' has no 'end'");
   if (pattern) fail(block_where, "pattern has no 'end'");
 }
 
-CompiledSong compile_song(const Song& song) {
+CompiledSong compile_song(const Song& song, const SongRules& rules) {
   CompiledSong out;
   out.title = song.title;
   if (song.order.empty()) throw SongError("the song has no order list");
@@ -451,6 +461,8 @@ CompiledSong compile_song(const Song& song) {
       Cell& cell = pat.rows[static_cast<std::size_t>(o.row)][static_cast<std::size_t>(o.channel)];
       const std::string at = src.where.substr(0, src.where.rfind(':')) + ":" + std::to_string(o.line) + ": pattern " +
                              std::to_string(n) + " channel " + std::to_string(o.channel + 1) + " row " + std::to_string(o.row);
+      if (o.effect == CUE_EFFECT && !rules.scene_cues)
+        throw SongError(at + ": this song carries no scene cues (effect 6 is for the TIME module only)");
       if (cell.has_effect())
         throw SongError(at + ": the cell already carries effect " + std::string(1, "0123456789ABCDEF"[cell.effect]) +
                         " from its track; move the track's effect or the cue/fx");
@@ -461,4 +473,4 @@ CompiledSong compile_song(const Song& song) {
   return out;
 }
 
-}  // namespace time_song
+}  // namespace song_compiler

@@ -1,7 +1,7 @@
-// The song source of the TIME part's module: instruments, channel tracks, patterns built
-// from tracks, and the order list. The text format is described in
-// parts/time/data/song/README.md; this header holds the parsed form and the compiler that
-// turns it into the rows of a four-channel tracker module.
+// The song source of a part's module: instruments, channel tracks, patterns built from
+// tracks, and the order list. The text format is described in parts/time/data/song/README.md
+// (every part's song folder uses it); this header holds the parsed form and the compiler
+// that turns it into the rows of a four-channel tracker module.
 #pragma once
 
 #include <array>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace time_song {
+namespace song_compiler {
 
 // Error in the song source; the message names the file and line (or the pattern/channel).
 class SongError : public std::runtime_error {
@@ -26,6 +26,8 @@ constexpr int MAX_SONG_LENGTH = 128;
 // Every pattern must end within the first 64 KB of the module, where the music system's
 // 16-bit module offsets reach: 1084 + 62 x 1024 <= 65536 (31-sample layout).
 constexpr int MAX_PATTERNS = 62;
+// The music system counts a sample's bytes and its paragraph carry in 16 bits.
+constexpr int MAX_SAMPLE_BYTES = 65520;
 constexpr int CUE_EFFECT = 6;
 constexpr int EFFECT_POSITION_JUMP = 0xB;
 constexpr int EFFECT_PATTERN_BREAK = 0xD;
@@ -61,6 +63,7 @@ struct Instrument {
   int volume = 64;                    // 0..64
   int note = -1;                      // default note for bare instrument tokens, -1 none
   std::map<std::string, double> params;  // kind parameters, checked by the generator
+  int stored_bytes = 0;               // bytes=N: the sample padded with silence to N bytes, 0 as made
   std::string where;                  // file:line of the definition, for messages
 };
 
@@ -104,6 +107,8 @@ struct PatternSource {
 
 struct Song {
   std::string title;
+  int module_bytes = 0;  // 'size N': the module must come out at exactly N bytes; 0 any size
+  std::string size_where;
   std::vector<Instrument> instruments;
   std::map<std::string, Track> tracks;
   std::map<int, PatternSource> patterns;
@@ -121,8 +126,15 @@ struct CompiledSong {
   std::vector<PatternData> patterns;
   std::vector<int> order;
 };
-CompiledSong compile_song(const Song& song);
+
+// What a song may hold beyond the common format. Only the TIME module carries scene cues
+// (effect 6 from 'cue' lines); every other song refuses them, so effect 6 appears nowhere.
+struct SongRules {
+  bool scene_cues = false;
+};
+
+CompiledSong compile_song(const Song& song, const SongRules& rules = {});
 
 const Instrument* find_instrument(const Song& song, const std::string& name);
 
-}  // namespace time_song
+}  // namespace song_compiler

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-namespace time_song {
+namespace song_compiler {
 
 namespace {
 
@@ -504,4 +504,4 @@ SampleData synthesise(const Instrument& ins) {
   return s;
 }
 
-}  // namespace time_song
+}  // namespace song_compiler

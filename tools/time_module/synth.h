@@ -7,7 +7,7 @@
 
 #include "tools/time_module/song.h"
 
-namespace time_song {
+namespace song_compiler {
 
 // One sample as stored in the module: signed 8-bit bytes, an even length, and a loop given
 // in bytes (loop_length 0: plays once). Looped samples are exactly periodic from loop_start
@@ -35,4 +35,4 @@ double note_rate_hz(int note);
 // (naming the instrument's definition) on an unknown kind or parameter.
 SampleData synthesise(const Instrument& instrument);
 
-}  // namespace time_song
+}  // namespace song_compiler

@@ -426,8 +426,12 @@ TEST(TimeModuleSource, GeneratorRebuildsTheEmbeddedModuleExactly) {
     if (e.path().extension() == ".song") files.push_back(e.path().string());
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty());
-  const std::vector<uint8_t> built = time_song::build_module(time_song::load_song_files(files));
+  song_compiler::SongRules rules;
+  rules.scene_cues = true;
+  const std::vector<uint8_t> built = song_compiler::build_module(song_compiler::load_song_files(files), rules);
   EXPECT_TRUE(built == module().bytes());
+  EXPECT_TRUE(song_compiler::build_module(song_compiler::load_song_folder(std::string(SOURCE_DIR) + "/parts/time/data/song"),
+                                          rules) == module().bytes());
 }
 
 // Small song sources with one fault each; every one must be refused with a message that
@@ -446,6 +450,7 @@ end
   const std::string ok_pattern = "pattern 0\n  ch 1 beat\n  ch 2 tune\nend\norder 0\n";
   struct Case {
     std::string name, text, message;
+    bool scene_cues = true;  // the TIME module's rules; false: any other part's song
   };
   const std::vector<Case> cases = {
       {"unknown track", "pattern 0\n  ch 1 nothing\nend\norder 0\n", "unknown track 'nothing'"},
@@ -461,22 +466,43 @@ end
       {"slot taken", "instrument x slot=1 kind=hat\n" + ok_pattern, "slot 1 is already taken"},
       {"bad note", "track bad inst=ld\n  H-2/32\nend\n" + ok_pattern, "is not a note"},
       {"unterminated track", ok_pattern + "track open inst=ld\n  C-2\n", "has no 'end'"},
+      {"cue in a song without scene cues", "pattern 0\n  ch 2 tune\n  cue 2 0 5\nend\norder 0\n", "no scene cues", false},
+      {"sample longer than its bytes=", "instrument x slot=3 kind=hat bytes=100\n" + ok_pattern, "longer than its bytes=100"},
+      {"odd bytes=", "instrument x slot=3 kind=hat bytes=101\n" + ok_pattern, "even number"},
+      {"module size missed", "size 2000\n" + ok_pattern, "comes out at"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string message;
     try {
-      time_song::Song song;
-      time_song::parse_song_text(base + c.text, "test.song", song);
-      time_song::build_module(song);
-    } catch (const time_song::SongError& e) {
+      song_compiler::Song song;
+      song_compiler::parse_song_text(base + c.text, "test.song", song);
+      song_compiler::SongRules rules;
+      rules.scene_cues = c.scene_cues;
+      song_compiler::build_module(song, rules);
+    } catch (const song_compiler::SongError& e) {
       message = e.what();
     }
     EXPECT_NE(std::string::npos, message.find(c.message)) << "got: " << message;
   }
-  time_song::Song song;
-  time_song::parse_song_text(base + ok_pattern, "test.song", song);
-  EXPECT_FALSE(time_song::build_module(song).empty());
+  song_compiler::Song song;
+  song_compiler::parse_song_text(base + ok_pattern, "test.song", song);
+  const std::vector<uint8_t> plain = song_compiler::build_module(song);
+  EXPECT_FALSE(plain.empty());
+  // bytes= pads a sample with silence and size= holds the total: 100 more bytes in slot 3.
+  song_compiler::Song padded;
+  song_compiler::parse_song_text("size " + std::to_string(plain.size() + 100) + "\ninstrument x slot=3 kind=hat length_ms=5 bytes=100\n" +
+                                     base + ok_pattern,
+                                 "test.song", padded);
+  const std::vector<uint8_t> bigger = song_compiler::build_module(padded);
+  ASSERT_EQ(plain.size() + 100, bigger.size());
+  EXPECT_EQ(50, bigger[20 + 2 * 30 + 22] << 8 | bigger[20 + 2 * 30 + 23]);  // slot 3's length in words
+  EXPECT_TRUE(std::equal(bigger.end() - 40, bigger.end(), std::vector<uint8_t>(40, 0).begin()));
+}
+
+TEST(TimeModuleSource, FolderWithoutSongsIsRefused) {
+  EXPECT_THROW(song_compiler::load_song_folder(std::string(SOURCE_DIR) + "/no/such/folder"), song_compiler::SongError);
+  EXPECT_THROW(song_compiler::load_song_folder(std::string(SOURCE_DIR) + "/cmake"), song_compiler::SongError);
 }
 
 }  // namespace
