@@ -9,29 +9,16 @@
 #include <functional>
 #include <memory>
 
+#include "parts/vector/script.h"
 #include "parts/vector/vector_context.h"
 
 namespace parts::vector {
 
-// Page byte codes.
-constexpr uint8_t TEXT_OP_EFFECT = 0x01;  // 6 bytes: op, -, effect (word), direction, -
-constexpr uint8_t TEXT_OP_WAIT = 0x02;    // 4 bytes: op, -, frames (word)
-constexpr uint8_t TEXT_OP_CLEAR = 0x03;
-constexpr uint8_t TEXT_OP_GO = 0x04;
-constexpr uint8_t TEXT_OP_END = 0x12;
-
-constexpr int TEXT_CELLS = 180;
-constexpr int TEXT_CELL_COLUMNS = 20;
+constexpr int TEXT_CELLS = TEXT_PAGE_CELLS;
+constexpr int TEXT_CELL_COLUMNS = TEXT_PAGE_COLUMNS;
 constexpr uint16_t TEXT_PAGE_FIRST_BYTE = 2400;  // row 30 of the 80-byte rows
 constexpr uint16_t TEXT_LINE_BYTES = 1360;       // 17 rows
 constexpr uint16_t TEXT_ROW_BYTES = 80;
-
-// Effects.
-constexpr uint16_t TEXT_EFFECT_NONE = 0;
-constexpr uint16_t TEXT_EFFECT_FROM_ENDS = 1;
-constexpr uint16_t TEXT_EFFECT_FROM_MIDDLE = 2;
-constexpr uint16_t TEXT_EFFECT_FORWARD = 3;
-constexpr uint16_t TEXT_EFFECT_BACKWARD = 4;
 
 // Video-memory offset of cell c's first byte.
 constexpr uint16_t text_cell_offset(int c) {

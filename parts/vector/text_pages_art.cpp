@@ -84,7 +84,8 @@ void store_glyph(const Pixels& px, uint8_t* out) {
 }
 
 // Page ops (the engine's byte codes).
-constexpr uint8_t OP_EFFECT = 0x01, OP_WAIT = 0x02, OP_CLEAR = 0x03, OP_GO = 0x04;
+constexpr uint8_t PAGE_OP_EFFECT = TEXT_OP_EFFECT, PAGE_OP_WAIT = TEXT_OP_WAIT, PAGE_OP_CLEAR = TEXT_OP_CLEAR,
+                  PAGE_OP_GO = TEXT_OP_GO;
 constexpr uint8_t UNREAD = 0x00;
 constexpr uint8_t REVEAL = 0x01, HIDE = 0x00;
 
@@ -148,7 +149,7 @@ void put16(std::vector<uint8_t>& out, uint16_t v) {
 }
 
 void put_effect(std::vector<uint8_t>& out, uint16_t effect, uint8_t direction) {
-  out.push_back(OP_EFFECT);
+  out.push_back(PAGE_OP_EFFECT);
   out.push_back(UNREAD);
   put16(out, effect);
   out.push_back(direction);
@@ -204,9 +205,9 @@ std::vector<uint8_t> text_page_bytes(int page) {
   const PagePlan& plan = PAGE_PLANS.at(size_t(page - 1));
   std::vector<uint8_t> out;
   put_effect(out, plan.reveal_effect, REVEAL);
-  out.push_back(OP_CLEAR);
+  out.push_back(PAGE_OP_CLEAR);
   for (std::string_view line : text_page_lines(page)) {
-    if (line.size() != TEXT_PAGE_COLUMNS)
+    if (line.size() != size_t(TEXT_PAGE_COLUMNS))
       throw std::logic_error("text page " + std::to_string(page) + ": a line is not 20 characters");
     for (char ch : line) {
       if (VECTOR_FONT_ORDER.find(ch) == std::string_view::npos)
@@ -214,12 +215,12 @@ std::vector<uint8_t> text_page_bytes(int page) {
       out.push_back(uint8_t(ch));
     }
   }
-  out.push_back(OP_GO);
-  out.push_back(OP_WAIT);
+  out.push_back(PAGE_OP_GO);
+  out.push_back(PAGE_OP_WAIT);
   out.push_back(UNREAD);
   put16(out, plan.wait_frames);
   put_effect(out, plan.hide_effect, HIDE);
-  out.push_back(OP_GO);
+  out.push_back(PAGE_OP_GO);
   return out;
 }
 

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "parts/vector/script.h"
+
 namespace parts::vector {
 
 constexpr size_t PAGE_FONT_BYTES = 4896;
@@ -23,8 +25,8 @@ constexpr size_t WIPE_MASK_BYTES = 30;  // 15 rows of 2 bytes
 constexpr size_t WIPE_MASKS_BYTES = 1808;
 constexpr size_t WIPE_FULL_MASK = WIPE_MASK_COUNT - 1;  // 58
 
-// A-Z; ! ? - . , ' " ( ) / @; 0-9; then # % ^ (small pictures) and the space (blank).
-constexpr std::string_view VECTOR_FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ!?-.,'\"()/@0123456789#%^ ";
+// VECTOR_FONT_ORDER (script.h): A-Z; ! ? - . , ' " ( ) / @; 0-9; then # % ^ (small pictures)
+// and the space (blank).
 static_assert(VECTOR_FONT_ORDER.size() == 51);
 
 const std::array<uint8_t, PAGE_FONT_BYTES>& vector_page_font();
@@ -32,7 +34,7 @@ const std::array<uint8_t, WIPE_MASKS_BYTES>& wipe_masks();
 
 constexpr int TEXT_PAGE_COUNT = 4;
 constexpr size_t TEXT_PAGE_LINES = 9;
-constexpr size_t TEXT_PAGE_COLUMNS = 20;
+
 // The lines of page n (1-4), each exactly 20 characters of VECTOR_FONT_ORDER; page 1 has 8.
 const std::vector<std::string_view>& text_page_lines(int page);
 // The script bytes of page n (1-4) that follow its OP_MODE 0: reveal effect, clear, the
