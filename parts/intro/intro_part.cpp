@@ -1,0 +1,129 @@
+#include "parts/intro/intro_part.h"
+
+#include <memory>
+#include <vector>
+
+#include "embedded/comeback_picture.h"
+#include "embedded/group_logo_picture.h"
+#include "embedded/presents_strip.h"
+#include "embedded/title_picture.h"
+#include "parts/common/crtc.h"
+#include "parts/common/dac.h"
+#include "parts/common/paletted_picture.h"
+#include "parts/common/part_music.h"
+#include "parts/common/retrace.h"
+#include "parts/common/vga_ports.h"
+#include "parts/intro/intro_run.h"
+#include "parts/intro/presents.h"
+#include "parts/intro/zoom.h"
+#include "pc/program.h"
+
+namespace parts::intro {
+
+void wait_retraces_start_end(pc::Cpu& cpu, int count) {
+  for (int i = 0; i < count; ++i) {
+    common::wait_retrace_start(cpu);
+    common::wait_retrace_end(cpu);
+  }
+}
+
+void wait_retraces_end_start(pc::Cpu& cpu, int count) {
+  for (int i = 0; i < count; ++i) {
+    common::wait_retrace_end(cpu);
+    common::wait_retrace_start(cpu);
+  }
+}
+
+namespace {
+
+constexpr uint8_t MODE_PLANAR_16 = 0x0D;
+constexpr uint8_t MODE_CHAINED_256 = 0x13;
+constexpr uint8_t SEQ_MAP_MASK = 0x02;
+constexpr uint8_t ALL_PLANES = 0x0F;
+constexpr uint32_t PLANE_BYTES = 0x10000;
+constexpr uint8_t CRTC_OFFSET = 0x13;
+constexpr uint8_t CANVAS_ROW_OFFSET = 0x20;  // 256 bytes per row in the chained mode's units of 8
+// 25.175 MHz clock, colour addresses, memory enabled, negative horizontal and vertical sync.
+constexpr uint8_t MISC_OUTPUT_CANVAS = 0xE3;
+// `INTRO_CRTC_TABLE`: horizontal display end 45h, 70 character clocks of 4 pixels (280 shown).
+constexpr common::CrtcPair INTRO_CRTC_TABLE[] = {{0x01, 0x45}};
+constexpr int START_RETRACES = 14;
+
+std::vector<uint8_t> bytes_of(const unsigned char* data, std::size_t size) {
+  return std::vector<uint8_t>(data, data + size);
+}
+
+// Start-up steps 2-6: every byte of all four planes cleared, then the canvas mode.
+void set_canvas_mode(pc::Cpu& cpu) {
+  common::set_video_mode(cpu, MODE_PLANAR_16);
+  cpu.out8(common::SEQ_INDEX_PORT, SEQ_MAP_MASK);
+  cpu.out8(common::SEQ_INDEX_PORT + 1, ALL_PLANES);
+  for (uint32_t off = 0; off < PLANE_BYTES; ++off) cpu.mem().write8(common::CANVAS_SEGMENT, uint16_t(off), 0);
+  common::set_video_mode(cpu, MODE_CHAINED_256);
+  common::write_crtc(cpu, CRTC_OFFSET, CANVAS_ROW_OFFSET);
+  cpu.out8(common::MISC_OUTPUT_PORT, MISC_OUTPUT_CANVAS);
+  common::load_crtc_table(cpu, INTRO_CRTC_TABLE, std::size(INTRO_CRTC_TABLE));
+}
+
+class IntroPart : public pc::Program {
+ public:
+  explicit IntroPart(IntroObserver observer) : observer_(std::move(observer)) {}
+
+  std::vector<pc::ImagePiece> image() const override {
+    std::vector<pc::ImagePiece> pieces;
+    pieces.push_back({"data", {}, FADE_PALETTES_BYTES});
+    pieces.push_back({"comeback_picture", bytes_of(comeback_picture, comeback_picture_size), 0});
+    pieces.push_back({"group_logo_picture", bytes_of(group_logo_picture, group_logo_picture_size), 0});
+    pieces.push_back({"presents_strip", bytes_of(presents_strip, presents_strip_size), 0});
+    pieces.push_back({"title_picture", bytes_of(title_picture, title_picture_size), 0});
+    for (size_t i = 1; i < pieces.size(); ++i) pieces[i].size_bytes = uint32_t(pieces[i].bytes.size());
+    return pieces;
+  }
+
+  // intro_main.
+  void main(pc::ProgramContext& context) override {
+    pc::Cpu& cpu = context.cpu;
+    IntroRun run(cpu, observer_);
+    run.data_segment = context.piece_segments.at(PIECE_DATA);
+    run.comeback = {context.piece_segments.at(PIECE_COMEBACK), 0, PICTURE_WIDTH_PX, COMEBACK_ROWS};
+    run.logo = {context.piece_segments.at(PIECE_LOGO), 0, PICTURE_WIDTH_PX, LOGO_ROWS};
+    run.strip_segment = context.piece_segments.at(PIECE_STRIP);
+    run.title = {context.piece_segments.at(PIECE_TITLE), 0, PICTURE_WIDTH_PX, TITLE_ROWS};
+
+    common::shrink_program_block(cpu, context.psp_segment, INTRO_BLOCK_PARAGRAPHS);
+    set_canvas_mode(cpu);
+    build_fade_palettes(run);
+    wait_retraces_end_start(cpu, START_RETRACES);
+
+    play_comeback_scene(run);
+    if (run.observer.on_scene_end) run.observer.on_scene_end(SceneId::comeback);
+    play_presents_scene(run);
+    if (run.observer.on_scene_end) run.observer.on_scene_end(SceneId::presents);
+    play_title_scene(run);
+    if (run.observer.on_scene_end) run.observer.on_scene_end(SceneId::title);
+
+    common::blacken_dac(cpu);
+    if (run.observer.on_exit) run.observer.on_exit();
+    common::dos_exit(cpu, EXIT_CODE_OK);
+  }
+
+ private:
+  static constexpr size_t PIECE_DATA = 0;
+  static constexpr size_t PIECE_COMEBACK = 1;
+  static constexpr size_t PIECE_LOGO = 2;
+  static constexpr size_t PIECE_STRIP = 3;
+  static constexpr size_t PIECE_TITLE = 4;
+
+  IntroObserver observer_;
+};
+
+}  // namespace
+
+void install(pc::Dos& dos) { install(dos, IntroObserver{}); }
+
+void install(pc::Dos& dos, IntroObserver observer) {
+  dos.install_program(INTRO_PROGRAM_NAME,
+                      [observer]() -> std::unique_ptr<pc::Program> { return std::make_unique<IntroPart>(observer); });
+}
+
+}  // namespace parts::intro
