@@ -30,7 +30,7 @@ std::span<const uint8_t> cob_text() {
   return text;
 }
 
-CobScroller::CobScroller(std::span<const uint8_t> text) : text_(text) {
+CobScroller::CobScroller(std::span<const uint8_t> text) : text_(text.begin(), text.end()) {
   // The ROM set has 128 characters and the step wraps at the 00h byte: a text without one, an
   // empty one or one with a code of 80h or more would read outside the text or the set.
   bool ended = false;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "parts/vector/vector_context.h"
 
@@ -37,7 +38,7 @@ class CobScroller : public CobScroll {
   uint16_t cob_glyph_offset = 0;
 
  private:
-  std::span<const uint8_t> text_;
+  std::vector<uint8_t> text_;  // a copy: the text outlives whatever it was built from
 };
 
 std::unique_ptr<CobScroll> make_cob_scroll();
