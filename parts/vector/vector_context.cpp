@@ -65,6 +65,12 @@ void VectorContext::frame_pacing(uint16_t start_address, uint16_t page_toggle) {
   common::set_start_address(cpu, start_address);
   vector_draw_page = uint16_t(vector_draw_page ^ page_toggle);
   pc::Memory& mem = cpu.mem();
+  if (workspace_segment == 0) {
+    // Without music nothing advances the counter: a frame lasts two refreshes instead.
+    common::wait_retrace_start(cpu);
+    common::wait_retrace_start(cpu);
+    return;
+  }
   // The counter is a word the music's timer interrupt advances; compared signed.
   while (int16_t(mem.read16(workspace_segment, music::workspace::PACING_COUNTER)) <= int16_t(frame_samples))
     cpu.spin();
@@ -74,7 +80,7 @@ void VectorContext::frame_pacing(uint16_t start_address, uint16_t page_toggle) {
 
 void VectorContext::poll_escape_and_fade() {
   if (fade_volume != 0) {
-    cpu.mem().write8(workspace_segment, music::workspace::MASTER_VOLUME, fade_volume);
+    if (workspace_segment != 0) cpu.mem().write8(workspace_segment, music::workspace::MASTER_VOLUME, fade_volume);
     if (observer.on_fade_step) observer.on_fade_step(fade_volume);
     fade_volume = uint8_t(fade_volume - FADE_STEP);
     if (fade_volume == 0) exit();
