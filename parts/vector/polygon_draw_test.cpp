@@ -7,6 +7,8 @@
 #include <string>
 
 #include "parts/vector/polygon_draw.h"
+#include "parts/common/dac.h"
+#include "parts/common/retrace.h"
 #include "parts/vector/polygon_mode_test_rig.h"
 
 namespace parts::vector {
@@ -248,6 +250,37 @@ TEST(CaptionFont, EveryCodeHasItsGlyphAndTheSpaceIsBlank) {
     for (size_t k = 0; k < 8; ++k) bits += __builtin_popcount(font[8 * size_t(c - 0x20) + k]);
     EXPECT_GT(bits, 0) << c;
   }
+}
+
+}  // namespace
+}  // namespace parts::vector
+
+namespace parts::vector {
+namespace {
+
+// The frame loop's order: the flip shows the page drawn during the previous frame (from the
+// refresh after the flip returns), then the new geometry goes into the other page.
+TEST(PolygonPageFlip, ThePageDrawnLastShowsFromTheNextRefresh) {
+  DrawRig rig;
+  rig.ctx.display_mode = MODE_BALLS;  // no lighting: DAC colours stay as set here
+  common::set_dac_colour(rig.machine.cpu, 9, 0x3F, 0x00, 0x00);
+  const uint32_t red = pc::vga::Dac::rgb({0x3F, 0x00, 0x00});
+  rig.ctx.vector_draw_page = 0;
+  rig.draw.fill_polygon(rig.ctx, DrawRig::face(9, {{400, 50}, {410, 50}, {410, 58}, {400, 58}}));
+  // Drawing (400, 50) lies at page row 150, pixel 400: screen line (150 - 105) x 2, x 80.
+  const auto shows_face = [&] {
+    const pc::Frame& f = *rig.frames.last;
+    return f.at(80, 90) == red && f.at(90, 107) == red && f.at(79, 90) != red && f.at(80, 108) != red;
+  };
+  rig.set_counter(0x7000);
+  rig.mode.flip_polygon_page_and_shade(rig.ctx);
+  ASSERT_TRUE(rig.frames.last);
+  EXPECT_FALSE(shows_face()) << "the refresh that ends as the flip returns still shows the old page";
+  EXPECT_EQ(rig.ctx.vector_draw_page, POLY_PAGE_SIZE);
+  rig.draw.fill_polygon(rig.ctx, DrawRig::face(9, {{400, 70}, {410, 70}, {410, 78}, {400, 78}}));
+  common::wait_retrace_start(rig.machine.cpu);
+  EXPECT_TRUE(shows_face());
+  EXPECT_NE(rig.frames.last->at(80, 130), red) << "the page being drawn does not show";
 }
 
 }  // namespace
