@@ -1,0 +1,243 @@
+// Build-time generator of END PART's data: turns the editable sources in parts/end/data/ into
+// the binary layouts the part embeds.
+//
+//   end_art --font font.txt --pages pages.txt --sine sine_x.txt
+//           --font-out end_page_font.bin --pages-out end_page_text.bin --sine-out end_sine_x.bin
+//
+// Font: 49 glyphs drawn on 8 x 9 grids, each cell scaled to 2 x 3 pixels (16 x 27), shaded
+// (a bright top edge on every stroke, then a grey ramp from top to bottom, a dark shadow one
+// pixel to the lower right) and stored as PlanarGlyphs: plane 0's 27 rows of 2 bytes, then
+// plane 1's, then plane 2's, leftmost pixel in bit 7; 162 bytes a glyph, in font order.
+// Grey numbers (the part's TEXT_GREYS): 7 brightest, then 1, 2, 3, 4, 5, and 6 darkest.
+//
+// Pages: 46 pages of 6 lines of 17 characters; each page becomes 02h n (PAGE_TIME), its
+// characters, with 01h (PAGE_HALF_STEP) before each line marked '>'; a final 00h
+// (PAGE_RESTART). The stream must come to exactly 4800 bytes.
+//
+// SINE_X: 256 numbers 0 to 253, written as little-endian words.
+//
+// Any fault in a source is reported with its file and line, and the generator exits with 1.
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr std::string_view FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?./-#:+_'()";
+constexpr int GRID_COLUMNS = 8;
+constexpr int GRID_ROWS = 9;
+constexpr int CELL_WIDTH = 2;
+constexpr int CELL_HEIGHT = 3;
+constexpr int GLYPH_WIDTH = GRID_COLUMNS * CELL_WIDTH;  // 16
+constexpr int GLYPH_ROWS = GRID_ROWS * CELL_HEIGHT;     // 27
+constexpr int GLYPH_PLANES = 3;
+constexpr int GLYPH_BYTES = GLYPH_PLANES * GLYPH_ROWS * 2;
+
+constexpr uint8_t GREY_EDGE = 7;
+constexpr uint8_t GREY_SHADOW = 6;
+// The ramp below the edge, by pixel row: 44, 40, 36, 28, 20 in the part's greys.
+constexpr std::array<uint8_t, 5> GREY_RAMP = {1, 2, 3, 4, 5};
+constexpr int RAMP_ROWS = 5;
+
+constexpr int PAGE_COUNT = 46;
+constexpr int PAGE_LINES = 6;
+constexpr int LINE_CHARACTERS = 17;
+constexpr size_t PAGE_TEXT_BYTES = 4800;
+constexpr int MAX_PAGE_TIME = 255;
+constexpr uint8_t PAGE_RESTART = 0x00;
+constexpr uint8_t PAGE_HALF_STEP = 0x01;
+constexpr uint8_t PAGE_TIME = 0x02;
+
+constexpr int SINE_ENTRIES = 256;
+constexpr int SINE_MAX = 253;
+
+struct SourceError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void fail(const std::string& file, int line, const std::string& what) {
+  throw SourceError(file + ":" + std::to_string(line) + ": " + what);
+}
+
+std::vector<std::string> read_lines(const std::string& file) {
+  std::ifstream in(file);
+  if (!in) throw SourceError("cannot read " + file);
+  std::vector<std::string> lines;
+  std::string l;
+  while (std::getline(in, l)) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    lines.push_back(l);
+  }
+  return lines;
+}
+
+bool skip(const std::string& l) { return l.empty() || l[0] == '#'; }
+
+void write_file(const std::string& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!out) throw SourceError("cannot write " + file);
+}
+
+using Grid = std::array<std::string, GRID_ROWS>;
+
+std::vector<uint8_t> shade_glyph(const Grid& grid) {
+  auto ink = [&grid](int x, int y) {
+    if (x < 0 || y < 0 || x >= GLYPH_WIDTH || y >= GLYPH_ROWS) return false;
+    return grid[size_t(y / CELL_HEIGHT)][size_t(x / CELL_WIDTH)] == '#';
+  };
+  std::vector<uint8_t> out(GLYPH_BYTES, 0);
+  for (int y = 0; y < GLYPH_ROWS; ++y)
+    for (int x = 0; x < GLYPH_WIDTH; ++x) {
+      uint8_t v = 0;
+      if (ink(x, y))
+        v = ink(x, y - 1) ? GREY_RAMP[size_t(std::min(RAMP_ROWS - 1, y * RAMP_ROWS / (GLYPH_ROWS - CELL_HEIGHT)))]
+                          : GREY_EDGE;
+      else if (ink(x - 1, y - 1))
+        v = GREY_SHADOW;
+      for (int p = 0; p < GLYPH_PLANES; ++p)
+        if (v & (1 << p)) out[size_t((p * GLYPH_ROWS + y) * 2 + x / 8)] |= uint8_t(0x80 >> (x % 8));
+    }
+  return out;
+}
+
+std::vector<uint8_t> make_font(const std::string& file) {
+  const std::vector<std::string> lines = read_lines(file);
+  std::map<char, Grid> glyphs;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (skip(lines[i])) continue;
+    const std::string& l = lines[i];
+    if (l.rfind("glyph ", 0) != 0) fail(file, int(i + 1), "expected \"glyph C\"");
+    const std::string name = l.substr(6);
+    char c = 0;
+    if (name == "space")
+      c = ' ';
+    else if (name.size() == 1)
+      c = name[0];
+    else
+      fail(file, int(i + 1), "a glyph is named by one character or \"space\"");
+    if (FONT_ORDER.find(c) == std::string_view::npos) fail(file, int(i + 1), "character not in the font order");
+    if (glyphs.count(c)) fail(file, int(i + 1), "glyph drawn twice");
+    Grid g;
+    for (int r = 0; r < GRID_ROWS; ++r) {
+      const size_t at = i + 1 + size_t(r);
+      if (at >= lines.size()) fail(file, int(at + 1), "glyph cut short");
+      const std::string& row = lines[at];
+      if (row.size() != size_t(GRID_COLUMNS) || row.find_first_not_of("#.") != std::string::npos)
+        fail(file, int(at + 1), "a glyph row is 8 characters of '#' and '.'");
+      g[size_t(r)] = row;
+    }
+    glyphs[c] = g;
+    i += GRID_ROWS;
+  }
+  std::vector<uint8_t> font;
+  for (char c : FONT_ORDER) {
+    auto it = glyphs.find(c);
+    if (it == glyphs.end()) throw SourceError(file + ": no glyph for '" + std::string(1, c) + "'");
+    const std::vector<uint8_t> g = shade_glyph(it->second);
+    font.insert(font.end(), g.begin(), g.end());
+  }
+  return font;
+}
+
+std::vector<uint8_t> make_pages(const std::string& file) {
+  const std::vector<std::string> lines = read_lines(file);
+  std::vector<uint8_t> out;
+  int pages = 0;
+  int lines_in_page = PAGE_LINES;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    const int n = int(i + 1);
+    if (skip(l)) continue;
+    if (l.rfind("page ", 0) == 0) {
+      if (lines_in_page != PAGE_LINES) fail(file, n, "the page before has not 6 lines");
+      int t = 0;
+      try {
+        size_t used = 0;
+        t = std::stoi(l.substr(5), &used);
+        if (used != l.size() - 5) throw std::invalid_argument("tail");
+      } catch (const std::exception&) {
+        fail(file, n, "\"page N\" needs a number");
+      }
+      if (t < 1 || t > MAX_PAGE_TIME) fail(file, n, "a page's time is 1 to 255");
+      out.push_back(PAGE_TIME);
+      out.push_back(uint8_t(t));
+      ++pages;
+      lines_in_page = 0;
+      continue;
+    }
+    if (lines_in_page >= PAGE_LINES) fail(file, n, "a text line outside a page, or a seventh line");
+    if (l.size() != size_t(LINE_CHARACTERS + 3) || (l[0] != ' ' && l[0] != '>') || l[1] != '|' || l.back() != '|')
+      fail(file, n, "a line is ' |' or '>|', 17 characters, then '|'");
+    const std::string text = l.substr(2, LINE_CHARACTERS);
+    if (l[0] == '>') {
+      if (text.back() != ' ') fail(file, n, "a half-step line's 17th character must be a space");
+      out.push_back(PAGE_HALF_STEP);
+    }
+    for (char c : text) {
+      if (FONT_ORDER.find(c) == std::string_view::npos)
+        fail(file, n, std::string("character '") + c + "' is not in the font");
+      out.push_back(uint8_t(c));
+    }
+    ++lines_in_page;
+  }
+  if (lines_in_page != PAGE_LINES) throw SourceError(file + ": the last page has not 6 lines");
+  if (pages != PAGE_COUNT) throw SourceError(file + ": " + std::to_string(pages) + " pages, 46 wanted");
+  out.push_back(PAGE_RESTART);
+  if (out.size() != PAGE_TEXT_BYTES)
+    throw SourceError(file + ": the page stream is " + std::to_string(out.size()) + " bytes, 4800 wanted");
+  return out;
+}
+
+std::vector<uint8_t> make_sine(const std::string& file) {
+  const std::vector<std::string> lines = read_lines(file);
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (skip(lines[i])) continue;
+    std::istringstream in(lines[i]);
+    std::string word;
+    while (in >> word) {
+      int v = -1;
+      try {
+        size_t used = 0;
+        v = std::stoi(word, &used);
+        if (used != word.size()) v = -1;
+      } catch (const std::exception&) {
+      }
+      if (v < 0 || v > SINE_MAX) fail(file, int(i + 1), "an entry is a number 0 to 253: " + word);
+      out.push_back(uint8_t(v));
+      out.push_back(0);
+    }
+  }
+  if (out.size() != 2 * SINE_ENTRIES) throw SourceError(file + ": 256 entries wanted");
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::map<std::string, std::string> args;
+  for (int i = 1; i + 1 < argc; i += 2) args[argv[i]] = argv[i + 1];
+  for (const char* key : {"--font", "--pages", "--sine", "--font-out", "--pages-out", "--sine-out"})
+    if (!args.count(key)) {
+      std::cerr << "usage: end_art --font F --pages P --sine S --font-out F --pages-out P --sine-out S\n";
+      return 1;
+    }
+  try {
+    write_file(args["--font-out"], make_font(args["--font"]));
+    write_file(args["--pages-out"], make_pages(args["--pages"]));
+    write_file(args["--sine-out"], make_sine(args["--sine"]));
+  } catch (const SourceError& e) {
+    std::cerr << "end_art: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
