@@ -9,7 +9,9 @@
 #include "pc/dos.h"
 
 #include "loader/loader.h"
+#include "parts/intro/intro_part.h"
 #include "parts/time/time_part.h"
+#include "parts/vector/vector_part.h"
 
 namespace host {
 
@@ -25,7 +27,9 @@ struct PartProgram {
 // build by adding its line here (and its library to host/CMakeLists.txt).
 const std::vector<PartProgram>& part_programs() {
   static const std::vector<PartProgram> PARTS = {
+      {ProgramChoice::intro, "INTRO.EXE", &::parts::intro::install},
       {ProgramChoice::timepart, "TIME.EXE", &::parts::time::install},
+      {ProgramChoice::vectorpart, "VECTOR.EXE", &::parts::vector::install},
   };
   return PARTS;
 }
