@@ -1,0 +1,144 @@
+// INTRO.EXE run whole on the machine: its course in retraces, the scales of every zoom frame,
+// the flash, the fade palettes and the slide as they reach the VGA, the exit, and what it
+// leaves alone.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "embedded/group_logo_picture.h"
+#include "embedded/presents_strip.h"
+#include "parts/common/paletted_picture.h"
+#include "parts/intro/intro_part.h"
+#include "parts/intro/presents.h"
+#include "parts/intro/zoom.h"
+#include "pc/machine.h"
+
+namespace parts::intro {
+namespace {
+
+constexpr pc::Picoseconds RUN_LIMIT = 30 * pc::PS_PER_S;
+constexpr uint32_t LOADER_LINK = 0x4F0;  // 0040:00F0
+constexpr size_t LOADER_LINK_BYTES = 16;
+
+// What one run saw.
+struct Trace {
+  std::map<SceneId, std::vector<int>> scales;        // v of every zoom frame, per scene
+  std::map<SceneId, uint64_t> scene_end_frame;       // VGA frame count at each scene's end
+  uint64_t exit_frame = 0;
+  int fade_mismatches = 0;
+  int flash_checked = 0;
+  std::vector<uint16_t> slide_lines;
+  int slide_register_mismatches = 0;
+};
+
+struct IntroRunFixture {
+  IntroRunFixture() {
+    // A recognisable loader link, to see that INTRO leaves it alone.
+    std::array<uint8_t, LOADER_LINK_BYTES> link{};
+    for (size_t i = 0; i < link.size(); ++i) link[i] = uint8_t(0xA0 + i);
+    machine.mem.load(LOADER_LINK, link.data(), link.size());
+  }
+
+  pc::RunResult run(IntroObserver observer) {
+    install(machine.dos, std::move(observer));
+    return machine.run(INTRO_PROGRAM_NAME, "", RUN_LIMIT);
+  }
+
+  const pc::vga::Registers& regs() { return machine.vga.registers(); }
+  uint64_t frames() {
+    machine.vga.sync();
+    return machine.vga.frames_finished();
+  }
+  uint8_t canvas(uint16_t address) { return machine.vga.plane_byte(address & 3, uint16_t(address & 0xFFFC)); }
+
+  pc::Machine machine;
+};
+
+TEST(IntroPart, WholeRun) {
+  IntroRunFixture f;
+  Trace t;
+  IntroObserver obs;
+  obs.on_zoom_frame = [&](SceneId s, uint8_t, uint8_t v) { t.scales[s].push_back(v); };
+  obs.on_scene_end = [&](SceneId s) { t.scene_end_frame[s] = f.frames(); };
+  obs.on_flash = [&] {
+    // Every colour white, the border black; the canvas rebuilt behind it.
+    for (const auto& c : f.regs().dac.color) ASSERT_EQ(c, (std::array<uint8_t, 3>{63, 63, 63}));
+    EXPECT_EQ(f.regs().attr.reg[0x11], 0);
+    // Strip row j at 062Fh + 256 j, logo pixel (r, c) at 8B03h + 256 r + c.
+    for (uint16_t j = 0; j < STRIP_ROWS; ++j)
+      for (uint16_t x = 0; x < STRIP_WIDTH_PX; ++x)
+        ASSERT_EQ(f.canvas(uint16_t(STRIP_CANVAS_ADDRESS + 256 * j + x)), presents_strip[STRIP_PIXELS_OFFSET + 206 * j + x]);
+    for (uint16_t r = 0; r < LOGO_SHOWN_ROWS; ++r)
+      for (uint16_t c = 0; c < 256; ++c) {
+        if (r == 0 && c == 0) continue;  // the copy starts at the logo's byte 769
+        ASSERT_EQ(f.canvas(uint16_t(0x8B03 + 256 * r + c)), group_logo_picture[768 + 256 * r + c]) << r << "," << c;
+      }
+    EXPECT_EQ(f.canvas(0x8B03), 0) << "before the copied block";
+    EXPECT_EQ(f.canvas(0x0000), 0);
+    ++t.flash_checked;
+  };
+  obs.on_fade_step = [&](int k) {
+    for (int i = 0; i < 256; ++i)
+      for (int c = 0; c < 3; ++c)
+        if (f.regs().dac.color[size_t(i)][size_t(c)] != fade_component(group_logo_picture[3 * i + c], k)) ++t.fade_mismatches;
+  };
+  obs.on_slide_step = [&](int, uint16_t p) {
+    t.slide_lines.push_back(p);
+    const auto& crtc = f.regs().crtc.reg;
+    const uint16_t start = uint16_t(crtc[0x0C] << 8 | crtc[0x0D]);
+    const uint16_t line = uint16_t(crtc[0x18] | ((crtc[0x07] >> 4) & 1) << 8 | ((crtc[0x09] >> 6) & 1) << 9);
+    if (start != slide_start_address(p) || line != p) ++t.slide_register_mismatches;
+  };
+  obs.on_exit = [&] { t.exit_frame = f.frames(); };
+
+  const pc::RunResult result = f.run(obs);
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+
+  // The zoom frames: 32 growing and 32 shrinking in scenes 1 and 3, 32 growing in scene 2.
+  const std::array<uint8_t, ZOOM_CURVE_ENTRIES> curve = make_zoom_curve();
+  std::vector<int> grow, grow_shrink;
+  for (int f2 = 1; f2 <= 32; ++f2) grow.push_back(curve[uint8_t(0x80 + 4 * f2)]);
+  grow_shrink = grow;
+  for (int f2 = 1; f2 <= 32; ++f2) grow_shrink.push_back(curve[uint8_t(4 * f2)]);
+  EXPECT_EQ(t.scales[SceneId::comeback], grow_shrink);
+  EXPECT_EQ(t.scales[SceneId::presents], grow);
+  EXPECT_EQ(t.scales[SceneId::title], grow_shrink);
+  EXPECT_EQ(grow.back(), 255);
+  EXPECT_EQ(grow_shrink.back(), 0);
+
+  // The course in retraces: 186, 189 and 246 for the scenes, 635 with the 14 at the start
+  // (every frame is drawn well within one retrace period).
+  EXPECT_EQ(t.scene_end_frame[SceneId::presents] - t.scene_end_frame[SceneId::comeback], 189u);
+  EXPECT_EQ(t.scene_end_frame[SceneId::title] - t.scene_end_frame[SceneId::presents], 246u);
+  EXPECT_GE(t.exit_frame, 635u);
+  EXPECT_LE(t.exit_frame, 635u + 3) << "plus the frames of the mode sets and the start-up clear";
+
+  EXPECT_EQ(t.flash_checked, 1);
+  EXPECT_EQ(t.fade_mismatches, 0);
+  ASSERT_EQ(t.slide_lines.size(), size_t(SLIDE_STEPS));
+  EXPECT_EQ(t.slide_lines.front(), 200);
+  EXPECT_EQ(t.slide_lines[8], 200) << "the first nine steps do not move";
+  EXPECT_EQ(t.slide_lines[9], 201);
+  EXPECT_EQ(t.slide_lines.back(), 394);
+  EXPECT_EQ(t.slide_register_mismatches, 0);
+
+  // The state it exits with: the changed mode 13h, start 3Ah, no split, a black palette.
+  const auto& crtc = f.regs().crtc.reg;
+  EXPECT_EQ(crtc[0x13], 0x20);
+  EXPECT_EQ(crtc[0x01], 0x45);
+  EXPECT_EQ(f.regs().misc, 0xE3);
+  EXPECT_EQ(uint16_t(crtc[0x0C] << 8 | crtc[0x0D]), 0x3A);
+  EXPECT_EQ(crtc[0x18] | ((crtc[0x07] >> 4) & 1) << 8 | ((crtc[0x09] >> 6) & 1) << 9, 480);
+  for (const auto& c : f.regs().dac.color) ASSERT_EQ(c, (std::array<uint8_t, 3>{0, 0, 0}));
+
+  // The loader link is untouched.
+  const std::vector<uint8_t> link = f.machine.mem.peek(LOADER_LINK, LOADER_LINK_BYTES);
+  for (size_t i = 0; i < LOADER_LINK_BYTES; ++i) EXPECT_EQ(link[i], 0xA0 + i) << "link byte " << i;
+}
+
+}  // namespace
+}  // namespace parts::intro
