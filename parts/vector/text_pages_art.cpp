@@ -117,7 +117,7 @@ const std::array<std::vector<std::string_view>, TEXT_PAGE_COUNT> PAGE_LINES = {{
         "                    ",
         "    ORLA QUENBY     ",
         "                    ",
-        "GRAPHICS: PIM FEARN ",
+        "GRAPHICS - PIM FEARN",
     },
     {
         "     GREETINGS      ",
@@ -135,7 +135,7 @@ const std::array<std::vector<std::string_view>, TEXT_PAGE_COUNT> PAGE_LINES = {{
         " 100% FLAT SHADING  ",
         " NO FLOATS WERE HURT",
         "                    ",
-        "WRITE TO THE GUILD: ",
+        "WRITE TO THE GUILD -",
         " BOX 42, OLD DOCKS  ",
         "                    ",
         "  % STAY CURIOUS %  ",
