@@ -12,7 +12,6 @@
 #include "parts/intro/intro_part.h"
 #include "parts/time/time_part.h"
 #include "parts/vector/vector_part.h"
-#include "parts/vector/vector_part.h"
 
 namespace host {
 
@@ -30,7 +29,6 @@ const std::vector<PartProgram>& part_programs() {
   static const std::vector<PartProgram> PARTS = {
       {ProgramChoice::intro, "INTRO.EXE", &::parts::intro::install},
       {ProgramChoice::timepart, "TIME.EXE", &::parts::time::install},
-      {ProgramChoice::vectorpart, "VECTOR.EXE", &::parts::vector::install},
       {ProgramChoice::vectorpart, "VECTOR.EXE", &::parts::vector::install},
   };
   return PARTS;
