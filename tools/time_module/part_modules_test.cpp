@@ -37,7 +37,10 @@ constexpr int CHANNELS = 4;
 constexpr int PLAY_END_MARGIN = 16;  // the music system plays at most length - 16 bytes
 constexpr int MAX_SAMPLE_BYTES = 65520;
 constexpr int EFFECT_CUE = 0x6, EFFECT_JUMP = 0xB, EFFECT_BREAK = 0xD, EFFECT_SPEED = 0xF;
-constexpr int MAX_SPEED = 31;  // F parameters above this would be tempos, which the player lacks
+constexpr int MAX_SPEED = 31;
+constexpr int EFFECT_ARPEGGIO = 0x0, EFFECT_VIBRATO = 0x4;
+// A vibrato of depth d swings the period by up to floor(255 d / 64).
+constexpr int VIBRATO_SWING_PER_DEPTH = 255, VIBRATO_DIVISOR = 64;  // F parameters above this would be tempos, which the player lacks
 
 const std::array<int, 36> PERIOD_TABLE = {856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453,
                                           428, 404, 381, 360, 339, 320, 302, 285, 269, 254, 240, 226,
@@ -151,6 +154,35 @@ TEST(PartModules, CellsArePlayableAndCarryNoCueJumpOrBreak) {
       return CellView{0, 0, 0, 0};
     }();
     EXPECT_EQ(m.start_speed, first_speed.param) << "the first row sets the song's speed";
+  }
+}
+
+// Follows each channel's last note through the song: a vibrato has a note to swing and
+// stays within the period range, an arpeggio's upper notes are in the table.
+TEST(PartModules, VibratosAndArpeggiosStayOnTheTable) {
+  for (const PartModule& m : modules()) {
+    SCOPED_TRACE(m.name);
+    std::array<int, CHANNELS> base{};
+    for (int pos = 0; pos < m.positions; ++pos)
+      for (int r = 0; r < ROWS; ++r)
+        for (int c = 0; c < CHANNELS; ++c) {
+          const CellView v = cell(m, m.bytes[ORDER_AT + static_cast<std::size_t>(pos)], r, c);
+          int& b = base[static_cast<std::size_t>(c)];
+          if (v.period) b = v.period;
+          SCOPED_TRACE(testing::Message() << "position " << pos << " row " << r << " channel " << c);
+          if (v.effect == EFFECT_VIBRATO) {
+            ASSERT_NE(0, b) << "vibrato before any note";
+            const int swing = VIBRATO_SWING_PER_DEPTH * (v.param & 0x0F) / VIBRATO_DIVISOR;
+            EXPECT_GE(b - swing, PERIOD_TABLE.back());
+            EXPECT_LE(b + swing, PERIOD_TABLE.front());
+          }
+          if (v.effect == EFFECT_ARPEGGIO && v.param) {
+            const auto it = std::find(PERIOD_TABLE.begin(), PERIOD_TABLE.end(), b);
+            ASSERT_NE(PERIOD_TABLE.end(), it) << "arpeggio on period " << b;
+            EXPECT_LT(static_cast<int>(it - PERIOD_TABLE.begin()) + std::max(v.param >> 4, v.param & 15),
+                      static_cast<int>(PERIOD_TABLE.size()));
+          }
+        }
   }
 }
 
