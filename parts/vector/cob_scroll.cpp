@@ -14,8 +14,8 @@ constexpr int RIGHTMOST_COLUMN = COB_GRID_COLUMNS - 1;
 
 // Nine spaces before and sixteen after, so the grid runs empty between repeats; 104 characters.
 constexpr std::string_view COB_TEXT =
-    "         THE LAMP GUILD PRESENTS PRISM GARDEN - A"
-    " SPIN THROUGH SHADED SOLIDS AND BALLS!!                ";
+    "         THE LATTICE GUILD PRESENTS TURNING SOLID"
+    "S, FLAT FACES AND BOUNCING BALLS ... !!                ";
 static_assert(COB_TEXT.size() == 104);
 
 }  // namespace

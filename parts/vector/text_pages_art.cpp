@@ -100,7 +100,7 @@ constexpr std::array<PagePlan, TEXT_PAGE_COUNT> PAGE_PLANS = {{
 const std::array<std::vector<std::string_view>, TEXT_PAGE_COUNT> PAGE_LINES = {{
     {
         "                    ",
-        "   THE LAMP GUILD   ",
+        " THE LATTICE GUILD  ",
         "                    ",
         "      PRESENTS      ",
         "                    ",
