@@ -23,6 +23,32 @@ constexpr pc::Picoseconds RUN_LIMIT = 30 * pc::PS_PER_S;
 constexpr uint32_t LOADER_LINK = 0x4F0;  // 0040:00F0
 constexpr size_t LOADER_LINK_BYTES = 16;
 
+// Checks every frame the VGA finishes: the 16 pixels at the left edge of each line, which show
+// the end of the canvas row above (or the overscan), keep the background's colour; and the
+// frame named by `uniform_frame` shows nothing but one colour.
+struct EdgeSink : pc::FrameSink {
+  void on_frame(const pc::Frame& frame) override {
+    ++frames;
+    width = frame.width;
+    const uint32_t background = frame.at(0, 0);
+    for (int y = 0; y < frame.height; ++y)
+      for (int x = 0; x < LEFT_EDGE_PX; ++x)
+        if (frame.at(x, y) != background) {
+          ++edge_mismatches;
+          if (first_bad_frame < 0) first_bad_frame = int64_t(frame.number);
+        }
+    if (frame.number == uniform_frame) {
+      uniform_checked = true;
+      for (uint32_t c : frame.rgb) uniform_mismatches += c != background;
+    }
+  }
+  static constexpr int LEFT_EDGE_PX = 16;
+  uint64_t uniform_frame = ~uint64_t(0);
+  int frames = 0, width = 0;
+  int64_t edge_mismatches = 0, uniform_mismatches = 0, first_bad_frame = -1;
+  bool uniform_checked = false;
+};
+
 // What one run saw.
 struct Trace {
   std::map<SceneId, std::vector<int>> scales;        // v of every zoom frame, per scene
@@ -85,7 +111,11 @@ TEST(IntroPart, WholeRun) {
       for (int c = 0; c < 3; ++c)
         if (f.regs().dac.color[size_t(i)][size_t(c)] != fade_component(group_logo_picture[3 * i + c], k)) ++t.fade_mismatches;
   };
-  obs.on_slide_step = [&](int, uint16_t p) {
+  EdgeSink sink;
+  f.machine.set_frame_sink(&sink);
+  obs.on_slide_step = [&](int i, uint16_t p) {
+    // The last step's registers take effect with the next frame.
+    if (i == SLIDE_STEPS - 1) sink.uniform_frame = f.frames();
     t.slide_lines.push_back(p);
     const auto& crtc = f.regs().crtc.reg;
     const uint16_t start = uint16_t(crtc[0x0C] << 8 | crtc[0x0D]);
@@ -125,6 +155,11 @@ TEST(IntroPart, WholeRun) {
   EXPECT_EQ(t.slide_lines[9], 201);
   EXPECT_EQ(t.slide_lines.back(), 394);
   EXPECT_EQ(t.slide_register_mismatches, 0);
+
+  EXPECT_GT(sink.frames, 600);
+  EXPECT_EQ(sink.edge_mismatches, 0) << "first in frame " << sink.first_bad_frame << " (width " << sink.width << ")";
+  EXPECT_TRUE(sink.uniform_checked);
+  EXPECT_EQ(sink.uniform_mismatches, 0) << "after the slide the screen shows only colour 0";
 
   // The state it exits with: the changed mode 13h, start 3Ah, no split, a black palette.
   const auto& crtc = f.regs().crtc.reg;

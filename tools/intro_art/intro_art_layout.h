@@ -15,6 +15,12 @@ inline constexpr std::size_t PALETTE_BYTES = 768;
 inline constexpr std::size_t PALETTE_COLOURS = 256;
 inline constexpr unsigned COMPONENT_MAX = 63;
 inline constexpr std::size_t BLANK_SIDE_COLUMNS = 16;
+// The lettering of the 256-wide pictures keeps to columns 24-231. The shown rows are 280
+// pixels wide and begin 16 (start address 3Ch) or 24 (3Ah) bytes before their canvas row, so
+// the end of each canvas row shows again at the left edge of the row below: up to 24 columns,
+// and for the logo after the flash (copied 3 columns further right) columns 237 on.
+inline constexpr std::size_t LETTERING_LEFT_PX = 24;
+inline constexpr std::size_t LETTERING_RIGHT_PX = 232;
 
 constexpr std::size_t picture_bytes(std::size_t width_px, std::size_t height_rows) {
   return PALETTE_BYTES + width_px * height_rows;

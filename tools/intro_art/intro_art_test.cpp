@@ -47,7 +47,7 @@ TEST(IntroArt, BackgroundWhereTheScenesNeedIt) {
     if (e.width != 256) continue;
     SCOPED_TRACE(e.name);
     for (std::size_t y = 0; y < e.height; ++y)
-      for (std::size_t x = 0; x < BLANK_SIDE_COLUMNS; ++x) {
+      for (std::size_t x = 0; x < LETTERING_LEFT_PX; ++x) {
         ASSERT_EQ(e.bytes[e.pixels_at + y * e.width + x], 0) << x << "," << y;
         ASSERT_EQ(e.bytes[e.pixels_at + y * e.width + e.width - 1 - x], 0) << x << "," << y;
       }

@@ -59,8 +59,8 @@ LetterStyle big_style(double top_row, double cap_rows) {
   s.rim_width = 2.5;
   s.shadow_dx = 3;
   s.shadow_dy = 2;
-  s.left_px = double(BLANK_SIDE_COLUMNS);
-  s.right_px = double(COMEBACK_WIDTH_PX - BLANK_SIDE_COLUMNS);
+  s.left_px = double(LETTERING_LEFT_PX);
+  s.right_px = double(LETTERING_RIGHT_PX);
   return s;
 }
 
