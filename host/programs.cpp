@@ -12,6 +12,7 @@
 #include "parts/intro/intro_part.h"
 #include "parts/time/time_part.h"
 #include "parts/vector/vector_part.h"
+#include "parts/end/end_part.h"
 
 namespace host {
 
@@ -30,6 +31,7 @@ const std::vector<PartProgram>& part_programs() {
       {ProgramChoice::intro, "INTRO.EXE", &::parts::intro::install},
       {ProgramChoice::timepart, "TIME.EXE", &::parts::time::install},
       {ProgramChoice::vectorpart, "VECTOR.EXE", &::parts::vector::install},
+      {ProgramChoice::endpart, "END.EXE", &::parts::end::install},
   };
   return PARTS;
 }
