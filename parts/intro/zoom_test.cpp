@@ -11,6 +11,7 @@
 #include "embedded/title_picture.h"
 #include "parts/common/crtc.h"
 #include "parts/common/paletted_picture.h"
+#include "parts/common/retrace.h"
 #include "parts/intro/intro_run.h"
 #include "parts/intro/presents.h"
 #include "parts/intro/zoom.h"
@@ -170,6 +171,34 @@ TEST(ZoomFrame, ShrinkingLeavesNoTrail) {
             << "phase " << phase << " v " << int(v) << " address " << a;
     }
   }
+}
+
+// Scene 1 in retraces: palette 2, growing 32, holding 120, shrinking 32. Its hold flag is not
+// reset by the scene, so a second call would not hold; scene 3 resets it.
+TEST(ZoomScenes, RetracesAndTheHoldFlag) {
+  Rig rig;
+  rig.mem.load(pc::FarPtr{0, PICTURE_SEGMENT}.linear(), comeback_picture, comeback_picture_size);
+  IntroRun run(rig.cpu, {});
+  run.comeback = {PICTURE_SEGMENT, 0, 256, 64};
+  run.title = run.comeback;
+  auto retraces = [&](void (*scene)(IntroRun&)) {
+    rig.vga.sync();
+    const uint64_t before = rig.vga.frames_finished();
+    scene(run);
+    rig.vga.sync();
+    return rig.vga.frames_finished() - before;
+  };
+  common::wait_retrace_start(rig.cpu);
+  EXPECT_EQ(retraces(play_comeback_scene), 186u);
+  EXPECT_EQ(run.hold_done, 1);
+  EXPECT_EQ(run.zoom_phase, ZOOM_PHASE_START);
+  EXPECT_EQ(retraces(play_comeback_scene), 66u) << "no hold the second time";
+  EXPECT_EQ(retraces(play_title_scene), 246u);
+  const auto& crtc = rig.vga.registers().crtc.reg;
+  EXPECT_EQ(crtc[0x0C] << 8 | crtc[0x0D], 0x3A) << "scene 3 leaves its start address";
+  // The palette went in whole.
+  for (int i = 0; i < 256; ++i)
+    for (int c = 0; c < 3; ++c) ASSERT_EQ(rig.vga.registers().dac.color[size_t(i)][size_t(c)], comeback_picture[3 * i + c]);
 }
 
 TEST(PresentsTables, FadePalettesAndSlide) {
