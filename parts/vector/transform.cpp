@@ -186,9 +186,7 @@ void Transform::transform_polygon_object(VectorContext& ctx) {
   }
   for (size_t f = 0; f < faces.faces.size(); ++f) {
     FaceRecord& rec = ctx.face_records[f];
-    // Clockwise on the screen (y down) or edge-on: b from 0 to 7FFEh read unsigned.
-    constexpr uint16_t HIDDEN_FROM = 0x7FFF;
-    rec.visible = screen_cross_product(rec.points[0], rec.points[1], rec.points[2]) < HIDDEN_FROM ? 1 : 0;
+    rec.visible = face_visible(screen_cross_product(rec.points[0], rec.points[1], rec.points[2])) ? 1 : 0;
   }
   ctx.depth_list.reset();
   for (uint16_t f = 0; f < ctx.face_count; ++f) ctx.depth_list.file(face_depths_[f], f);

@@ -46,6 +46,10 @@ void compute_face_normals(ObjectSet& objects);
 // (sx1 - sx0)(sy2 - sy0) - (sx2 - sx0)(sy1 - sy0), 16-bit.
 uint16_t screen_cross_product(const ScreenPoint& p0, const ScreenPoint& p1, const ScreenPoint& p2);
 
+// The back-face test on a screen cross product b: visible when b read as an unsigned number
+// is below 7FFFh (clockwise on the screen, y down, or edge-on); 7FFFh itself counts as hidden.
+constexpr bool face_visible(uint16_t b) { return b < 0x7FFF; }
+
 // One morph step into `out`: out.c = current.c + ((target.c - current.c) * morph_t) >> 8
 // (16-bit product); morph_t += morph_speed; at 256 or more the morph ends and the target
 // becomes the shown list.
