@@ -10,6 +10,7 @@
 
 #include "loader/loader.h"
 #include "parts/intro/intro_part.h"
+#include "parts/presentation/presentation_part.h"
 #include "parts/time/time_part.h"
 #include "parts/vector/vector_part.h"
 #include "parts/end/end_part.h"
@@ -29,6 +30,7 @@ struct PartProgram {
 const std::vector<PartProgram>& part_programs() {
   static const std::vector<PartProgram> PARTS = {
       {ProgramChoice::intro, "INTRO.EXE", &::parts::intro::install},
+      {ProgramChoice::presentation, "PRESENT.EXE", &::parts::presentation::install},
       {ProgramChoice::timepart, "TIME.EXE", &::parts::time::install},
       {ProgramChoice::vectorpart, "VECTOR.EXE", &::parts::vector::install},
       {ProgramChoice::endpart, "END.EXE", &::parts::end::install},

@@ -1,0 +1,273 @@
+// PRESENT.EXE started by the loader with the music system playing: the start-up state, the
+// 534-line display and its split screen, the message when the music cannot start, the Esc
+// fade, the end of the scroll text, and the scroll codes of a short text acting through the
+// running part.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "loader/loader.h"
+#include "music/music.h"
+#include "parts/presentation/presentation_part.h"
+#include "parts/presentation/presentation_tables.h"
+#include "pc/machine.h"
+
+namespace parts::presentation {
+namespace {
+
+constexpr pc::Picoseconds ms(int64_t n) { return n * pc::PS_PER_MS; }
+constexpr pc::Picoseconds seconds(int64_t n) { return n * pc::PS_PER_S; }
+constexpr uint8_t ESC = 0x01;
+constexpr uint8_t MODE_13H = 0x13;
+
+// The display's frame: 534 lines of 800 dots at 25.175 MHz.
+constexpr double FRAME_HZ = 25.175e6 / (800.0 * 534.0);
+
+std::vector<uint8_t> fixture_module() {
+  std::ifstream in(std::string(SHARED_DIR) + "/fixtures/modules/high-score.mod", std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the observer saw at one frame (after the retrace-timed writes).
+struct FrameSeen {
+  pc::Picoseconds time;
+  ScreenState state;
+  uint16_t crtc_start;
+  uint8_t panning;
+};
+
+struct PartRun {
+  explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
+    machine.vga.set_frame_interval(UINT32_MAX);  // frames are timed, not drawn
+  }
+
+  pc::Machine machine;
+  std::vector<FrameSeen> frames;
+  std::vector<uint8_t> fade_volumes;
+  std::vector<size_t> fade_frames;  // the frame index each fade step came in
+  bool exited = false;
+  ExitReason reason{};
+  size_t exit_frame = 0;
+  bool dac_black_at_exit = false;
+  uint8_t video_mode_at_exit = 0;
+  pc::FarPtr int8_at_exit{};
+
+  pc::RunResult run(pc::Picoseconds until, PresentationOptions options = {}, uint8_t device = music::DEVICE_SOUND_BLASTER,
+                    uint8_t quality = 0) {
+    PresentationObserver observer;
+    observer.on_frame = [this](const Screen& screen) {
+      const auto& crtc = machine.vga.registers().crtc.reg;
+      frames.push_back({machine.clock.now(), screen.state(), uint16_t(crtc[0x0C] << 8 | crtc[0x0D]),
+                        machine.vga.registers().attr.reg[0x13]});
+    };
+    observer.on_fade = [this](uint8_t volume) {
+      fade_volumes.push_back(volume);
+      fade_frames.push_back(frames.size());
+    };
+    observer.on_exit = [this](ExitReason r) {
+      exited = true;
+      reason = r;
+      exit_frame = frames.size();
+      dac_black_at_exit = true;
+      for (const auto& c : machine.vga.registers().dac.color)
+        dac_black_at_exit = dac_black_at_exit && c == std::array<uint8_t, 3>{0, 0, 0};
+      video_mode_at_exit = machine.mem.read8(pc::Bios::DATA_SEGMENT, pc::Bios::VIDEO_MODE);
+      int8_at_exit = machine.cpu.vector(8);
+    };
+    install(machine.dos, observer, std::move(options));
+    loader::install(machine.dos);
+    loader::LoaderOptions lo;
+    lo.device = device;
+    lo.quality = quality;
+    lo.programs = {PRESENTATION_PROGRAM_NAME};
+    bios_int8 = machine.cpu.vector(8);
+    return machine.run(loader::PROGRAM_NAME, loader::command_tail(lo), until);
+  }
+
+  // The part's PSP: the block that owns itself with the size the part shrank it to.
+  uint16_t psp() const {
+    for (const pc::Dos::Block& b : machine.dos.blocks())
+      if (b.owner == b.segment && b.paragraphs == PRESENTATION_BLOCK_PARAGRAPHS) return b.segment;
+    return 0;
+  }
+  uint16_t workspace() const {
+    for (const pc::Dos::Block& b : machine.dos.blocks())
+      if (b.owner == psp() && b.paragraphs == music::workspace::PARAGRAPHS) return b.segment;
+    return 0;
+  }
+
+  pc::FarPtr bios_int8{};
+};
+
+// A scroll text of its own: the bytes given, then 00h.
+PresentationOptions text_options(std::vector<uint8_t> text) {
+  text.push_back(SCROLL_END);
+  PresentationOptions o;
+  o.scroll_text = std::move(text);
+  o.module = fixture_module();
+  return o;
+}
+
+TEST(PresentationPart, StartUpSetsTheWidePlanarModeSplitAndMusic) {
+  struct Case {
+    uint8_t device, quality;
+    uint16_t rate_hz;
+  };
+  for (const Case& c : {Case{music::DEVICE_SPEAKER, 5, 17000}, Case{music::DEVICE_LPT_DAC, 2, 13000},
+                        Case{music::DEVICE_SOUND_BLASTER, 1, 8000}}) {
+    PartRun part;
+    const pc::RunResult result = part.run(ms(500), {}, c.device, c.quality);
+    ASSERT_FALSE(result.exited);
+    const uint16_t ws = part.workspace();
+    ASSERT_NE(part.psp(), 0);
+    ASSERT_NE(ws, 0);
+    pc::Memory& mem = part.machine.mem;
+    // The loader link: command 06h written, the service never called.
+    EXPECT_EQ(mem.read8(music::loader_link::SEGMENT, music::loader_link::COMMAND), PRESENTATION_LOADER_COMMAND);
+    const pc::FarPtr service = mem.read_far(music::loader_link::SEGMENT, music::loader_link::SERVICE);
+    EXPECT_EQ(mem.read16(service.segment, loader::SERVICE_CALL_COUNT), 0);
+    EXPECT_EQ(mem.read16(ws, music::workspace::PARAMS + music::player_params::RATE), c.rate_hz);
+    EXPECT_EQ(mem.read8(ws, music::workspace::MASTER_VOLUME), 0xFF);
+
+    const auto& r = part.machine.vga.registers();
+    for (const common::CrtcPair& p : WIDE_PLANAR_CRTC_TABLE) {
+      if (p.index == 0x09 || p.index == 0x18) continue;  // changed by the split below
+      EXPECT_EQ(r.crtc.reg[p.index], p.value) << "CRTC " << int(p.index);
+    }
+    // Line compare 424 = 1A8h: 18h A8h, bit 8 in 07h bit 4 (set), bit 9 in 09h bit 6 (clear).
+    EXPECT_EQ(r.crtc.reg[0x18], 0xA8);
+    EXPECT_EQ(r.crtc.reg[0x07] & 0x10, 0x10);
+    EXPECT_EQ(r.crtc.reg[0x09], 0x01);
+    EXPECT_EQ(r.misc, 0x43);
+    EXPECT_EQ(r.seq.reg[0x04], 0x06);
+    EXPECT_EQ(r.seq.reg[0x02], 0x0F);
+    EXPECT_EQ(r.gc.reg[0x05], 0x41) << "write mode 1 outside the uploads";
+    EXPECT_EQ(r.attr.reg[0x10], 0x65) << "the split area ignores the panning";
+    // The font's colours from the logo's palette entries F0h-FFh; F0h is never black.
+    EXPECT_NE(r.dac.color[0xF0], (std::array<uint8_t, 3>{0, 0, 0}));
+  }
+}
+
+TEST(PresentationPart, FramesComeAtThe534LineRateAndTheFirstShowsTheRestlessStart) {
+  PartRun part;
+  part.run(seconds(2));
+  ASSERT_GT(part.frames.size(), 100u);
+  // The first frame shows video memory from 39 with panning 6; from the second on, the swings.
+  EXPECT_EQ(part.frames[0].crtc_start, INITIAL_START_ADDRESS);
+  EXPECT_EQ(part.frames[0].panning, INITIAL_PEL_PAN);
+  EXPECT_EQ(part.frames[1].crtc_start, 10759) << "both swings at rest: 39 + 160 x 67";
+  EXPECT_EQ(part.frames[1].panning, 6);
+  EXPECT_EQ(part.frames[1].state.wave_y_rows, 39);
+  // From the second frame on (the first waits for a retrace after the start-up).
+  const size_t periods = part.frames.size() - 2;
+  const double hz = double(periods) * double(pc::PS_PER_S) / double(part.frames.back().time - part.frames[1].time);
+  EXPECT_NEAR(hz, FRAME_HZ, 0.01);
+  EXPECT_NEAR(FRAME_HZ, 58.94, 0.01);
+  for (size_t i = 2; i < part.frames.size(); ++i) {
+    const double period_s = double(part.frames[i].time - part.frames[i - 1].time) / double(pc::PS_PER_S);
+    // Seen after the frame's colour uploads, whose length varies by a few hundred port writes.
+    EXPECT_NEAR(period_s, 1.0 / FRAME_HZ, 5e-4) << i;
+  }
+}
+
+TEST(PresentationPart, MusicThatCannotStartPrintsTheMessageInTextModeAndExitsWithZero) {
+  pc::MachineConfig config;
+  config.blaster_present = false;  // the DSP never answers: music_start fails with the device
+  PartRun part(config);
+  const pc::RunResult result = part.run(seconds(5));
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, EXIT_CODE_OK);
+  EXPECT_EQ(part.reason, ExitReason::music_failure);
+  EXPECT_TRUE(part.frames.empty());
+  EXPECT_NE(part.machine.bios.console_text().find(std::string(MUSIC_FAILURE_MESSAGE) + "\r\n"), std::string::npos);
+  EXPECT_EQ(part.video_mode_at_exit, 0x03);
+  EXPECT_EQ(part.int8_at_exit, part.bios_int8) << "no music left playing";
+}
+
+TEST(PresentationPart, EscInTheFirstFrameFadesBy3For85FramesThenExits) {
+  PartRun part;
+  // Held from before the first frame to long after the fade: the fade goes on by itself.
+  part.machine.keyboard.queue_key_press(ms(100), ESC, seconds(4));
+  const pc::RunResult result = part.run(seconds(10));
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, EXIT_CODE_OK);
+  ASSERT_TRUE(part.exited);
+  EXPECT_EQ(part.reason, ExitReason::escape_fade);
+  ASSERT_EQ(part.fade_volumes.size(), 85u);
+  for (size_t i = 0; i < part.fade_volumes.size(); ++i) EXPECT_EQ(part.fade_volumes[i], 0xFF - 3 * (i + 1)) << i;
+  EXPECT_EQ(part.fade_frames.front(), 1u) << "the first frame starts the fade";
+  for (size_t i = 1; i < part.fade_frames.size(); ++i) EXPECT_EQ(part.fade_frames[i], part.fade_frames[i - 1] + 1);
+  EXPECT_EQ(part.exit_frame, 85u);
+  EXPECT_TRUE(part.dac_black_at_exit);
+  EXPECT_EQ(part.int8_at_exit, part.bios_int8) << "the music was stopped";
+  // The scroller and the swings went on during the fade (the text's first codes start the x
+  // swing at frame 8).
+  // Ten reads by frame 84: the codes at the head (4 bytes) and ten characters.
+  EXPECT_EQ(part.frames.back().state.text_position, 4 + 10);
+  EXPECT_NE(part.frames.back().state.wave_x_index, 0);
+}
+
+TEST(PresentationPart, TheEndOfTheTextExitsAtOnceWithoutAFade) {
+  PartRun part;
+  // Two characters: read at frames 8 and 16; the end code is read at frame 24.
+  const pc::RunResult result = part.run(seconds(5), text_options({'A', 'B'}));
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, EXIT_CODE_OK);
+  EXPECT_EQ(part.reason, ExitReason::text_end);
+  EXPECT_EQ(part.exit_frame, 24u);
+  EXPECT_TRUE(part.fade_volumes.empty());
+  EXPECT_TRUE(part.dac_black_at_exit);
+  EXPECT_EQ(part.video_mode_at_exit, MODE_13H) << "the video mode is not reset";
+  EXPECT_EQ(part.int8_at_exit, part.bios_int8) << "the music stopped in the middle of its sound";
+  // The last character's last column stands at the right edge: byte 79 of row r is column 7
+  // of the glyph of 'B'.
+  const uint16_t b_glyph = uint16_t(FONT_COPY_ADDRESS + scroller_glyphs()['B' - FIRST_TEXT_CODE]);
+  for (uint16_t r = 0; r < SCROLLER_ROWS; ++r)
+    for (int p = 0; p < 4; ++p)
+      EXPECT_EQ(part.machine.vga.plane_byte(p, uint16_t(r * ROW_BYTES + 79)),
+                part.machine.vga.plane_byte(p, uint16_t(b_glyph + 7 + 8 * r)))
+          << r << " " << p;
+}
+
+TEST(PresentationPart, CodesBeforeOneCharacterActTogetherInTextOrder) {
+  PartRun part;
+  const std::vector<uint8_t> text = {
+      SCROLL_WAVE_X, 5, SCROLL_WAVE_X, 3,    // the later speed wins: 6
+      SCROLL_WAVE_Y, 128,                    // 2 x 128 mod 256 = 0: a stop request
+      SCROLL_BAR_SPEED, 7, SCROLL_BAR_MODE, 0, SCROLL_MIRROR, 1,
+      SCROLL_PICTURE, 3, 1,                  // portrait 3, the fade out
+      'a',                                   // no glyph of its own: drawn with '#'
+      SCROLL_MIRROR, 0, SCROLL_BAR_MODE, 1, 'Z', ' ', ' '};
+  part.run(seconds(2), text_options(text));
+  ASSERT_GT(part.frames.size(), 17u);
+  // frames[k] shows the state after frame k (frame k + 1 is running).
+  const ScreenState& before = part.frames[7].state;
+  EXPECT_EQ(before.text_position, 0);
+  EXPECT_EQ(before.bar_routine, BarRoutine::music);
+  const ScreenState& s = part.frames[8].state;
+  EXPECT_EQ(s.text_position, 16);
+  EXPECT_EQ(s.wave_x_speed, 6);
+  EXPECT_EQ(s.wave_x_index, 0) << "the swing ran before the scroller read the codes";
+  EXPECT_EQ(part.frames[9].state.wave_x_index, 6);
+  EXPECT_EQ(s.wave_y_speed, 0);
+  EXPECT_EQ(s.wave_y_stop, 1) << "pending: the y swing is at 0 but still";
+  EXPECT_EQ(s.bar_speed, 14);
+  EXPECT_EQ(s.bar_angle, 14) << "the sine bars ran in the same frame";
+  EXPECT_EQ(s.bar_routine, BarRoutine::sine);
+  EXPECT_EQ(s.mirror_bytes, MIRROR_ON_BYTES);
+  EXPECT_EQ(s.effect_routine, EffectRoutine::fade_out);
+  EXPECT_EQ(s.fade_frame, 1);
+  EXPECT_EQ(s.glyph_pointer, FONT_COPY_ADDRESS) << "the '#' glyph";
+  const ScreenState& t = part.frames[16].state;
+  EXPECT_EQ(t.mirror_bytes, 0);
+  EXPECT_EQ(t.bar_routine, BarRoutine::music);
+  EXPECT_EQ(t.glyph_pointer, FONT_COPY_ADDRESS + scroller_glyphs()['Z' - FIRST_TEXT_CODE]);
+}
+
+}  // namespace
+}  // namespace parts::presentation
