@@ -227,9 +227,10 @@ void swing_window(uint16_t phase_depth, uint16_t& window_x, uint16_t& window_y) 
 
 void install(pc::Dos& dos) { install(dos, EndPartOptions{}); }
 
+std::unique_ptr<pc::Program> make_end_part(EndPartOptions options) { return std::make_unique<EndPart>(std::move(options)); }
+
 void install(pc::Dos& dos, EndPartOptions options) {
-  dos.install_program(END_PROGRAM_NAME,
-                      [options]() -> std::unique_ptr<pc::Program> { return std::make_unique<EndPart>(options); });
+  dos.install_program(END_PROGRAM_NAME, [options]() -> std::unique_ptr<pc::Program> { return make_end_part(options); });
 }
 
 }  // namespace parts::end

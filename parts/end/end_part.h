@@ -5,7 +5,8 @@
 // Image (each piece at offset 0 of a paragraph of its own, in this order):
 //   code            END_RATE_TABLE at offset 0
 //   end_module      the tracker module, converted in place by music_start
-//   end_page_font   49 glyphs of 16 x 27 pixels in three bit planes (162 bytes each)
+//   end_page_font   49 glyphs of 16 x 27 pixels in three bit planes (162 bytes each); the
+//                   glyphs are read through find_glyph from the part's read-only copy of it
 //   end_page_text   the 4800-byte page stream (text_pages.h)
 //
 // Screen: BIOS mode 0Dh re-timed to 240 double-scanned rows (parts/common/ega_240.h), 80-byte
@@ -28,11 +29,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "parts/end/dot_figure.h"
 #include "parts/end/text_pages.h"
 #include "pc/dos.h"
+#include "pc/program.h"
 
 namespace parts::end {
 
@@ -57,7 +60,7 @@ constexpr uint8_t FADE_START = 0xFC;
 constexpr uint8_t FADE_STEP = 4;
 constexpr uint16_t SPEAKER_DEVICE_OFFSET_MAX = 2;  // device_offset 0: the PC speaker
 
-// The part's frame variables (Part of the part's own data; initial values as loaded).
+// The part's frame variables (in the part's own data; initial values as loaded).
 struct FrameVariables {
   uint16_t workspace_segment = 0;
   bool music_started = false;
@@ -95,6 +98,8 @@ struct EndPartOptions {
 
 // Registers END.EXE with DOS.
 void install(pc::Dos& dos);
+// The program END.EXE itself (what install registers).
+std::unique_ptr<pc::Program> make_end_part(EndPartOptions options);
 void install(pc::Dos& dos, EndPartOptions options);
 
 // `swing_window` for phase i = phase_depth mod 256: window_y = 4 + (COSINE_Z[i] >> 4),

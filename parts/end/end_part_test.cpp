@@ -97,6 +97,21 @@ struct PartRun {
   }
 };
 
+TEST(EndPart, ImageFitsTheBlockThePartKeeps) {
+  // The PSP, then each piece from a paragraph of its own; shrinking the block below the image
+  // would hand the module's memory to the music system's workspace.
+  constexpr uint32_t PSP_PARAGRAPHS = 16;
+  const std::vector<pc::ImagePiece> pieces = make_end_part({})->image();
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(pieces[0].size_bytes, 2 * END_RATE_TABLE.size());
+  EXPECT_GT(pieces[1].size_bytes, 1084u) << "a module with at least one pattern";
+  EXPECT_EQ(pieces[2].size_bytes, uint32_t(END_FONT_BYTES));
+  EXPECT_EQ(pieces[3].size_bytes, uint32_t(PAGE_TEXT_BYTES));
+  uint32_t paragraphs = PSP_PARAGRAPHS;
+  for (const pc::ImagePiece& p : pieces) paragraphs += (p.size_bytes + 15) / 16;
+  EXPECT_LE(paragraphs, END_BLOCK_PARAGRAPHS);
+}
+
 TEST(EndPart, StartUpByDevice) {
   struct Case {
     uint8_t device, quality;
@@ -114,6 +129,10 @@ TEST(EndPart, StartUpByDevice) {
     EXPECT_EQ(mem.read8(part.workspace, music::workspace::MASTER_VOLUME), 0xFF);
     const pc::FarPtr service = mem.read_far(music::loader_link::SEGMENT, music::loader_link::SERVICE);
     EXPECT_EQ(mem.read8(service.segment, loader::SERVICE_LAST_COMMAND), END_LOADER_COMMAND);
+    bool shrunk = false;
+    for (const pc::Dos::Block& b : part.machine.dos.blocks())
+      shrunk = shrunk || (b.owner == b.segment && b.paragraphs == END_BLOCK_PARAGRAPHS);
+    EXPECT_TRUE(shrunk) << "the part's own block kept at 222Eh paragraphs";
     // The screen: the re-timed mode with the clock undivided, 80-byte rows, text over dots.
     const auto& regs = part.machine.vga.registers();
     EXPECT_EQ(regs.misc, 0xE3);
