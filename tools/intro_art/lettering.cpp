@@ -177,4 +177,27 @@ void draw_lettering(IndexImage& image, const std::string& text, const LetterStyl
   }
 }
 
+void add_glint(IndexImage& image, int x, double arm_px, const LetterStyle& style) {
+  auto is_face = [&](std::uint8_t c) { return c >= style.face_first && c <= style.face_last; };
+  int cy = -1;
+  for (int y = 0; y < image.height_rows && cy < 0; ++y)
+    if (is_face(image.at(x, y))) cy = y;
+  if (cy < 0) throw std::invalid_argument("no lettering in column " + std::to_string(x) + " for a glint");
+  const int reach_x = int(std::ceil(arm_px)), reach_y = int(std::ceil(arm_px / ROW_ASPECT));
+  for (int y = std::max(0, cy - reach_y); y <= std::min(image.height_rows - 1, cy + reach_y); ++y)
+    for (int px = std::max(0, x - reach_x); px <= std::min(image.width_px - 1, x + reach_x); ++px) {
+      const double dx = std::abs(px - x) / arm_px, dy = std::abs(y - cy) * ROW_ASPECT / arm_px;
+      // Two thin arms that taper to their tips, and a soft round core.
+      const double arms = std::max((1.0 - dx) * std::exp(-dy * 9.0), (1.0 - dy) * std::exp(-dx * 9.0));
+      const double core = std::exp(-(dx * dx + dy * dy) * 18.0);
+      const double glow = std::clamp(std::max(arms, core), 0.0, 1.0);
+      if (glow < 0.12) continue;
+      const std::uint8_t current = image.at(px, y);
+      const double current_level =
+          is_face(current) ? double(current - style.face_first) / double(style.face_last - style.face_first) : 0.0;
+      const double level = 0.7 + 0.3 * glow;
+      if (level > current_level) image.at(px, y) = std::uint8_t(dither_into(level, style.face_first, style.face_last, px, y));
+    }
+}
+
 }  // namespace intro_art

@@ -51,4 +51,9 @@ struct LetterStyle {
 // the lettering does not reach are left as they are.
 void draw_lettering(IndexImage& image, const std::string& text, const LetterStyle& style);
 
+// A four-pointed glint on the top edge of the lettering in column `x`: its centre on the
+// topmost face pixel of that column, arms `arm_px` long across and 1/1.2 of that up and down,
+// drawn in the face ramp's bright end where it is brighter than what is there.
+void add_glint(IndexImage& image, int x, double arm_px, const LetterStyle& style);
+
 }  // namespace intro_art

@@ -68,20 +68,25 @@ LetterStyle big_style(double top_row, double cap_rows) {
 
 std::vector<std::uint8_t> make_comeback_picture() {
   IndexImage image{int(COMEBACK_WIDTH_PX), int(COMEBACK_HEIGHT_ROWS)};
-  LetterStyle s = big_style(13, 36);
-  s.stroke_radius = 3.8;
-  s.bevel_width = 3;
+  LetterStyle s = big_style(15, 32);
+  s.stroke_radius = 3.4;
+  s.bevel_width = 2.8;
+  s.letter_gap = 0.15;
   s.slant = 0.12;
   draw_lettering(image, "WE'RE BACK!", s);
+  add_glint(image, 60, 13, s);
+  add_glint(image, 152, 10, s);
   return assemble(comeback_palette(), image, true);
 }
 
 std::vector<std::uint8_t> make_group_logo_picture() {
   IndexImage image{int(LOGO_WIDTH_PX), int(LOGO_HEIGHT_ROWS)};
-  LetterStyle s = big_style(4, 38);
+  LetterStyle s = big_style(7, 37);
   s.stroke_radius = 5;
   s.bevel_width = 4;
   draw_lettering(image, "PLOOBIX", s);
+  add_glint(image, 44, 14, s);
+  add_glint(image, 172, 11, s);
   return assemble(logo_palette(), image, true);
 }
 
@@ -110,12 +115,14 @@ std::vector<std::uint8_t> make_presents_strip() {
 
 std::vector<std::uint8_t> make_title_picture() {
   IndexImage image{int(TITLE_WIDTH_PX), int(TITLE_HEIGHT_ROWS)};
-  LetterStyle s = big_style(13, 36);
-  s.stroke_radius = 3.5;
-  s.bevel_width = 2.8;
-  s.letter_gap = 0.16;
+  LetterStyle s = big_style(15, 32);
+  s.stroke_radius = 3.2;
+  s.bevel_width = 2.6;
+  s.letter_gap = 0.13;
   s.slant = 0.15;
   draw_lettering(image, "CHRONOFUZZ", s);
+  add_glint(image, 50, 13, s);
+  add_glint(image, 204, 11, s);
   return assemble(title_palette(), image, true);
 }
 
