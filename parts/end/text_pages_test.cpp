@@ -203,6 +203,12 @@ TEST(TextPages, ShippedPagesKeepTheirLayout) {
   const std::span<const uint8_t> font(end_page_font, end_page_font_size);
   const common::PlanarGlyph space = common::find_glyph(' ', END_FONT_ORDER, font, END_GLYPH_ROWS);
   for (uint8_t b : space.bytes()) EXPECT_EQ(b, 0);
+  // Every glyph's top pixel row is blank, so byte 0 of a half-step line's top row, which the
+  // wrap leaves as the previous page drew it, is always paper.
+  for (char c : END_FONT_ORDER) {
+    const common::PlanarGlyph g = common::find_glyph(uint8_t(c), END_FONT_ORDER, font, END_GLYPH_ROWS);
+    for (size_t x = 0; x < 16; ++x) EXPECT_EQ(g.pixel(x, 0), 0) << c;
+  }
   const common::PlanarGlyph a = common::find_glyph('A', END_FONT_ORDER, font, END_GLYPH_ROWS);
   int ink = 0;
   for (size_t y = 0; y < END_GLYPH_ROWS; ++y)

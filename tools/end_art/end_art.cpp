@@ -4,7 +4,8 @@
 //   end_art --font font.txt --pages pages.txt --sine sine_x.txt
 //           --font-out end_page_font.bin --pages-out end_page_text.bin --sine-out end_sine_x.bin
 //
-// Font: 49 glyphs drawn on 8 x 9 grids, each cell scaled to 2 x 3 pixels (16 x 27), shaded
+// Font: 49 glyphs drawn on 8 x 9 grids, each cell 2 pixels wide and 3 rows high (the top grid
+// row 2 rows; pixel rows 0 and 26 blank: 16 x 27 in all), shaded
 // (a bright top edge on every stroke, then a grey ramp from top to bottom, a dark shadow one
 // pixel to the lower right) and stored as PlanarGlyphs: plane 0's 27 rows of 2 bytes, then
 // plane 1's, then plane 2's, leftmost pixel in bit 7; 162 bytes a glyph, in font order.
@@ -17,6 +18,7 @@
 // SINE_X: 256 numbers 0 to 253, written as little-endian words.
 //
 // Any fault in a source is reported with its file and line, and the generator exits with 1.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -39,6 +41,7 @@ constexpr int CELL_HEIGHT = 3;
 constexpr int GLYPH_WIDTH = GRID_COLUMNS * CELL_WIDTH;  // 16
 constexpr int GLYPH_ROWS = GRID_ROWS * CELL_HEIGHT;     // 27
 constexpr int GLYPH_PLANES = 3;
+constexpr int TOP_BLANK_ROWS = 1;
 constexpr int GLYPH_BYTES = GLYPH_PLANES * GLYPH_ROWS * 2;
 
 constexpr uint8_t GREY_EDGE = 7;
@@ -90,9 +93,16 @@ void write_file(const std::string& file, const std::vector<uint8_t>& bytes) {
 using Grid = std::array<std::string, GRID_ROWS>;
 
 std::vector<uint8_t> shade_glyph(const Grid& grid) {
-  auto ink = [&grid](int x, int y) {
-    if (x < 0 || y < 0 || x >= GLYPH_WIDTH || y >= GLYPH_ROWS) return false;
-    return grid[size_t(y / CELL_HEIGHT)][size_t(x / CELL_WIDTH)] == '#';
+  // Pixel row 0 stays blank in every glyph: a line that begins with a half step wraps its
+  // last cell's right byte into byte 0 of the buffer's following rows, and leaves byte 0 of
+  // the line's top row as the previous page drew it; with that row blank in every glyph, what
+  // is left there is always paper. Grid row 0 therefore gets pixel rows 1-2, grid rows 1 to 8
+  // three rows each (3-5, ..., 24-26 minus the last), and pixel row 26 stays blank too.
+  auto grid_row = [](int y) { return (y + 1) / CELL_HEIGHT; };
+  auto ink = [&grid, &grid_row](int x, int y) {
+    if (x < 0 || y < TOP_BLANK_ROWS || x >= GLYPH_WIDTH || y >= GLYPH_ROWS) return false;
+    const int r = grid_row(y);
+    return r < GRID_ROWS && grid[size_t(r)][size_t(x / CELL_WIDTH)] == '#';
   };
   std::vector<uint8_t> out(GLYPH_BYTES, 0);
   for (int y = 0; y < GLYPH_ROWS; ++y)
@@ -101,7 +111,7 @@ std::vector<uint8_t> shade_glyph(const Grid& grid) {
       if (ink(x, y))
         v = ink(x, y - 1) ? GREY_RAMP[size_t(std::min(RAMP_ROWS - 1, y * RAMP_ROWS / (GLYPH_ROWS - CELL_HEIGHT)))]
                           : GREY_EDGE;
-      else if (ink(x - 1, y - 1))
+      else if (y >= TOP_BLANK_ROWS && ink(x - 1, y - 1))
         v = GREY_SHADOW;
       for (int p = 0; p < GLYPH_PLANES; ++p)
         if (v & (1 << p)) out[size_t((p * GLYPH_ROWS + y) * 2 + x / 8)] |= uint8_t(0x80 >> (x % 8));
