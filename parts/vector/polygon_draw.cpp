@@ -23,6 +23,7 @@ constexpr int MARKER_ROWS_DRAWN = 5;  // rows 5-7 of the image are empty
 constexpr int32_t MARKER_PROJECTION = PROJECTION_NUMERATOR;
 constexpr int PIXELS_PER_BYTE_SHIFT = 3;
 constexpr int16_t PIXEL_IN_BYTE = 7;
+constexpr int FIXED_POINT_SHIFT = 8;  // the marker's projection factor and ASPECT_Y are in 256ths
 
 uint16_t page_row_offset(const VectorContext& ctx, int16_t page_row) {
   return uint16_t(ctx.vector_draw_page + uint16_t(page_row) * POLY_ROW_BYTES);
@@ -166,9 +167,10 @@ void PolygonDrawRenderer::draw_light_marker(VectorContext& ctx) {
   const int32_t quotient = MARKER_PROJECTION / divisor;
   if (quotient > INT16_MAX || quotient < INT16_MIN) return;
   const int16_t f = int16_t(quotient);
-  const int16_t mx = int16_t(ctx.centre_x - (int16_t(l.x * f) >> 8));
-  const int16_t up = int16_t(-(int16_t(l.y * f) >> 8));
-  const int16_t my = int16_t((int16_t(up * ASPECT_Y) >> 8) + ctx.centre_y + int16_t(POLY_ROW_OFFSET));
+  // Each product is kept as its low 16 bits, signed; the shifts are arithmetic (round down).
+  const int16_t mx = int16_t(ctx.centre_x - (int16_t(l.x * f) >> FIXED_POINT_SHIFT));
+  const int16_t up = int16_t(-(int16_t(l.y * f) >> FIXED_POINT_SHIFT));
+  const int16_t my = int16_t((int16_t(up * ASPECT_Y) >> FIXED_POINT_SHIFT) + ctx.centre_y + int16_t(POLY_ROW_OFFSET));
 
   write_graphics(cpu, GC_MODE, GC_WRITE_MODE_0);
   write_graphics(cpu, GC_ENABLE_SET_RESET, 0);

@@ -24,6 +24,7 @@ constexpr uint16_t ALL_PIXELS_WORD = 0xFFFF;
 constexpr int NORMAL_SCALE_SHIFT = 6;   // normals are 64 long
 constexpr uint16_t BASE_INTENSITY = 32;  // half the base colour for a face turned away
 constexpr int INTENSITY_SHIFT = 6;       // intensities are in 64ths
+constexpr uint8_t FACE_COLOUR_MASK = 0x0F;  // face colours are 0-15, the entries of face_palette
 
 }  // namespace
 
@@ -81,7 +82,7 @@ void PolygonModeRenderer::flip_polygon_page_and_shade(VectorContext& ctx) {
     const FaceRecord& face = ctx.face_records[f];
     if (face.visible == 0) continue;
     const uint16_t i = face_light_intensity(ctx.rotated_normals[f], ctx.light_vector);
-    const uint8_t* base = ctx.face_palette.data() + 3 * (face.colour & 0x0F);
+    const uint8_t* base = ctx.face_palette.data() + 3 * (face.colour & FACE_COLOUR_MASK);
     uint8_t rgb[3];
     for (int c = 0; c < 3; ++c)
       rgb[c] = ctx.shading_on != 0 ? uint8_t(uint16_t(base[c] * i) >> INTENSITY_SHIFT) : base[c];
