@@ -87,7 +87,9 @@ uint8_t logo_grey(double level) {
 // The group's name in the big letters of the logo.
 constexpr const char* GROUP_NAME = "TRIFOLD";
 constexpr int LETTER_CELL_PX = 5;  // one pixel of the 8 x 8 set becomes 5 x 5
-constexpr int NAME_TOP_ROW = 6;
+// At rest the upper area's top row is logo row 11, and the y swing shows rows from 51 down at
+// its lowest: the name sits below row 11.
+constexpr int NAME_TOP_ROW = 19;
 
 std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
   std::vector<uint8_t> pic = logo_palette();
@@ -95,12 +97,14 @@ std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
   auto at = [&](int x, int y) -> uint8_t& { return px[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)]; };
   auto inside = [](int x, int y) { return x >= 0 && y >= 0 && x < pp::LOGO_WIDTH_PX && y < pp::LOGO_HEIGHT_ROWS; };
 
-  // The name: 7 letters of 6 used columns x 7 rows, 5-pixel cells, a bevel on each cell
-  // (light top-left, dark bottom-right) and a dark outline one pixel round each letter.
+  // The name: 7 letters of 6 used columns x 7 rows in 5-pixel cells, with rounded inner
+  // corners, shaded like chrome (bright sky above a dark horizon, a lighter floor below it),
+  // lit edges on the upper left, shadowed edges on the lower right, and a dark outline.
   const std::string name = GROUP_NAME;
   const int letter_w = 6 * LETTER_CELL_PX + 6;
   const int left = (pp::LOGO_WIDTH_PX - int(name.size()) * letter_w + 6) / 2;
   std::vector<uint8_t> mask(px.size(), 0);
+  auto masked = [&](int x, int y) { return inside(x, y) && mask[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)] != 0; };
   for (size_t i = 0; i < name.size(); ++i) {
     const uint8_t* g = font.glyph(uint8_t(name[i]));
     for (int gy = 0; gy < 7; ++gy)
@@ -110,28 +114,33 @@ std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
           for (int cx = 0; cx < LETTER_CELL_PX; ++cx) {
             const int x = left + int(i) * letter_w + gx * LETTER_CELL_PX + cx;
             const int y = NAME_TOP_ROW + gy * LETTER_CELL_PX + cy;
-            if (!inside(x, y)) continue;
-            // Vertical sheen across the whole word, then the cell's bevel.
-            double level = 0.95 - 0.55 * double(y - NAME_TOP_ROW) / (7.0 * LETTER_CELL_PX);
-            if (cx == 0 || cy == 0) level += 0.15;
-            if (cx == LETTER_CELL_PX - 1 || cy == LETTER_CELL_PX - 1) level -= 0.25;
-            at(x, y) = logo_grey(level);
-            mask[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)] = 1;
+            if (inside(x, y)) mask[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)] = 1;
           }
       }
   }
+  constexpr int NAME_HEIGHT = 7 * LETTER_CELL_PX;
   for (int y = 0; y < pp::LOGO_HEIGHT_ROWS; ++y)
     for (int x = 0; x < pp::LOGO_WIDTH_PX; ++x) {
-      if (mask[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)]) continue;
+      if (!masked(x, y)) continue;
+      const double t = double(y - NAME_TOP_ROW) / NAME_HEIGHT;  // 0 top, 1 bottom
+      double level = t < 0.5 ? 1.0 - 0.9 * t : 0.25 + 0.9 * (t - 0.5);
+      if (!masked(x - 1, y) || !masked(x, y - 1)) level = 1.0;
+      else if (!masked(x - 2, y) || !masked(x, y - 2)) level = std::max(level, 0.8);
+      if (!masked(x + 1, y) || !masked(x, y + 1)) level = 0.15;
+      else if (!masked(x + 2, y) || !masked(x, y + 2)) level = std::min(level, 0.4);
+      at(x, y) = logo_grey(level);
+    }
+  for (int y = 0; y < pp::LOGO_HEIGHT_ROWS; ++y)
+    for (int x = 0; x < pp::LOGO_WIDTH_PX; ++x) {
+      if (masked(x, y)) continue;
       bool near = false;
       for (int dy = -1; dy <= 2 && !near; ++dy)
-        for (int dx = -1; dx <= 2 && !near; ++dx)
-          near = inside(x + dx, y + dy) && mask[size_t(y + dy) * pp::LOGO_WIDTH_PX + size_t(x + dx)];
+        for (int dx = -1; dx <= 2 && !near; ++dx) near = masked(x + dx, y + dy);
       if (near) at(x, y) = pp::LOGO_FIRST_GREY;
     }
 
   // Two bevelled rules under the name, broken in the middle where the frame's top edge runs.
-  const int rule_y = NAME_TOP_ROW + 7 * LETTER_CELL_PX + 6;
+  const int rule_y = NAME_TOP_ROW + 7 * LETTER_CELL_PX + 4;
   for (int y = rule_y; y < rule_y + 5; ++y)
     for (int x = 12; x < pp::LOGO_WIDTH_PX - 12; ++x) {
       const double level = y == rule_y ? 1.0 : y == rule_y + 4 ? 0.1 : 0.75 - 0.1 * (y - rule_y);
@@ -232,9 +241,15 @@ double dither(int x, int y) {
   return (M[y & 3][x & 3] + 0.5) / 16.0 - 0.5;
 }
 
-std::vector<uint8_t> draw_member(const Member& m) {
+// The faces fill the triangle's upper half; the sides clip the chin a little.
+constexpr double FACE_SCALE = 1.2;
+
+std::vector<uint8_t> draw_member(const Member& shape) {
   std::vector<uint8_t> f(pp::PORTRAIT_BYTES, 0);
-  const double cx = 100, cy = 44;
+  Member m = shape;
+  m.head_w *= FACE_SCALE;
+  m.head_h *= FACE_SCALE;
+  const double cx = 100, cy = 42;
   for (int r = 0; r < pp::PORTRAIT_HEIGHT_ROWS; ++r)
     for (int x = 0; x < pp::PORTRAIT_WIDTH_PX; ++x) {
       if (!pp::in_silhouette(x, r)) continue;
