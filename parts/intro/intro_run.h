@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "parts/common/paletted_picture.h"
 #include "parts/intro/intro_part.h"

@@ -30,10 +30,11 @@ constexpr int SLIDE_STEPS = 50;
 constexpr size_t SLIDE_CURVE_ENTRIES = 100;
 constexpr uint8_t OVERSCAN_REGISTER = 0x11;        // written as index 31h: with the display kept on
 
-// `SLIDE_CURVE`: entry i = floor((i + 1)^3 / 5000).
+// `SLIDE_CURVE`: entry i = floor((i + 1)^3 / 5000), 0 to 200 (the lower half's rows).
+constexpr uint32_t SLIDE_CURVE_DIVISOR = 5000;
 constexpr std::array<uint8_t, SLIDE_CURVE_ENTRIES> make_slide_curve() {
   std::array<uint8_t, SLIDE_CURVE_ENTRIES> curve{};
-  for (uint32_t i = 0; i < SLIDE_CURVE_ENTRIES; ++i) curve[i] = uint8_t((i + 1) * (i + 1) * (i + 1) / 5000);
+  for (uint32_t i = 0; i < SLIDE_CURVE_ENTRIES; ++i) curve[i] = uint8_t((i + 1) * (i + 1) * (i + 1) / SLIDE_CURVE_DIVISOR);
   return curve;
 }
 constexpr std::array<uint8_t, SLIDE_CURVE_ENTRIES> SLIDE_CURVE = make_slide_curve();
@@ -41,8 +42,14 @@ static_assert(SLIDE_CURVE[0] == 0 && SLIDE_CURVE[98] == 194 && SLIDE_CURVE[99] =
 
 // The split line of slide step i (0-49): 200 + SLIDE_CURVE[2i].
 constexpr uint16_t slide_line(int step) { return uint16_t(FLASH_SPLIT_LINE + SLIDE_CURVE[size_t(2 * step)]); }
-// The upper half's start address for split line p: (p >> 1) x 64 + 3Ch.
-constexpr uint16_t slide_start_address(uint16_t p) { return uint16_t((p >> 1) * 64 + 0x3C); }
+// The upper half's start address for split line p: (p >> 1) x 64 + 3Ch. The start address
+// counts units of 4 bytes, so a canvas row is 64 units, and a displayed row is 2 scan lines:
+// the upper half moves up one canvas row for every two scan lines the split moves down.
+constexpr uint16_t START_UNITS_PER_ROW = 64;
+constexpr uint16_t SLIDE_START_COLUMN_UNITS = 0x3C;  // as in the zoom: 16 bytes before the row
+constexpr uint16_t slide_start_address(uint16_t p) {
+  return uint16_t((p >> 1) * START_UNITS_PER_ROW + SLIDE_START_COLUMN_UNITS);
+}
 
 // Component j of fade palette k: 63 + floor((L_j - 63) x k / 32), formed as the program does
 // with a 16-bit product d x 8k and an arithmetic shift right by 8.

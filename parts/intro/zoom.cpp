@@ -25,6 +25,7 @@ constexpr uint16_t TOP_CLEAR_BYTES = 1024;   // 512 words
 constexpr uint16_t TOP_CLEAR_BACK = 0x403;   // from 4 rows above and 3 columns left
 constexpr uint16_t SIDE_CLEAR_BYTES = 3;
 constexpr uint16_t X_STEP_EXTRA = 2;         // each source pixel advances x by v + 2
+constexpr int FIXED_ONE = 256;               // 8.8 fixed point: the high byte is whole pixels or rows
 
 }  // namespace
 
@@ -44,9 +45,9 @@ std::array<uint8_t, ZOOM_CURVE_ENTRIES> make_zoom_curve() {
 
 void draw_zoom_frame(pc::Cpu& cpu, const ZoomScene& scene, const common::PalettedPicture& picture, uint8_t v) {
   pc::Memory& mem = cpu.mem();
-  const uint16_t x0 = uint16_t((CENTRE_COLUMN - v / 2 - scene.column_bias) * 256);
+  const uint16_t x0 = uint16_t((CENTRE_COLUMN - v / 2 - scene.column_bias) * FIXED_ONE);
   const uint8_t c0 = uint8_t(x0 >> 8);
-  const uint16_t y0 = uint16_t((CENTRE_ROW - int(scene.row_factor) * v / ROW_FACTOR_DIVISOR) * 256);
+  const uint16_t y0 = uint16_t((CENTRE_ROW - int(scene.row_factor) * v / ROW_FACTOR_DIVISOR) * FIXED_ONE);
   const uint8_t r0 = uint8_t(y0 >> 8);
   common::clear_canvas_bytes(cpu, uint16_t((r0 << 8) + c0 - TOP_CLEAR_BACK), TOP_CLEAR_BYTES);
 
