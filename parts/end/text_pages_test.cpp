@@ -41,7 +41,7 @@ std::vector<uint8_t> page(uint8_t n, char fill = 'A') {
 }
 
 struct Rig {
-  explicit Rig(std::vector<uint8_t> stream) : font(test_font()) {
+  explicit Rig(std::vector<uint8_t> stream, std::vector<uint8_t> font_bytes = test_font()) : font(std::move(font_bytes)) {
     machine.vga.set_mode(MODE_0D);
     for (size_t i = 0; i < stream.size(); ++i) machine.mem.write8(TEXT_SEGMENT, uint16_t(i), stream[i]);
     text = std::make_unique<TextPages>(machine.cpu, TEXT_SEGMENT, font);
@@ -163,6 +163,21 @@ TEST(TextPages, RestartGoesOnInTheSameFrameAndTransitionsPauseComposing) {
   EXPECT_EQ(rig.text->state().text_column, 2);
   EXPECT_EQ(rig.text->state().page_time, 180);
   EXPECT_GT(first, 0u);
+}
+
+// The shipped pages with the shipped font: one pass through all 46 pages takes 25286 frames,
+// after which the first page comes round again with the same timing.
+TEST(TextPages, ShippedPagesTakeTheirWholeCycle) {
+  Rig rig(std::vector<uint8_t>(end_page_text, end_page_text + end_page_text_size),
+          std::vector<uint8_t>(end_page_font, end_page_font + end_page_font_size));
+  std::vector<uint64_t> starts;
+  for (int i = 0; i <= PAGE_COUNT + 1; ++i) starts.push_back(rig.next_transition(60000));
+  EXPECT_EQ(starts[0], 160u);
+  EXPECT_EQ(starts[PAGE_COUNT] - starts[0], 25286u);
+  EXPECT_EQ(starts[PAGE_COUNT + 1] - starts[PAGE_COUNT], starts[1] - starts[0]);
+  // Page 43 (n = 1) is followed 221 frames later; page 44 (n = 34) 2040 + 101 frames later.
+  EXPECT_EQ(starts[44] - starts[43], 221u);
+  EXPECT_EQ(starts[45] - starts[44], 2141u);
 }
 
 // The shipped stream: 46 pages, each PAGE_TIME n then 102 characters of the font, half steps
