@@ -1,37 +1,48 @@
-// The ball objects' artwork: `ball_palette` (256 colours) and `ball_images` (ten 8 x 8 and ten
-// 16 x 16 shaded balls). Both are drawn by a fixed rule when the part starts, so they are the
-// same on every run: each ball is a disc lit from the upper left, its pixels taking the steps of
-// one 16-colour ramp, bright to dark.
+// The ball objects' artwork, drawn at build time by tools/vector_pages and embedded:
+// `ball_palette` (256 colours) and `ball_images` (ten 8 x 8 and ten 16 x 16 shaded balls).
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "tools/vector_pages/vector_pages_layout.h"
 
 namespace parts::vector {
 
-constexpr size_t BALL_PALETTE_BYTES = 768;  // 256 RGB triples, 6-bit components
-constexpr size_t BALL_RAMPS = 10;
-constexpr size_t BALL_RAMP_STEPS = 16;
-constexpr size_t BALL_IMAGE_COUNT = 20;  // 0-9 small, 10-19 large
-constexpr size_t SMALL_BALL_SIZE = 8;
-constexpr size_t LARGE_BALL_SIZE = 16;
-constexpr size_t SMALL_BALL_BYTES = SMALL_BALL_SIZE * SMALL_BALL_SIZE;  // 64
-constexpr size_t LARGE_BALL_BYTES = LARGE_BALL_SIZE * LARGE_BALL_SIZE;  // 256
-constexpr size_t BALL_IMAGES_BYTES = BALL_RAMPS * (SMALL_BALL_BYTES + LARGE_BALL_BYTES);  // 3200
-constexpr size_t SMALL_BALL_OPAQUE_PIXELS = 37;
-constexpr size_t LARGE_BALL_OPAQUE_PIXELS = 177;
+using vector_pages::BALL_IMAGE_COUNT;
+using vector_pages::BALL_IMAGES_BYTES;
+using vector_pages::BALL_PALETTE_BYTES;
+using vector_pages::BALL_RAMP_STEPS;
+using vector_pages::BALL_RAMPS;
+using vector_pages::ball_image_offset;
+using vector_pages::ball_image_side;
+using vector_pages::ball_ramp_first;
+using vector_pages::LARGE_BALL_BYTES;
+using vector_pages::LARGE_BALL_OPAQUE_PIXELS;
+using vector_pages::LARGE_BALL_SIZE;
+using vector_pages::SMALL_BALL_BYTES;
+using vector_pages::SMALL_BALL_OPAQUE_PIXELS;
+using vector_pages::SMALL_BALL_SIZE;
 
-// The first palette entry of ramp k (0-9): 16 (k + 1).
-constexpr uint8_t ball_ramp_first(size_t k) { return uint8_t(BALL_RAMP_STEPS * (k + 1)); }
+// A copy of embedded artwork, checked for the size its layout gives (a build that embedded a
+// wrong file fails at the first use with the piece's name, not with a read past its end).
+template <size_t N>
+std::array<uint8_t, N> embedded_art(const char* name, const unsigned char* bytes, size_t size) {
+  if (size != N)
+    throw std::runtime_error(std::string("embedded ") + name + " has " + std::to_string(size) + " bytes, not " +
+                             std::to_string(N));
+  std::array<uint8_t, N> out{};
+  for (size_t i = 0; i < N; ++i) out[i] = bytes[i];
+  return out;
+}
 
 // Entries 0-15 the standard EGA colours; 16-175 the ten ramps (grey, red, orange, yellow,
 // green, flesh, cyan, magenta, blue, violet), bright to dark; 176-255 black (unused).
 const std::array<uint8_t, BALL_PALETTE_BYTES>& ball_palette();
 // Images 0-9 (64 bytes each), then 10-19 (256 bytes each); 0 is transparent.
 const std::array<uint8_t, BALL_IMAGES_BYTES>& ball_images();
-// Byte offset of image k within ball_images, its side and its byte count.
-size_t ball_image_offset(size_t k);
-size_t ball_image_side(size_t k);
 
 }  // namespace parts::vector

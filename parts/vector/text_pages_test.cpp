@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
 #include "parts/common/planar_glyph.h"
+#include "parts/vector/scene_script.h"
 #include "parts/vector/text_pages_art.h"
 #include "pc/machine.h"
 
@@ -16,6 +18,19 @@ constexpr uint16_t MASK = WIPE_MASK_BYTES;
 constexpr uint16_t FULL = uint16_t(WIPE_FULL_MASK * WIPE_MASK_BYTES);
 constexpr uint8_t MODE_0D = 0x0D;
 const std::vector<uint8_t> NEXT_OP = {TEXT_OP_END, 0x00, 0x02, 0x00};  // OP_MODE 2 follows
+
+// The shipped script and the offsets of its four pages (the bytes after each OP_MODE 0, which
+// all begin with an effect op).
+struct ShippedPages {
+  std::vector<uint8_t> script = build_scene_script();
+  std::vector<uint16_t> pages;
+  ShippedPages() {
+    const std::vector<uint8_t> mode0 = {uint8_t(OP_MODE), 0, 0, 0, TEXT_OP_EFFECT};
+    for (size_t i = 0; i + mode0.size() <= script.size(); ++i)
+      if (std::equal(mode0.begin(), mode0.end(), script.begin() + long(i))) pages.push_back(uint16_t(i + 4));
+  }
+  uint16_t page(int n) const { return pages.at(size_t(n - 1)); }
+};
 
 struct PageRig {
   pc::Machine machine;
@@ -37,8 +52,12 @@ struct PageRig {
   // Runs a page from script offset 0; returns the offset it ends on.
   uint16_t run(std::vector<uint8_t> page) {
     page.insert(page.end(), NEXT_OP.begin(), NEXT_OP.end());
-    ctx.script = page;
-    const uint16_t end = engine.run_text_page(ctx, 0);
+    return run_in(page, 0);
+  }
+  // Runs the page at `offset` of a whole script.
+  uint16_t run_in(const std::vector<uint8_t>& script, uint16_t offset) {
+    ctx.script = script;
+    const uint16_t end = engine.run_text_page(ctx, offset);
     total_frames = int(frames.size());  // the frames seen plus the one that met the end byte
     return end;
   }
@@ -90,11 +109,17 @@ TEST(TextPageArt, FontAndMasksKeepTheirLayout) {
 }
 
 TEST(TextPages, ShippedPagesLastTheirFrameCounts) {
+  const ShippedPages shipped;
+  ASSERT_EQ(shipped.pages.size(), 4u);
   const std::map<int, int> expected = {{1, 714}, {2, 985}, {3, 984}, {4, 984}};
   for (auto [page, count] : expected) {
     PageRig rig;
-    const std::vector<uint8_t> bytes = text_page_bytes(page);
-    EXPECT_EQ(rig.run(bytes), bytes.size()) << "page " << page;
+    const uint16_t end = rig.run_in(shipped.script, shipped.page(page));
+    // The end byte is the low byte of the OP_MODE (1 to 3) that follows.
+    EXPECT_EQ(shipped.script.at(end), TEXT_OP_END) << "page " << page;
+    EXPECT_EQ(shipped.script.at(end + 1u), 0) << "page " << page;
+    EXPECT_GE(shipped.script.at(end + 2u), 1) << "page " << page;
+    EXPECT_LE(shipped.script.at(end + 2u), 3) << "page " << page;
     EXPECT_EQ(rig.total_frames, count) << "page " << page;
     // Every cell is hidden again at the end.
     for (uint16_t m : rig.frames.back().cell_frames) ASSERT_EQ(m, 0) << "page " << page;
@@ -107,7 +132,8 @@ TEST(TextPages, FullPageRevealsForwardAndSleepsThroughItsWait) {
   rig.at_frame = [&](int f) {
     if (f == 2 || f == 30 || f == 150 || f == 237) mask_faults += rig.cells_off_mask(rig.frames.back());
   };
-  rig.run(text_page_bytes(2));
+  const ShippedPages shipped;
+  rig.run_in(shipped.script, shipped.page(2));
   const auto& fr = rig.frames;
   // 180 characters: the frame after the last one reads the go.
   EXPECT_EQ(fr[1].cells_done, TEXT_CELLS + 1);
@@ -131,9 +157,9 @@ TEST(TextPages, FullPageRevealsForwardAndSleepsThroughItsWait) {
   // The glyphs stand in planes 0-2 of their cells.
   const auto glyphs = std::span<const uint8_t>(vector_page_font()).subspan(PAGE_FONT_GLYPHS_OFFSET);
   int glyph_faults = 0;
-  const auto& lines = text_page_lines(2);
+  const size_t first_char = shipped.page(2) + 6 + 1;  // after the effect and the clear
   for (int c = 0; c < TEXT_CELLS; ++c) {
-    const auto g = common::find_glyph(uint8_t(lines[size_t(c / 20)][size_t(c % 20)]), VECTOR_FONT_ORDER, glyphs,
+    const auto g = common::find_glyph(shipped.script.at(first_char + size_t(c)), VECTOR_FONT_ORDER, glyphs,
                                       PAGE_GLYPH_ROWS);
     for (int p = 0; p < 3; ++p)
       for (size_t r = 0; r < PAGE_GLYPH_ROWS; ++r)
@@ -145,7 +171,8 @@ TEST(TextPages, FullPageRevealsForwardAndSleepsThroughItsWait) {
 
 TEST(TextPages, FromMiddleRevealAndFromEndsHideOrderTheirCells) {
   PageRig rig;
-  rig.run(text_page_bytes(1));
+  const ShippedPages shipped;
+  rig.run_in(shipped.script, shipped.page(1));
   const auto& fr = rig.frames;
   // 160 characters: the go is read in the same frame; effect 2 starts 89 and 90 first.
   EXPECT_EQ(fr[1].cells_done, 0);
