@@ -21,6 +21,8 @@ constexpr pc::Picoseconds ms(int64_t n) { return n * pc::PS_PER_MS; }
 constexpr pc::Picoseconds seconds(int64_t n) { return n * pc::PS_PER_S; }
 constexpr uint8_t ESC = 0x01;
 
+double ms_of(pc::Picoseconds t) { return double(t) / double(pc::PS_PER_MS); }
+
 struct FrameSeen {
   pc::Picoseconds time;
   uint16_t script_pc;
@@ -28,6 +30,7 @@ struct FrameSeen {
   uint16_t view_distance;
   int16_t centre_x;
   std::array<int16_t, 3> object_angles;
+  uint16_t frame_samples;
 };
 
 struct PartRun {
@@ -53,7 +56,7 @@ struct PartRun {
     options.observer.on_frame = [this](const VectorContext& ctx) {
       workspace = ctx.workspace_segment;
       frames.push_back({machine.clock.now(), ctx.script_pc, ctx.display_mode, ctx.view_distance, ctx.centre_x,
-                        ctx.object_angles});
+                        ctx.object_angles, ctx.frame_samples});
     };
     options.observer.on_fade_step = [this](uint8_t level) {
       fade_levels.push_back(level);
@@ -92,7 +95,114 @@ TEST(VectorPart, ShippedShowRunsToItsClosingFadeAndExitsWithCodeZero) {
   EXPECT_EQ(part.int8_at_exit, part.bios_int8) << "the music was stopped";
   ASSERT_EQ(part.fade_levels.size(), 63u);
   for (size_t i = 0; i < part.fade_levels.size(); ++i) EXPECT_EQ(part.fade_levels[i], 0xFC - 4 * i);
-  std::printf("frames %zu, seconds %.1f\n", part.frames.size(), double(part.frames.back().time) / double(pc::PS_PER_S));
+  // Every scene and page ran: the script reached its end after about eight minutes.
+  EXPECT_GT(ms_of(part.fade_times.front()), 400000.0);
+}
+
+// A polygon scene that only waits, then the end.
+std::vector<uint8_t> waiting_script(uint16_t frames) {
+  ScriptBuilder s;
+  s.mode(MODE_POLYGONS).palette({}).object(23).shade_on().distance(800).centre(480, 120).spin(1, 2, 3).frame();
+  s.wait(frames).frame().end();
+  return s.bytes();
+}
+
+
+TEST(VectorPartPacing, FrameSamplesIsTheRateOverThirtyFive) {
+  struct Case {
+    uint8_t device, quality;
+    uint16_t frame_samples;
+  };
+  for (const Case& c : {Case{music::DEVICE_SOUND_BLASTER, 0, 114}, Case{music::DEVICE_SOUND_BLASTER, 5, 400},
+                        Case{music::DEVICE_LPT_DAC, 5, 457}, Case{music::DEVICE_LPT_DAC, 2, 285}}) {
+    PartRun part;
+    part.run(ms(300), waiting_script(100), c.quality, c.device);
+    ASSERT_FALSE(part.frames.empty());
+    EXPECT_EQ(part.frames.back().frame_samples, c.frame_samples) << int(c.device) << "/" << int(c.quality);
+  }
+}
+
+TEST(VectorPartPacing, ObjectFramesLastTwoRefreshesAtEveryRate) {
+  // The counter must pass rate / 35 samples (28.5-28.6 ms at every rate of the table) and the
+  // frame then ends at the next retrace: two refreshes of the 527-line mode, 33.5 ms.
+  for (uint8_t quality : {uint8_t(0), uint8_t(5)}) {
+    PartRun part;
+    part.run(seconds(2), waiting_script(1000), quality);
+    ASSERT_GT(part.frames.size(), 40u);
+    for (size_t i = 3; i < part.frames.size(); ++i) {
+      const double frame_ms = ms_of(part.frames[i].time - part.frames[i - 1].time);
+      EXPECT_GT(frame_ms, 33.0) << "frame " << i << " quality " << int(quality);
+      EXPECT_LT(frame_ms, 34.0) << "frame " << i << " quality " << int(quality);
+    }
+  }
+}
+
+TEST(VectorPartFrame, SpinsAreAddedToTheAnglesOnEveryFrameWrappingFreely) {
+  ScriptBuilder s;
+  s.mode(MODE_POLYGONS).object(0).distance(800).spin(30000, -3, 0).frame().wait(500).frame().end();
+  PartRun part;
+  part.run(seconds(1), s.bytes());
+  ASSERT_GT(part.frames.size(), 10u);
+  for (size_t k = 1; k < part.frames.size(); ++k) {
+    EXPECT_EQ(part.frames[k].object_angles[0], int16_t(uint16_t(30000 * k))) << k;
+    EXPECT_EQ(part.frames[k].object_angles[1], int16_t(-3 * int(k))) << k;
+    EXPECT_EQ(part.frames[k].object_angles[2], 0) << k;
+  }
+}
+
+TEST(VectorPartEsc, HeldEscFadesOverSixtyThreeFramesThenExitsWithCodeZero) {
+  PartRun part;
+  part.machine.keyboard.queue_key_press(seconds(1), ESC, ms(400));
+  part.machine.keyboard.queue_key_press(seconds(2), ESC, ms(400));  // during the fade: no restart
+  const pc::RunResult result = part.run(seconds(10), waiting_script(5000));
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(part.exit_seen);
+  EXPECT_TRUE(part.dac_black_at_exit);
+  EXPECT_EQ(part.int8_at_exit, part.bios_int8) << "the music was stopped";
+  ASSERT_EQ(part.fade_levels.size(), 63u);
+  for (size_t i = 0; i < part.fade_levels.size(); ++i) EXPECT_EQ(part.fade_levels[i], 0xFC - 4 * i) << i;
+  EXPECT_EQ(part.machine.mem.read8(part.workspace, music::workspace::MASTER_VOLUME), 0x04) << "the fade never writes 0";
+  // One step per object frame, the show going on meanwhile.
+  for (size_t i = 1; i < part.fade_times.size(); ++i) EXPECT_GT(ms_of(part.fade_times[i] - part.fade_times[i - 1]), 33.0);
+  EXPECT_LT(ms_of(part.fade_times.front()), 1000 + 3 * 34) << "the first poll while Esc is down starts it";
+}
+
+TEST(VectorPartEsc, EscDuringATextPageFadesAtThePagesPaceAndEndsFromInsideIt) {
+  ScriptBuilder s;
+  s.text_page(TEXT_EFFECT_FORWARD, {"A PAGE"}, 2000, TEXT_EFFECT_FROM_ENDS).mode(MODE_POLYGONS).object(0).frame();
+  s.wait(10).frame().end();
+  PartRun part;
+  part.machine.keyboard.queue_key_press(seconds(2), ESC, ms(200));
+  const pc::RunResult result = part.run(seconds(10), s.bytes());
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(part.frames.size(), 1u) << "the part ended inside the first frame's page";
+  ASSERT_EQ(part.fade_levels.size(), 63u);
+  for (size_t i = 1; i < part.fade_times.size(); ++i) {
+    EXPECT_GT(ms_of(part.fade_times[i] - part.fade_times[i - 1]), 16.0) << i;
+    EXPECT_LT(ms_of(part.fade_times[i] - part.fade_times[i - 1]), 17.5) << i;
+  }
+}
+
+TEST(VectorPartEnd, EndInTheMiddleOfABatchFadesOverSixtyThreeRetracesIgnoringEsc) {
+  ScriptBuilder s;
+  s.mode(MODE_POLYGONS).object(0).distance(800).end();
+  PartRun part;
+  part.machine.keyboard.queue_key_press(ms(1), ESC, seconds(3));
+  const pc::RunResult result = part.run(seconds(10), s.bytes());
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(part.frames.size(), 1u);
+  ASSERT_EQ(part.fade_levels.size(), 63u);
+  for (size_t i = 0; i < part.fade_levels.size(); ++i) EXPECT_EQ(part.fade_levels[i], 0xFC - 4 * i) << i;
+  for (size_t i = 1; i < part.fade_times.size(); ++i) {
+    EXPECT_GT(ms_of(part.fade_times[i] - part.fade_times[i - 1]), 16.0) << i;
+    EXPECT_LT(ms_of(part.fade_times[i] - part.fade_times[i - 1]), 17.5) << i;
+  }
+  // The word store: the level, then 0 in the byte after master_volume.
+  EXPECT_EQ(part.machine.mem.read8(part.workspace, music::workspace::MASTER_VOLUME + 1), 0);
+  EXPECT_TRUE(part.exit_seen);
 }
 
 }  // namespace
