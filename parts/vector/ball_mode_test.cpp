@@ -200,5 +200,30 @@ TEST(BallMode, FrameClearsTheBoxAndDrawsFarToNearAtTheBallCentres) {
   EXPECT_EQ(rig.regs().gc.reg[5], 0x40);
 }
 
+// A page value carried over from the polygon mode (32000): drawing and the shown window use it
+// in the same 16-bit arithmetic, so the ball shows where it would at page 0.
+TEST(BallMode, CarriedPageValueDrawsWhereTheWindowShows) {
+  BallRig rig;
+  VectorContext& ctx = rig.ctx;
+  constexpr uint16_t CARRIED = 32000;
+  ctx.vector_draw_page = CARRIED;
+  ctx.projected_vertices[0] = {500, 100, 0};
+  ctx.ball_colour_words[0] = 2;
+  ctx.depth_list.reset();
+  ctx.depth_list.file(0, 0);
+  rig.balls.draw_ball_frame(ctx);
+  const uint16_t start = uint16_t(CARRIED * BALL_ROW_BYTES + BALL_VIEW_OFFSET);
+  int wrong = 0;
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) {
+      const uint8_t want = image(1)[size_t(r * 8 + c)];
+      if (want == 0) continue;
+      const int shown_x = 500 - 4 + c - 4 * BALL_VIEW_OFFSET, shown_row = 100 - 4 + r;
+      const uint16_t at = uint16_t(start + shown_row * BALL_ROW_BYTES + (shown_x >> 2));
+      wrong += rig.machine.vga.plane_byte(shown_x & 3, at) != want;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 }  // namespace parts::vector
