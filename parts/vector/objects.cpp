@@ -262,6 +262,51 @@ std::vector<Vertex> ball_star(double reach, double twist, double lift) {
   return out;
 }
 
+// The faces of a shaded object take colours 1-13 so that faces sharing a colour (and so one
+// lit DAC entry, which the last visible of them decides) face nearly opposite ways and are
+// seldom seen together; where no colour is free of faces that could show at once, the colour
+// whose faces turn most nearly the same way is shared, so that the shading errs least.
+constexpr uint8_t FIRST_SHADED_COLOUR = 1;
+constexpr uint8_t LAST_SHADED_COLOUR = 13;
+constexpr double NEVER_TOGETHER = -0.5;  // cosine between outward normals of faces seldom seen together
+
+void assign_shading_colours(const VertexList& vl, FaceList& fl) {
+  std::vector<Dir> outward;
+  for (const Face& f : fl.faces) {
+    const Vertex& a = vl.vertices[f.corners[0]];
+    const Vertex& b = vl.vertices[f.corners[1]];
+    const Vertex& c = vl.vertices[f.corners[2]];
+    const Dir u{double(b.x - a.x), double(b.y - a.y), double(b.z - a.z)};
+    const Dir w{double(c.x - a.x), double(c.y - a.y), double(c.z - a.z)};
+    Dir n{-(u.y * w.z - u.z * w.y), -(u.z * w.x - u.x * w.z), -(u.x * w.y - u.y * w.x)};
+    const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    outward.push_back(Dir{n.x / len, n.y / len, n.z / len});
+  }
+  std::vector<std::vector<size_t>> members(LAST_SHADED_COLOUR + 1);
+  for (size_t f = 0; f < fl.faces.size(); ++f) {
+    int best = FIRST_SHADED_COLOUR;
+    double best_score = -1e9;
+    for (int colour = FIRST_SHADED_COLOUR; colour <= LAST_SHADED_COLOUR; ++colour) {
+      // Score: an empty colour or one whose faces all face away from this one is best (2, less
+      // a little per face sharing it); otherwise the closest agreement with every member.
+      bool together = false;
+      double least = 1;
+      for (size_t m : members[size_t(colour)]) {
+        const double d = outward[f].x * outward[m].x + outward[f].y * outward[m].y + outward[f].z * outward[m].z;
+        together = together || d > NEVER_TOGETHER;
+        least = std::min(least, d);
+      }
+      const double score = together ? least : 2 - 0.01 * double(members[size_t(colour)].size());
+      if (score > best_score) {
+        best_score = score;
+        best = colour;
+      }
+    }
+    members[size_t(best)].push_back(f);
+    fl.faces[f].colour = uint8_t(best);
+  }
+}
+
 }  // namespace
 
 ObjectSet build_objects() {
@@ -347,6 +392,9 @@ ObjectSet build_objects() {
   // 22: a square frustum; 23: a cube with corners at (+-60, +-60, +-60).
   revolved(22, 1, 4, {{52, -55}, {100, 55}}, PI / 4, by_band({7}, 8, 8));
   revolved(23, 1, 4, {{84.85, -60}, {84.85, 60}}, PI / 4, by_band({9}, 10, 10));
+  for (const VectorObject& o : set.table)
+    if (!o.is_ball && set.vertex_lists[size_t(o.vertex_list)].normals_flag)
+      assign_shading_colours(set.vertex_lists[size_t(o.vertex_list)], set.face_lists[size_t(o.second)]);
   // 9 is not used: it shows object 0.
   set.table[9] = set.table[0];
 

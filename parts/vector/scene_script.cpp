@@ -4,6 +4,8 @@
 
 #include <array>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "parts/vector/script.h"
 
@@ -33,18 +35,43 @@ Palette palette(Rgb background, std::initializer_list<Rgb> faces) {
   return p;
 }
 
-constexpr Rgb NIGHT{0, 0, 10};
-constexpr Rgb DEEP{2, 0, 8};
+// Every palette shares the background: DAC colour 0 is loaded only when the polygon mode is
+// entered, so a palette changed within a mode keeps the old background.
+constexpr Rgb NIGHT{0, 0, 8};
 
+// Unshaded objects: a face colour per hue.
 const Palette WARM = palette(NIGHT, {{63, 20, 10}, {63, 45, 0}, {50, 10, 40}, {63, 40, 20}, {60, 10, 10},
                                      {40, 30, 63}, {63, 55, 30}, {30, 20, 60}, {63, 30, 40}, {10, 50, 63},
                                      {50, 63, 20}, {63, 63, 63}, {20, 63, 40}});
-const Palette STEEL = palette(DEEP, {{40, 50, 63}, {63, 63, 63}, {20, 30, 50}, {30, 63, 63}, {20, 40, 63},
-                                     {50, 50, 60}, {63, 50, 20}, {40, 63, 30}, {63, 63, 40}, {30, 40, 63},
-                                     {63, 30, 30}, {63, 63, 50}, {63, 40, 0}});
 const Palette JEWEL = palette(NIGHT, {{63, 10, 30}, {30, 63, 20}, {20, 30, 63}, {63, 50, 0}, {50, 20, 63},
                                       {0, 50, 63}, {63, 63, 50}, {60, 30, 10}, {20, 63, 63}, {63, 20, 63},
                                       {40, 63, 0}, {63, 40, 40}, {20, 20, 63}});
+
+// Shaded objects: colours 1-13 run from one hue to a neighbouring one, and the light does the
+// rest (a face turned away from it shows half its colour).
+Palette gradient(Rgb first, Rgb last) {
+  std::vector<Rgb> faces;
+  constexpr int SHADED_COLOURS = 13;
+  for (int k = 0; k < SHADED_COLOURS; ++k) {
+    auto mix = [k](uint8_t a, uint8_t b) { return uint8_t(a + (int(b) - int(a)) * k / (SHADED_COLOURS - 1)); };
+    faces.push_back(Rgb{mix(first.r, last.r), mix(first.g, last.g), mix(first.b, last.b)});
+  }
+  Palette p = palette(NIGHT, {});
+  for (int k = 0; k < SHADED_COLOURS; ++k) {
+    p[size_t(3 * (k + 1))] = faces[size_t(k)].r;
+    p[size_t(3 * (k + 1) + 1)] = faces[size_t(k)].g;
+    p[size_t(3 * (k + 1) + 2)] = faces[size_t(k)].b;
+  }
+  return p;
+}
+
+const Palette ICE = gradient({20, 40, 63}, {45, 63, 63});
+const Palette ROSE = gradient({63, 10, 30}, {63, 42, 12});
+const Palette STEEL = gradient({42, 42, 52}, {63, 63, 63});
+const Palette EMERALD = gradient({0, 50, 22}, {32, 63, 50});
+const Palette GOLD = gradient({63, 32, 0}, {63, 63, 16});
+const Palette VIOLET = gradient({40, 12, 63}, {63, 32, 63});
+const Palette SPECTRUM = gradient({63, 8, 24}, {8, 40, 63});
 
 const std::string BLANK;
 
@@ -76,7 +103,7 @@ std::vector<uint8_t> build_scene_script() {
   s.spin(1, 2, 1).move_speed(4).move_to(720, 120).wait_move().frame();
 
   // 2. The double pyramid breathes into its flat twin and back, five times.
-  s.mode(MODE_POLYGONS).palette(WARM);
+  s.palette(WARM).mode(MODE_POLYGONS);
   enter_polygon(s, {0, false, false, 800, 220, 480, 2});
   s.angles(0, 0, 0).spin(1, 3, 0).morph_speed(4).caption("   A SHOW OF LINES, FACES AND LIGHT", "      BY THE LATTICE GUILD").morph_to(13)
       .wait_morph().frame();
@@ -88,7 +115,7 @@ std::vector<uint8_t> build_scene_script() {
   s.wait_move().frame();
 
   // 3. A hexagonal prism in the light; it backs away into the distance.
-  s.palette(STEEL);
+  s.palette(ICE);
   enter_polygon(s, {19, true, false, 800, 250, 480, 1});
   s.angles(0, 0, 0).spin(2, 1, 0).light_angles(16, 0, 0).caption("     FLAT FACES, LIT BY THE PALETTE", BLANK)
       .wait_move().frame();
@@ -106,7 +133,7 @@ std::vector<uint8_t> build_scene_script() {
   s.caption(BLANK, BLANK).move_speed(6).move_to(730, 120).wait_move().frame();
 
   // 6. The frustum drifts back to the left; 7. the cube follows under a circling light.
-  s.palette(JEWEL);
+  s.palette(ROSE);
   enter_polygon(s, {22, true, false, 1200, 700, 260, 1});
   s.angles(0, 0, 0).spin(1, 2, 0).wait_move().frame();
   enter_polygon(s, {23, true, true, 700, 730, 230, 1});
@@ -119,7 +146,7 @@ std::vector<uint8_t> build_scene_script() {
   s.wait(150).frame();
   s.spin(2, 1, 3).caption("  AND SHADED ONCE PER FRAME BY THE DAC", BLANK).wait(180).frame();
   s.caption(BLANK, BLANK).move_speed(6).move_to(800, 120).wait_move().frame();
-  s.palette(WARM);
+  s.palette(EMERALD);
   enter_polygon(s, {3, true, false, 800, 700, 480, 8});
   s.angles(0, 0, 0).spin(2, 2, 1).caption("        FIVE SIDES OF A GEM", BLANK).wait_move().frame();
   s.wait(150).frame();
@@ -140,46 +167,47 @@ std::vector<uint8_t> build_scene_script() {
   s.caption(BLANK, BLANK).move_to(780, 120).wait_move().frame();
 
   // 12. The ring under a circling light.
-  s.palette(WARM);
+  s.palette(GOLD);
   enter_polygon(s, {8, true, true, 700, 220, 480, 2});
   s.angles(0, 0, 0).spin(1, 2, 0).light_spin(1, 3, 0).wait_move().frame();
   s.spin(2, 1, 1).wait(480).frame();
   s.move_speed(8).move_to(780, 120).wait_move().frame();
 
   // 13. The vase.
-  s.palette(JEWEL);
+  s.palette(VIOLET);
   enter_polygon(s, {12, true, false, 800, 220, 480, 2});
   s.angles(0, 0, 0).spin(2, 1, 0).light_angles(240, 0, 0).caption("   THIRTY CORNERS AND TWENTY SIX FACES", BLANK)
       .wait_move().frame();
   s.spin(1, 3, 1).caption(BLANK, BLANK).wait(420).frame();
   s.move_speed(2).move_to(740, 120).wait_move().frame();
 
-  // 14-16. Three text pages, each followed by a ball picture.
+  // 14-16. Three text pages, each followed by a ball picture that turns to face the viewer as
+  // it crosses the middle of the screen (frame 64 of its 128).
   s.text_page(TEXT_EFFECT_FROM_MIDDLE,
               {"", " THE LATTICE GUILD", "", "  BRINGS YOU A FEW", " MINUTES OF TURNING", "  SHAPES, FLAT FACES",
                " AND BOUNCING BALLS", ""},
               420, TEXT_EFFECT_FROM_ENDS);
-  s.mode(MODE_BALLS).object(6).distance(800).centre(220, 120).angles(0, 0, 0).spin(0, 2, 0).move_speed(4)
+  s.mode(MODE_BALLS).object(6).distance(800).centre(220, 120).angles(0, 192, 0).spin(0, 1, 0).move_speed(4)
       .move_to(740, 120).wait_move().frame();
   s.text_page(TEXT_EFFECT_FORWARD,
               {"BALLS ARE DRAWN BY", "CODE THAT WAS BUILT", "AT THE START - ONE", "STORE PER PIXEL, NO",
                "TEST, NO LOOP.", "", "TWENTY PICTURES IN", "TEN RAMPS OF COLOUR", "FILL THE SCREEN."},
               600, TEXT_EFFECT_FROM_ENDS);
-  s.mode(MODE_BALLS).object(5).distance(800).centre(220, 120).angles(0, 0, 0).spin(2, 0, 0).move_speed(4)
+  s.mode(MODE_BALLS).object(5).distance(800).centre(220, 120).angles(192, 0, 0).spin(1, 0, 0).move_speed(4)
       .move_to(740, 120).wait_move().frame();
   s.text_page(TEXT_EFFECT_FROM_MIDDLE,
               {"EVERY FRAME WAITS", "FOR THE MUSIC - THE", "PLAYER COUNTS ITS", "SAMPLES AND WE TURN",
                "THE PAGE AT MOST", "35 TIMES A SECOND.", "", "(THE SOUND CARD IS", "THE CLOCK.)"},
               600, TEXT_EFFECT_FORWARD);
-  s.mode(MODE_BALLS).object(4).distance(800).centre(220, 120).angles(0, 0, 0).spin(0, 1, 1).move_speed(2)
+  s.mode(MODE_BALLS).object(4).distance(800).centre(220, 120).angles(0, 0, 0).spin(0, 0, 1).move_speed(2)
       .move_to(740, 120).wait_move().frame();
 
   // 17. A fourth page, then the octagonal barrel.
-  s.text_page(TEXT_EFFECT_FROM_MIDDLE,
+  s.palette(ICE).text_page(TEXT_EFFECT_FROM_MIDDLE,
               {"GREETINGS TO ALL", "WHO STILL COUNT", "CYCLES BY HAND -", "", "THE PIXEL PUSHERS", "ORBIT NINE",
                "HALF PAST MIDNIGHT", "THE TAPE LOOPERS", "AND YOU."},
               600, TEXT_EFFECT_FORWARD);
-  s.mode(MODE_POLYGONS).palette(STEEL);
+  s.mode(MODE_POLYGONS);
   enter_polygon(s, {1, true, false, 800, 220, 740, 1});
   s.angles(0, 0, 0).spin(2, 1, 1).light_angles(0, 0, 0).caption("      A BARREL OF TWENTY SIX FACES", BLANK)
       .wait(100).frame();
@@ -194,7 +222,7 @@ std::vector<uint8_t> build_scene_script() {
   }
 
   // 19. The icosahedron under a circling light.
-  s.mode(MODE_POLYGONS).palette(JEWEL);
+  s.palette(SPECTRUM).mode(MODE_POLYGONS);
   enter_polygon(s, {17, true, true, 700, 220, 480, 2});
   s.angles(0, 0, 0).spin(1, 2, 1).light_spin(2, 1, 0).wait_move().frame();
   s.spin(3, 2, 1).wait(480).frame();
