@@ -269,5 +269,35 @@ TEST(PresentationPart, CodesBeforeOneCharacterActTogetherInTextOrder) {
   EXPECT_EQ(t.glyph_pointer, FONT_COPY_ADDRESS + scroller_glyphs()['Z' - FIRST_TEXT_CODE]);
 }
 
+// The shipped text from start to end (about 25.6 minutes of virtual time): the pictures come
+// in the order the text gives, and the part ends in the frame that reads the end code.
+TEST(PresentationPart, TheShippedTextRunsToItsEndWithItsPictureSequence) {
+  PartRun part;
+  const pc::RunResult result = part.run(seconds(1600));
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, EXIT_CODE_OK);
+  EXPECT_EQ(part.reason, ExitReason::text_end);
+  EXPECT_TRUE(part.fade_volumes.empty());
+  EXPECT_EQ(part.exit_frame, 90640u);
+  // Each sequence start shows as a new (segment, sequence) with the routine at its first entry.
+  std::vector<std::pair<uint16_t, int>> starts;
+  for (size_t i = 1; i < part.frames.size(); ++i) {
+    const ScreenState& a = part.frames[i - 1].state;
+    const ScreenState& b = part.frames[i].state;
+    if (b.sequence >= 0 && (b.sequence != a.sequence || b.portrait_segment != a.portrait_segment || b.sequence_step < a.sequence_step))
+      starts.push_back({b.portrait_segment, b.sequence});
+  }
+  ASSERT_EQ(starts.size(), 14u);
+  // Frame f's paragraph: the portraits follow one another 1250 paragraphs apart.
+  const uint16_t title = starts.front().first;
+  auto frame_of = [&](uint16_t segment) { return 7 + (int(segment) - int(title)) / 1250; };
+  const std::vector<std::pair<int, int>> expected = {{7, 0}, {0, 1}, {2, 0}, {0, 2}, {0, 1}, {1, 0}, {3, 2},
+                                                     {0, 1}, {4, 0}, {6, 2}, {0, 1}, {5, 0}, {0, 1}, {7, 0}};
+  for (size_t i = 0; i < starts.size(); ++i) {
+    EXPECT_EQ(frame_of(starts[i].first), expected[i].first) << i;
+    EXPECT_EQ(starts[i].second, expected[i].second) << i;
+  }
+}
+
 }  // namespace
 }  // namespace parts::presentation
