@@ -34,7 +34,7 @@ struct FrameSeen {
 };
 
 struct PartRun {
-  PartRun() {
+  explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
     machine.vga.set_frame_interval(UINT32_MAX);
     bios_int8 = machine.cpu.vector(8);
   }
@@ -202,6 +202,25 @@ TEST(VectorPartEnd, EndInTheMiddleOfABatchFadesOverSixtyThreeRetracesIgnoringEsc
   }
   // The word store: the level, then 0 in the byte after master_volume.
   EXPECT_EQ(part.machine.mem.read8(part.workspace, music::workspace::MASTER_VOLUME + 1), 0);
+  EXPECT_TRUE(part.exit_seen);
+}
+
+TEST(VectorPartWithoutMusic, TheShowRunsPacedByTheRetraceAndEndsWithCodeZero) {
+  // A Sound Blaster chosen but absent: music_start fails (its DSP never becomes ready).
+  pc::MachineConfig config;
+  config.blaster_present = false;
+  PartRun part(config);
+  const pc::RunResult result = part.run(seconds(20), waiting_script(60));
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(part.workspace, 0) << "no workspace is kept after a failed start";
+  ASSERT_GE(part.frames.size(), 62u);
+  for (size_t i = 3; i < part.frames.size(); ++i) {
+    const double frame_ms = ms_of(part.frames[i].time - part.frames[i - 1].time);
+    EXPECT_GT(frame_ms, 33.0) << i;
+    EXPECT_LT(frame_ms, 34.0) << i;
+  }
+  EXPECT_EQ(part.fade_levels.size(), 63u) << "the closing fade still runs its 63 retraces";
   EXPECT_TRUE(part.exit_seen);
 }
 
