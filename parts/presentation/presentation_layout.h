@@ -4,13 +4,15 @@
 
 #include <cstdint>
 
+#include "parts/common/paletted_picture.h"
+
 namespace parts::presentation {
 
 // logo_picture: a PalettedPicture of 320 x 200 (768 palette bytes, then the pixels).
-constexpr int PALETTE_BYTES = 768;
+constexpr int PALETTE_BYTES = common::PICTURE_PALETTE_BYTES;
 constexpr int LOGO_WIDTH_PX = 320;
 constexpr int LOGO_HEIGHT_ROWS = 200;
-constexpr int LOGO_BYTES = PALETTE_BYTES + LOGO_WIDTH_PX * LOGO_HEIGHT_ROWS;  // 64768
+constexpr int LOGO_BYTES = int(common::paletted_picture_bytes(LOGO_WIDTH_PX, LOGO_HEIGHT_ROWS));  // 64768
 // Logo pixels: 0 transparent (the bars show), 4-31 the logo's own greys, 20h the window.
 constexpr uint8_t LOGO_TRANSPARENT = 0x00;
 constexpr uint8_t LOGO_FIRST_GREY = 0x04;
@@ -22,12 +24,13 @@ constexpr int GREY_LEVELS = 32;
 constexpr uint8_t FONT_FIRST_COLOUR = 0xF0;
 constexpr int FONT_COLOURS = 16;
 
-// scroller_font: a 768-byte palette (never loaded), then 60 glyphs of 32 x 16 pixels.
+// scroller_font: laid out like a PalettedPicture: a 768-byte palette (never loaded), then
+// 60 glyphs of 32 x 16 pixels, glyph after glyph.
 constexpr int GLYPH_COUNT = 60;
 constexpr int GLYPH_WIDTH_PX = 32;
 constexpr int GLYPH_HEIGHT_ROWS = 16;
 constexpr int GLYPH_PIXELS = GLYPH_WIDTH_PX * GLYPH_HEIGHT_ROWS;  // 512
-constexpr int FONT_BYTES = PALETTE_BYTES + GLYPH_COUNT * GLYPH_PIXELS;
+constexpr int FONT_BYTES = int(common::paletted_picture_bytes(GLYPH_WIDTH_PX, GLYPH_HEIGHT_ROWS * GLYPH_COUNT));
 constexpr int SPACE_GLYPH = 7;
 constexpr int BLANK_GLYPH = 56;
 constexpr int SPECIAL_GLYPH = 39;  // character code 99h

@@ -11,6 +11,7 @@
 #include "music/music.h"
 #include "parts/common/crtc.h"
 #include "parts/common/dac.h"
+#include "parts/common/paletted_picture.h"
 #include "parts/common/part_music.h"
 #include "parts/common/vga_ports.h"
 #include "parts/presentation/presentation_layout.h"
@@ -111,11 +112,8 @@ class PresentationPart : public pc::Program {
     cpu.in8(common::INPUT_STATUS_PORT);
     cpu.out8(common::ATTR_PORT, ATTR_MODE_INDEX);
     cpu.out8(common::ATTR_PORT, ATTR_MODE_WIDE);
-    // 17. The font's colours.
-    std::array<uint8_t, FONT_PALETTE_BYTES> font_colours{};
-    for (uint16_t i = 0; i < FONT_PALETTE_BYTES; ++i)
-      font_colours[i] = mem.read8(data.logo_segment, uint16_t(FONT_PALETTE_OFFSET + i));
-    common::load_dac(cpu, FONT_FIRST_COLOUR, font_colours.data(), font_colours.size());
+    // 17. The font's colours: entries F0h-FFh of the logo's palette.
+    common::load_picture_dac(cpu, screen.logo(), FONT_FIRST_COLOUR, FONT_PALETTE_OFFSET, FONT_PALETTE_BYTES);
 
     // 18. The frame loop.
     for (;;) {

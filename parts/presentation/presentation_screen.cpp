@@ -5,6 +5,7 @@
 #include "music/music.h"
 #include "parts/common/crtc.h"
 #include "parts/common/dac.h"
+#include "parts/common/paletted_picture.h"
 #include "parts/common/part_music.h"
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
@@ -247,9 +248,11 @@ void Screen::update_music_bars() {
 
 // --- portraits ----------------------------------------------------------------------------
 
-uint8_t Screen::logo_pixel(int x, int y) {
-  return cpu_.mem().read8(data_.logo_segment, uint16_t(PALETTE_BYTES + y * LOGO_WIDTH_PX + x));
+common::PalettedPicture Screen::logo() const {
+  return {data_.logo_segment, 0, uint16_t(LOGO_WIDTH_PX), uint16_t(LOGO_HEIGHT_ROWS)};
 }
+
+uint8_t Screen::logo_pixel(int x, int y) { return common::read_picture_pixel(cpu_.mem(), logo(), uint16_t(x), uint16_t(y)); }
 
 void Screen::scan_portrait_spans() {
   const uint16_t frame = data_.portrait_segments[1];

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "parts/common/paletted_picture.h"
 #include "pc/cpu.h"
 
 namespace parts::presentation {
@@ -138,6 +139,8 @@ class Screen {
   ScreenState& state() { return s_; }
   const ScreenState& state() const { return s_; }
   const ScreenData& data() const { return data_; }
+  // logo_picture as a PalettedPicture of 320 x 200.
+  common::PalettedPicture logo() const;
 
   // Display.
   void set_wide_planar_mode();

@@ -96,7 +96,9 @@ TEST(PresentationTables, WaveTableIsTheRuleWithTwoShippedExceptions) {
   EXPECT_EQ(rule[247], -36);
   EXPECT_EQ(t[247], -37);
   for (int k = 0; k < WAVE_ENTRIES; ++k)
-    if (k != 84 && k != 247) EXPECT_EQ(t[size_t(k)], rule[size_t(k)]) << k;
+    if (k != 84 && k != 247) {
+      EXPECT_EQ(t[size_t(k)], rule[size_t(k)]) << k;
+    }
 }
 
 TEST(PresentationTables, BarPositionsAndFadeSteps) {
@@ -111,7 +113,9 @@ TEST(PresentationTables, BarPositionsAndFadeSteps) {
   EXPECT_EQ(p[169], 18);
   for (int k = 0; k < BAR_POSITION_ENTRIES; ++k) {
     EXPECT_EQ(p[size_t(k)] % 3, 0);
-    if (k != 169) EXPECT_EQ(p[size_t(k)], rule[size_t(k)]) << k;
+    if (k != 169) {
+      EXPECT_EQ(p[size_t(k)], rule[size_t(k)]) << k;
+    }
   }
   // 64 steps from black end exactly at every level 0 to 62, and 64 back end at 0.
   for (int level = 0; level < 63; ++level) EXPECT_EQ((64 * FADE_STEPS[size_t(level)]) >> 8, level) << level;
@@ -151,7 +155,9 @@ TEST(PresentationArt, ShippedTextFontLogoAndFramesKeepTheirLayouts) {
       i += 2;
     } else if (c == SCROLL_BAR_SPEED || c == SCROLL_WAVE_X || c == SCROLL_WAVE_Y || c == SCROLL_BAR_MODE ||
                c == SCROLL_MIRROR) {
-      if (c == SCROLL_BAR_MODE) EXPECT_LE(scroll_text[i + 1], 1);
+      if (c == SCROLL_BAR_MODE) {
+        EXPECT_LE(scroll_text[i + 1], 1);
+      }
       ++i;
     } else {
       ASSERT_GE(c, FIRST_TEXT_CODE);
@@ -177,8 +183,12 @@ TEST(PresentationArt, ShippedTextFontLogoAndFramesKeepTheirLayouts) {
     for (int y = 0; y < GLYPH_HEIGHT_ROWS; ++y)
       for (int x = 0; x < GLYPH_WIDTH_PX; ++x) {
         const uint8_t c = scroller_font[PALETTE_BYTES + size_t(g) * GLYPH_PIXELS + size_t(y) * GLYPH_WIDTH_PX + size_t(x)];
-        if (y == 15 || x >= 30 || g == SPACE_GLYPH || g == BLANK_GLYPH) ASSERT_EQ(c, 0) << g << " " << x << "," << y;
-        if (c) ASSERT_TRUE(c >= 0xF0 && c <= 0xF7) << g;
+        if (y == 15 || x >= 30 || g == SPACE_GLYPH || g == BLANK_GLYPH) {
+          ASSERT_EQ(c, 0) << g << " " << x << "," << y;
+        }
+        if (c) {
+          ASSERT_TRUE(c >= 0xF0 && c <= 0xF7) << g;
+        }
       }
   // Logo: pixels 0, 4-31 or 20h; the window lies inside the silhouette; grey levels to 59.
   ASSERT_EQ(logo_picture_size, size_t(LOGO_BYTES));
@@ -186,7 +196,9 @@ TEST(PresentationArt, ShippedTextFontLogoAndFramesKeepTheirLayouts) {
     for (int x = 0; x < LOGO_WIDTH_PX; ++x) {
       const uint8_t c = logo_picture[PALETTE_BYTES + size_t(y) * LOGO_WIDTH_PX + size_t(x)];
       ASSERT_TRUE(c == 0 || (c >= 4 && c <= 31) || c == LOGO_WINDOW) << x << "," << y;
-      if (c == LOGO_WINDOW) ASSERT_TRUE(in_silhouette(x - PORTRAIT_LOGO_X, y - PORTRAIT_LOGO_Y)) << x << "," << y;
+      if (c == LOGO_WINDOW) {
+        ASSERT_TRUE(in_silhouette(x - PORTRAIT_LOGO_X, y - PORTRAIT_LOGO_Y)) << x << "," << y;
+      }
     }
   for (int i2 = 0; i2 < GREY_LEVELS; ++i2) EXPECT_LE(logo_picture[3 * i2], 59);
   // Frames: 0 outside the silhouette, greys inside; frames 0-6 fully opaque inside it.
@@ -195,8 +207,12 @@ TEST(PresentationArt, ShippedTextFontLogoAndFramesKeepTheirLayouts) {
     for (int r = 0; r < PORTRAIT_HEIGHT_ROWS; ++r)
       for (int x = 0; x < PORTRAIT_WIDTH_PX; ++x) {
         const uint8_t c = portrait_frames[size_t(f) * PORTRAIT_BYTES + size_t(r) * PORTRAIT_WIDTH_PX + size_t(x)];
-        if (!in_silhouette(x, r)) ASSERT_EQ(c, 0) << f << " " << x << "," << r;
-        else if (f != TITLE_PORTRAIT) ASSERT_GE(c, PORTRAIT_FIRST_GREY) << f << " " << x << "," << r;
+        if (!in_silhouette(x, r)) {
+          ASSERT_EQ(c, 0) << f << " " << x << "," << r;
+        }
+        else if (f != TITLE_PORTRAIT) {
+          ASSERT_GE(c, PORTRAIT_FIRST_GREY) << f << " " << x << "," << r;
+        }
       }
 }
 
@@ -371,8 +387,9 @@ TEST(PresentationScreen, RevealsCopyTheSpansIntoTheWindowAndLeaveTheLogoAround) 
   const int probe = 100;  // a column inside every silhouette row up to 93
   for (int r = 0; r < 93; ++r) {
     const int shown = r % 4 == 0 ? 0 : 2;
-    if (b.frame_pixel(0, r, probe) != b.frame_pixel(2, r, probe))
+    if (b.frame_pixel(0, r, probe) != b.frame_pixel(2, r, probe)) {
       EXPECT_EQ(b.window_pixel(r, probe), b.frame_pixel(shown, r, probe)) << r;
+    }
   }
   int calls = 18;
   while (b.screen.state().effect_routine != EffectRoutine::idle) {
@@ -420,8 +437,9 @@ TEST(PresentationScreen, ANewPictureDuringAnUploadRestartsIt) {
   for (int j = 0; j < sp.group_count; ++j)
     for (int p = 0; p < 4; ++p) {
       const int x = 4 * (sp.start_group + j) + p;
-      if (in_silhouette(x, 0))
+      if (in_silhouette(x, 0)) {
         EXPECT_EQ(b.machine.vga.plane_byte(p, uint16_t(PACKED_PORTRAIT_ADDRESS + j)), b.frame_pixel(5, 0, x)) << j;
+      }
     }
 }
 
