@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "embedded/end_module.h"
 #include "embedded/end_page_font.h"
 #include "embedded/end_page_text.h"
 #include "music/music.h"
@@ -13,9 +14,6 @@
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
 #include "parts/end/end_video.h"
-#if defined(END_MODULE_EMBEDDED)
-#include "embedded/end_module.h"
-#endif
 
 namespace parts::end {
 
@@ -53,26 +51,7 @@ std::vector<uint8_t> bytes_of(const unsigned char* data, std::size_t size) {
   return std::vector<uint8_t>(data, data + size);
 }
 
-#if defined(END_MODULE_EMBEDDED)
 std::vector<uint8_t> own_module() { return bytes_of(end_module, end_module_size); }
-#else
-// Without the part's own module in this build: a valid module of one silent pattern ("M.K.",
-// 31 empty samples, song length 1), so that the part runs the same way, only without sound.
-std::vector<uint8_t> silent_module() {
-  constexpr size_t SONG_LENGTH_OFFSET = 950;
-  constexpr size_t SIGNATURE_OFFSET = 1080;
-  constexpr size_t PATTERN_BYTES = 1024;
-  std::vector<uint8_t> m(SIGNATURE_OFFSET + 4 + PATTERN_BYTES, 0);
-  m[SONG_LENGTH_OFFSET] = 1;
-  m[SIGNATURE_OFFSET] = 'M';
-  m[SIGNATURE_OFFSET + 1] = '.';
-  m[SIGNATURE_OFFSET + 2] = 'K';
-  m[SIGNATURE_OFFSET + 3] = '.';
-  return m;
-}
-
-std::vector<uint8_t> own_module() { return silent_module(); }
-#endif
 
 class EndPart : public pc::Program {
  public:
