@@ -291,6 +291,8 @@ std::vector<uint8_t> draw_member(const Member& shape) {
         if (m.beard && dy > 0.35 && !(std::fabs(mx) < 1.0 && std::fabs(r - (cy + m.head_h * 0.52)) < 1.5))
           level = 0.18 + 0.08 * std::sin(x * 1.7 + r * 0.9);
       }
+      // Ears, half hidden behind the cheeks.
+      if (d2 >= 1.0 && std::fabs(dy) < 0.2 && std::fabs(dx) < 1.12) level = m.skin * 0.8 - 0.1 * std::fabs(dy);
       // Hair.
       const double top = cy - m.head_h * 0.45;
       switch (m.hair) {
@@ -304,13 +306,14 @@ std::vector<uint8_t> draw_member(const Member& shape) {
         case 2:  // bald: a shine on the crown
           if (d2 < 1.0 && dy < -0.55 && std::fabs(dx + 0.25) < 0.18) level = 0.97;
           break;
-        case 3:  // spiky: triangles above the head
-          if (r < top && r > cy - m.head_h * 1.35) {
-            const double phase = std::fmod(std::fabs(x - cx) + 200.0, 9.0) / 9.0;
-            const double spike_top = cy - m.head_h * (1.0 + 0.3 * (1.0 - std::fabs(phase - 0.5) * 2.0));
-            if (std::fabs(dx) < 1.0 && r > spike_top) level = 0.12;
-          }
+        case 3: {  // spiky: a crown of points round the top of the head
+          const double d = std::sqrt(d2);
+          const double angle = std::atan2(dy, dx);
+          const double phase = std::fmod(angle * 9.0 / 3.14159265 + 20.0, 2.0);
+          const double reach = 1.05 + 0.32 * (1.0 - std::fabs(phase - 1.0));
+          if (dy < -0.25 && d < reach && (d > 0.97 || r < top)) level = 0.10 + 0.08 * (reach - d);
           break;
+        }
         case 4:  // a cap with a peak
           if (d2 < 1.15 && r < top + 2) level = 0.55 + 0.2 * dx;
           if (r >= top && r < top + 4 && x > cx - m.head_w && x < cx + m.head_w * 1.6) level = 0.35;
