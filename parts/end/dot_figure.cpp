@@ -17,6 +17,8 @@ constexpr uint16_t X_PHASE_STEP = 1;
 constexpr uint16_t Y_PHASE_STEP = 2;
 constexpr int DEPTH_TO_SIZE_SHIFT = 5;  // eight sizes of 32 depth steps each
 constexpr int FADE_SHIFT = 6;           // the fade is in 64ths
+constexpr int PERSPECTIVE_SHIFT = 8;    // the perspective scales are in 256ths
+constexpr uint8_t LOW_BYTE = 0xFF;
 constexpr size_t SPRITE_BYTES_PER_SIZE = DOT_SHIFTS * DOT_ROWS * 2;
 }  // namespace
 
@@ -104,7 +106,7 @@ void DotFigure::draw_dot(int j, int s, uint16_t address) {
     const uint16_t bits = sprite_row(j, s, rows.first + i);
     const uint16_t at = uint16_t(address + ROW_BYTES * i);
     video_write(cpu_, at, uint8_t(video_read(cpu_, at) | (bits >> 8)));
-    video_write(cpu_, uint16_t(at + 1), uint8_t(video_read(cpu_, uint16_t(at + 1)) | (bits & 0xFF)));
+    video_write(cpu_, uint16_t(at + 1), uint8_t(video_read(cpu_, uint16_t(at + 1)) | (bits & LOW_BYTE)));
   }
 }
 
@@ -127,10 +129,10 @@ void DotFigure::draw_dot_figure(uint16_t draw_page_offset, int page, uint16_t wi
   for (uint16_t t = 0; t != loop_end_; t = uint16_t(t + loop_step_)) {
     const uint16_t depth = entry_at(cosine_z(), uint16_t(t * fz + a));
     const int16_t dy =
-        int16_t(int16_t((int16_t(entry_at(cosine_y(), uint16_t(t * fy + b))) - TABLE_CENTRE) * perspective_y_[depth]) >> 8);
+        int16_t(int16_t((int16_t(entry_at(cosine_y(), uint16_t(t * fy + b))) - TABLE_CENTRE) * perspective_y_[depth]) >> PERSPECTIVE_SHIFT);
     const uint16_t row = uint16_t(y_base + dy);
     const int16_t dx =
-        int16_t(int16_t((int16_t(entry_at(sine_x(), uint16_t(t * fx + c))) - TABLE_CENTRE) * perspective_x_[depth]) >> 8);
+        int16_t(int16_t((int16_t(entry_at(sine_x(), uint16_t(t * fx + c))) - TABLE_CENTRE) * perspective_x_[depth]) >> PERSPECTIVE_SHIFT);
     const uint16_t column = uint16_t(x_base + dx);
     const uint16_t address = uint16_t(row * ROW_BYTES + (column >> 3) + address_base);
     list[erase++] = address;

@@ -8,6 +8,7 @@ namespace parts::end {
 namespace {
 constexpr uint16_t LINE_END_COLUMN = 34;  // a line is complete once its column reaches 34
 constexpr uint16_t PAGE_END_LINE = PAGE_BUFFER_ROWS;
+constexpr uint16_t DISPLAY_PAGES = 2;
 
 }  // namespace
 
@@ -70,7 +71,7 @@ void TextPages::count_down_page() {
 void TextPages::copy_buffer_row(uint16_t k) {
   const uint16_t from = uint16_t(PAGE_BUFFER_OFFSET + k * PAGE_BUFFER_ROW_BYTES);
   const uint16_t to = uint16_t((TEXT_BOX_ROW + k) * TEXT_ROW_BYTES + TEXT_BOX_BYTE);
-  for (uint16_t page = 0; page < 2; ++page)
+  for (uint16_t page = 0; page < DISPLAY_PAGES; ++page)
     for (uint16_t i = 0; i < PAGE_BUFFER_ROW_BYTES; ++i) {
       // The read loads the four latches; the write in write mode 1 stores them, so one read
       // and one write move all three text planes (plane 3 is kept out by the map mask).
