@@ -12,10 +12,12 @@
 
 #include "embedded/logo_picture.h"
 #include "embedded/portrait_frames.h"
+#include "embedded/presentation_module.h"
 #include "embedded/scroll_text.h"
 #include "embedded/scroller_font.h"
 #include "music/music.h"
 #include "parts/presentation/presentation_layout.h"
+#include "parts/presentation/presentation_part.h"
 #include "parts/presentation/presentation_screen.h"
 #include "parts/presentation/presentation_tables.h"
 #include "pc/machine.h"
@@ -214,6 +216,16 @@ TEST(PresentationArt, ShippedTextFontLogoAndFramesKeepTheirLayouts) {
           ASSERT_GE(c, PORTRAIT_FIRST_GREY) << f << " " << x << "," << r;
         }
       }
+}
+
+TEST(PresentationArt, TheImageFitsTheBlockThePartKeeps) {
+  auto paragraphs = [](size_t bytes) { return (bytes + 15) / 16; };
+  const size_t psp = 16;
+  const size_t image = paragraphs(SCROLL_TEXT_OFFSET + scroll_text_size) + paragraphs(presentation_module_size) +
+                       paragraphs(logo_picture_size) + paragraphs(scroller_font_size) +
+                       PORTRAIT_COUNT * paragraphs(PORTRAIT_BYTES);
+  EXPECT_LE(psp + image, PRESENTATION_BLOCK_PARAGRAPHS);
+  EXPECT_EQ(PORTRAIT_BYTES % 16, 0) << "each frame starts a paragraph of its own";
 }
 
 TEST(PresentationScreen, SwingStopRequests) {
