@@ -1,4 +1,5 @@
-// The shipped scene script of the VECTOR PART (21 scenes, four text pages, the closing fade).
+// The shipped scene script of the VECTOR PART (21 scenes, four text pages, the closing fade),
+// assembled from parts/vector/data/scene_script.txt. Throws ScriptTextError on a fault in it.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 
 #include "parts/vector/objects.h"
 #include "parts/vector/script.h"
+#include "parts/vector/script_text.h"
 #include "parts/vector/transform.h"
 #include "pc/machine.h"
 
@@ -263,6 +264,59 @@ TEST(ScriptChecker, RefusesWhatWouldCrashOrHangTheInterpreter) {
   ScriptBuilder s;
   s.caption("lower case", "").frame().end();
   EXPECT_NE(check_script(s.bytes(), objects).find("caption character"), std::string::npos);
+}
+
+TEST(ScriptText, AssemblesOpsPalettesCaptionsAndPagesAsTheBuilderDoes) {
+  const std::string text =
+      "# a comment\n"
+      "gradient G background 0,0,8 from 0,0,0 to 60,60,12\n"
+      "palette G ; mode polygons ; object 3 ; spin 1 -2 255 ; frame\n"
+      "caption \"TWO LINES\" \"\" # after a comment\n"
+      "page reveal forward hide from_ends wait 12\n"
+      "  \"AB\"\n"
+      "endpage\n"
+      "mode balls ; object 4 ; wait_move ; frame\n"
+      "end\n";
+  std::array<uint8_t, PALETTE_BYTES> g{};
+  g[2] = 8;
+  for (int k = 0; k < 13; ++k) {
+    g[size_t(3 * (k + 1))] = uint8_t(60 * k / 12);
+    g[size_t(3 * (k + 1) + 1)] = uint8_t(60 * k / 12);
+    g[size_t(3 * (k + 1) + 2)] = uint8_t(12 * k / 12);
+  }
+  g[42] = 40, g[43] = 40, g[44] = 48, g[45] = 63, g[46] = 63, g[47] = 0;
+  ScriptBuilder b;
+  b.palette(g).mode(MODE_POLYGONS).object(3).spin(1, -2, 255).frame();
+  b.caption("TWO LINES", "");
+  b.text_page(TEXT_EFFECT_FORWARD, {"AB"}, 12, TEXT_EFFECT_FROM_ENDS);
+  b.mode(MODE_BALLS).object(4).wait_move().frame().end();
+  EXPECT_EQ(assemble_script(text), b.bytes());
+}
+
+TEST(ScriptText, FaultsNameTheirLine) {
+  struct Case {
+    std::string text, what;
+  };
+  const std::vector<Case> cases = {
+      {"wait 1 ; frame\nspin 1 2\nend\n", "line 2: `spin` takes 3 arguments"},
+      {"object 25\nend\n", "line 1: 25 is outside 0 to 24"},
+      {"palette NOPE\nend\n", "no palette named NOPE"},
+      {"frobnicate\nend\n", "unknown op `frobnicate`"},
+      {"wait 1 ; frame\n", "has no `end`"},
+      {"page reveal forward hide none wait 5\n\"lower\"\nendpage\nend\n", "line 2: 'l' is not a character"},
+      {"page reveal sideways hide none wait 5\n", "not a text page effect"},
+      {"caption \"UNCLOSED\nend\n", "closing quote"},
+      {"wait x\nend\n", "'x' is not a number"},
+      {"end\nwait 1\n", "ops after `end`"},
+  };
+  for (const Case& c : cases) {
+    try {
+      assemble_script(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const ScriptTextError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "parts/vector/objects.h"
 #include "parts/vector/scene_script.h"
 #include "parts/vector/script.h"
+#include "parts/vector/script_text.h"
 #include "parts/vector/transform.h"
 
 #if __has_include("parts/vector/polygon_mode.h")
@@ -95,7 +96,13 @@ struct RendererSet {
 class VectorPart : public pc::Program {
  public:
   explicit VectorPart(VectorPartOptions options) : options_(std::move(options)) {
-    if (options_.script.empty()) options_.script = build_scene_script();
+    if (!options_.script.empty()) return;
+    try {
+      options_.script = build_scene_script();
+    } catch (const ScriptTextError&) {
+      // Left empty: the checker refuses it at start-up, with the part's message.
+      options_.script.clear();
+    }
   }
 
   std::vector<pc::ImagePiece> image() const override {
