@@ -60,7 +60,7 @@ const std::array<int16_t, 256>& cos_table() {
 
 Vec3 rotate_point(const Vec3& p, const std::array<int16_t, 3>& angles) { return Rotation(angles).apply(p); }
 
-void rotate_points(const std::vector<Vec3>& source, const std::array<int16_t, 3>& angles, Vec3* destination) {
+void rotate_points(std::span<const Vec3> source, const std::array<int16_t, 3>& angles, Vec3* destination) {
   const Rotation r(angles);  // the sines and cosines once per call
   for (size_t i = 0; i < source.size(); ++i) destination[i] = r.apply(source[i]);
 }
@@ -160,7 +160,7 @@ void Transform::transform_polygon_object(VectorContext& ctx) {
   const FaceList& faces = objects_.faces_of(ctx.shown_object);
   if (ctx.shading_on) {
     std::array<Vec3, LIGHT_POINTS.size()> light{};
-    rotate_points(std::vector<Vec3>(LIGHT_POINTS.begin(), LIGHT_POINTS.end()), ctx.light_angles, light.data());
+    rotate_points(LIGHT_POINTS, ctx.light_angles, light.data());
     ctx.light_vector = light[0];
     rotate_points(faces.normals, ctx.object_angles, ctx.rotated_normals.data());
   }

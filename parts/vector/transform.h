@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "parts/vector/objects.h"
@@ -20,13 +21,9 @@ namespace parts::vector {
 // COS_TABLE[i] = trunc(256 cos(2 pi i / 256) + 0.5), except entry 219 (158, one above).
 const std::array<int16_t, 256>& cos_table();
 
-struct Angles {
-  int16_t about_x = 0, about_y = 0, about_z = 0;
-};
-
 // Rotation about z, then y, then x, without projection.
 Vec3 rotate_point(const Vec3& p, const std::array<int16_t, 3>& angles);
-void rotate_points(const std::vector<Vec3>& source, const std::array<int16_t, 3>& angles, Vec3* destination);
+void rotate_points(std::span<const Vec3> source, const std::array<int16_t, 3>& angles, Vec3* destination);
 
 // Rotation by object_angles and projection with view_distance, centre_x and centre_y.
 void rotate_and_project(const VectorContext& ctx, const std::vector<Vertex>& source, ProjectedVertex* destination);
