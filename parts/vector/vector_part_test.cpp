@@ -3,6 +3,7 @@
 // script and the exit, and the shipped show run from its first op to its exit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct FrameSeen {
   int16_t centre_x;
   std::array<int16_t, 3> object_angles;
   uint16_t frame_samples;
+  int red_balls;  // colour words 2 (sprite 1) among the first 91
 };
 
 struct PartRun {
@@ -56,7 +58,8 @@ struct PartRun {
     options.observer.on_frame = [this](const VectorContext& ctx) {
       workspace = ctx.workspace_segment;
       frames.push_back({machine.clock.now(), ctx.script_pc, ctx.display_mode, ctx.view_distance, ctx.centre_x,
-                        ctx.object_angles, ctx.frame_samples});
+                        ctx.object_angles, ctx.frame_samples,
+                        int(std::count(ctx.ball_colour_words.begin(), ctx.ball_colour_words.begin() + 91, 2))});
     };
     options.observer.on_fade_step = [this](uint8_t level) {
       fade_levels.push_back(level);
@@ -203,6 +206,48 @@ TEST(VectorPartEnd, EndInTheMiddleOfABatchFadesOverSixtyThreeRetracesIgnoringEsc
   // The word store: the level, then 0 in the byte after master_volume.
   EXPECT_EQ(part.machine.mem.read8(part.workspace, music::workspace::MASTER_VOLUME + 1), 0);
   EXPECT_TRUE(part.exit_seen);
+}
+
+TEST(VectorPartStartUp, BlockCommandRateAndVolumeThenTheScriptSetsTheMode) {
+  struct Case {
+    uint8_t device, quality;
+    uint16_t rate_hz;
+  };
+  for (const Case& c : {Case{music::DEVICE_SPEAKER, 5, 14000}, Case{music::DEVICE_LPT_DAC, 1, 8000},
+                        Case{music::DEVICE_SOUND_BLASTER, 3, 10000}}) {
+    PartRun part;
+    const pc::RunResult result = part.run(ms(300), waiting_script(100), c.quality, c.device);
+    ASSERT_FALSE(result.exited);
+    pc::Memory& mem = part.machine.mem;
+    // The part's own block, shrunk to the paragraphs it keeps.
+    bool own_block = false;
+    for (const pc::Dos::Block& b : part.machine.dos.blocks())
+      own_block = own_block || (b.owner == b.segment && b.paragraphs == VECTOR_BLOCK_PARAGRAPHS);
+    EXPECT_TRUE(own_block);
+    const pc::FarPtr service = mem.read_far(music::loader_link::SEGMENT, music::loader_link::SERVICE);
+    EXPECT_EQ(mem.read8(service.segment, loader::SERVICE_LAST_COMMAND), VECTOR_LOADER_COMMAND);
+    ASSERT_NE(part.workspace, 0);
+    EXPECT_EQ(mem.read16(part.workspace, music::workspace::PARAMS + music::player_params::RATE), c.rate_hz);
+    EXPECT_EQ(mem.read8(part.workspace, music::workspace::MASTER_VOLUME), 0xFF);
+    EXPECT_EQ(part.frames.front().display_mode, MODE_POLYGONS) << "the start-up value";
+    EXPECT_EQ(part.frames.front().view_distance, 16000);
+    EXPECT_EQ(part.frames.front().centre_x, 480);
+  }
+}
+
+TEST(VectorPartFrame, BallModesTwoAndThreeDifferOnlyInTheCobScrollFeedingTheGrid) {
+  // The cob text begins with spaces: its first set pixel reaches the grid after some 150 frames.
+  for (uint16_t mode : {MODE_BALLS, MODE_COB_SCROLL}) {
+    ScriptBuilder s;
+    s.mode(mode).object(7).distance(800).centre(480, 120).frame().wait(400).frame().end();
+    PartRun part;
+    part.run(seconds(12), s.bytes());
+    ASSERT_GT(part.frames.size(), 300u);
+    int most_red = 0;
+    for (const FrameSeen& f : part.frames) most_red = std::max(most_red, f.red_balls);
+    if (mode == MODE_BALLS) EXPECT_EQ(most_red, 0);
+    else EXPECT_GT(most_red, 0);
+  }
 }
 
 TEST(VectorPartWithoutMusic, TheShowRunsPacedByTheRetraceAndEndsWithCodeZero) {
