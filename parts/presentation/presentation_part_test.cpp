@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "loader/loader.h"
+#include "pc/vga/dac.h"
 #include "music/music.h"
 #include "parts/presentation/presentation_part.h"
 #include "parts/presentation/presentation_tables.h"
@@ -297,6 +298,59 @@ TEST(PresentationPart, TheShippedTextRunsToItsEndWithItsPictureSequence) {
     EXPECT_EQ(frame_of(starts[i].first), expected[i].first) << i;
     EXPECT_EQ(starts[i].second, expected[i].second) << i;
   }
+}
+
+// A drawn frame while the x swing pans the upper area: the split area from the scan line after
+// the line compare (424) shows video-memory rows 0 to 27 from address 0, unpanned. The frame is kept with the video
+// memory and the colours as they stand when its last line is drawn (the part is then waiting
+// for the retrace, so they are what the frame showed).
+class SplitProbe : public pc::FrameSink {
+ public:
+  explicit SplitProbe(PartRun& part) : part_(part) {}
+  void on_frame(const pc::Frame& frame) override {
+    // Letters in, the x swing running and panning by a pixel count that is not the rest's.
+    if (kept.width || part_.frames.size() < 100 || part_.frames.back().state.pel_pan == INITIAL_PEL_PAN) return;
+    kept = frame;
+    pel_pan = part_.machine.vga.registers().attr.reg[0x13];
+    for (int p = 0; p < 4; ++p)
+      for (uint16_t a = 0; a < 28 * ROW_BYTES; ++a) planes[size_t(p)][a] = part_.machine.vga.plane_byte(p, a);
+    for (int c = 0; c < 256; ++c) rgb[size_t(c)] = pc::vga::Dac::rgb(part_.machine.vga.registers().dac.color[size_t(c)]);
+  }
+  pc::Frame kept;
+  uint8_t pel_pan = 0;
+  std::array<std::array<uint8_t, 28 * ROW_BYTES>, 4> planes{};
+  std::array<uint32_t, 256> rgb{};
+
+ private:
+  PartRun& part_;
+};
+
+TEST(PresentationPart, TheSplitAreaShowsTheScrollerUnpannedWhileTheLogoSwings) {
+  PartRun part;
+  part.machine.vga.set_frame_interval(1);
+  SplitProbe probe(part);
+  part.machine.set_frame_sink(&probe);
+  part.run(seconds(5));
+  const pc::Frame& f = probe.kept;
+  ASSERT_GT(f.width, 0);
+  EXPECT_NE(probe.pel_pan, 6) << "the x swing is away from its rest";
+  const int lines_per_row = f.height / 240;
+  const int dots_per_pixel = f.width / 320;
+  ASSERT_GE(lines_per_row, 1);
+  ASSERT_GE(dots_per_pixel, 1);
+  int lit = 0;
+  for (int row = 0; row < 28; ++row)
+    for (int x = 0; x < 320; ++x) {
+      const uint8_t colour = probe.planes[size_t(x & 3)][size_t(row * ROW_BYTES + x / 4)];
+      lit += colour != 0;
+      // The split begins on the scan line after the line compare (2 x 212), and each row is
+      // scanned twice from there.
+      for (int line = 0; line < lines_per_row; ++line) {
+        const int y = SPLIT_ROW * lines_per_row + 1 + row * lines_per_row + line;
+        if (y < f.height) ASSERT_EQ(f.at(x * dots_per_pixel, y), probe.rgb[colour]) << x << "," << row;
+      }
+    }
+  EXPECT_GT(lit, 0) << "the scroller's letters are on the screen";
 }
 
 }  // namespace
