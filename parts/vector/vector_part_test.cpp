@@ -250,6 +250,17 @@ TEST(VectorPartFrame, BallModesTwoAndThreeDifferOnlyInTheCobScrollFeedingTheGrid
   }
 }
 
+TEST(VectorPartStartUp, ScriptDataThatBreaksTheLimitsEndsThePartAtOnceWithCodeZero) {
+  ScriptBuilder s;
+  s.mode(MODE_POLYGONS).object(4).frame().end();  // a ball object in the polygon mode
+  PartRun part;
+  const pc::RunResult result = part.run(seconds(2), s.bytes());
+  ASSERT_TRUE(result.exited);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(part.frames.empty());
+  EXPECT_FALSE(part.exit_seen) << "no music was started, so there is nothing to stop";
+}
+
 TEST(VectorPartWithoutMusic, TheShowRunsPacedByTheRetraceAndEndsWithCodeZero) {
   // A Sound Blaster chosen but absent: music_start fails (its DSP never becomes ready).
   pc::MachineConfig config;
