@@ -187,7 +187,9 @@ class VectorContext {
   pc::Cpu& cpu;
 
   // --- Frame (the part's frame loop) ---
-  uint16_t workspace_segment = 0;  // 0 when the music did not start
+  // 0 when the music did not start: nothing then advances the pacing counter, frame_pacing
+  // waits two refreshes instead, and the fades write no volume.
+  uint16_t workspace_segment = 0;
   uint16_t frame_samples = 0;      // rate / 35
   uint8_t fade_volume = 0;
   uint8_t display_mode = MODE_POLYGONS;
@@ -212,7 +214,9 @@ class VectorContext {
   // --- Transform ---
   uint16_t view_distance = 16000;
   int16_t centre_x = 480, centre_y = 120;
-  int shown_object = 0;           // OBJECT_TABLE entry whose vertex list and faces are shown
+  // The OBJECT_TABLE entry of the last OP_OBJECT: its face list (or ball colours) is shown.
+  // shown_vertex_list starts as its vertex list and becomes the target at a morph's end.
+  int shown_object = 0;
   const std::vector<Vertex>* shown_vertex_list = nullptr;
   uint16_t morph_t = 0;
   const std::vector<Vertex>* morph_target = nullptr;
