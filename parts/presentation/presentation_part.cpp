@@ -65,6 +65,8 @@ class PresentationPart : public pc::Program {
     return pieces;
   }
 
+  // presentation_main: start-up, then the frame loop, which ends only through
+  // presentation_exit (or, when the music cannot start, through the failure exit).
   void main(pc::ProgramContext& context) override {
     pc::Cpu& cpu = context.cpu;
     pc::Memory& mem = cpu.mem();

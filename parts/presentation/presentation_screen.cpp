@@ -335,10 +335,10 @@ void Screen::run_effect_routine() {
       reveal_portrait_interlaced();
       break;
     case EffectRoutine::fade_in:
-      fade_greys(true);
+      fade_greys_in();
       break;
     case EffectRoutine::fade_out:
-      fade_greys(false);
+      fade_greys_out();
       break;
   }
 }

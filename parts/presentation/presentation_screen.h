@@ -86,7 +86,7 @@ struct ScreenData {
   uint16_t scroll_text_offset = 0;
   uint16_t logo_segment = 0;        // logo_picture
   uint16_t font_segment = 0;        // scroller_font
-  std::array<uint16_t, 8> portrait_segments{};  // `PORTRAIT_TABLE`
+  std::array<uint16_t, 8> portrait_segments{};  // `PORTRAIT_TABLE`: frames 0-6, the title 7
 };
 
 // Every variable of the part, with its value at program start.
@@ -172,7 +172,8 @@ class Screen {
   void upload_portrait();
   void reveal_portrait();
   void reveal_portrait_interlaced();
-  void fade_greys(bool in);
+  void fade_greys_in() { fade_greys(true); }
+  void fade_greys_out() { fade_greys(false); }
 
   // Register helpers.
   void write_seq(uint8_t index, uint8_t value);
@@ -200,6 +201,8 @@ class Screen {
   uint8_t logo_pixel(int x, int y);
   void copy_bar(int bar, int offset);
   void apply_code(uint8_t code, uint8_t a, uint8_t b);
+  // The 32 greys one step towards (in) or away from the logo's levels.
+  void fade_greys(bool in);
 
   pc::Cpu& cpu_;
   ScreenData data_;
