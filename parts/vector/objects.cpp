@@ -14,6 +14,8 @@ constexpr double PI = 3.14159265358979323846;
 constexpr int MAX_RADIUS = 127;
 constexpr int MORPH_REACH = 128;
 constexpr int MIN_CORNERS = 3;
+constexpr size_t FACE_RECORD_FIXED_BYTES = 7;   // 4n + 7 bytes per face record
+constexpr size_t FACE_RECORD_AREA_BYTES = 1538;
 
 struct Dir {
   double x = 0, y = 0, z = 0;
@@ -462,12 +464,24 @@ std::string check_objects(const ObjectSet& set) {
     }
     const FaceList& fl = set.faces_of(o);
     if (fl.faces.size() > size_t(MAX_FACES)) return fault(o, "more than 128 faces");
+    size_t record_bytes = 0;
+    for (const Face& f : fl.faces) record_bytes += 4 * f.corners.size() + FACE_RECORD_FIXED_BYTES;
+    if (record_bytes > FACE_RECORD_AREA_BYTES) return fault(o, "face records beyond their 1538 bytes");
     for (const Face& f : fl.faces) {
       if (f.corners.size() < size_t(MIN_CORNERS) || f.corners.size() > size_t(MAX_FACE_CORNERS))
         return fault(o, "a face with fewer than 3 or more than 8 corners");
       for (uint8_t k : f.corners)
         if (k >= vl.vertices.size()) return fault(o, "a corner index beyond the vertex list");
       if (f.colour >= FACE_PALETTE_COLOURS) return fault(o, "a face colour above 15");
+      if (vl.normals_flag) {
+        // The normal divides by the length of the first corners' cross product: not 0.
+        const Vertex& a = vl.vertices[f.corners[0]];
+        const Vertex& b = vl.vertices[f.corners[1]];
+        const Vertex& c = vl.vertices[f.corners[2]];
+        const long ux = a.x - b.x, uy = a.y - b.y, uz = a.z - b.z, vx = a.x - c.x, vy = a.y - c.y, vz = a.z - c.z;
+        if (uy * vz - uz * vy == 0 && uz * vx - ux * vz == 0 && ux * vy - uy * vx == 0)
+          return fault(o, "a face whose first three corners lie on one line");
+      }
     }
   }
   // Morph pairs of the shipped script.

@@ -61,8 +61,9 @@ struct ObjectSet {
 ObjectSet build_objects();
 
 // Checks the limits the transform relies on: vertex counts 1-256, radii at most 127, faces at
-// most 128 of 3 to 8 corners with indices below the vertex count, ball sprites 0-19, morph
-// targets of the same vertex count within 128 per coordinate. Returns an empty string when all
+// most 128 of 3 to 8 corners with indices below the vertex count and records within 1538 bytes,
+// faces of shaded objects whose first three corners span a plane, ball sprites 0-19, the
+// script's morph targets of the same vertex count within 128 per coordinate. Returns an empty string when all
 // hold, else what is wrong.
 std::string check_objects(const ObjectSet& objects);
 
