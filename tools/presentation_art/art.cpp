@@ -1,0 +1,518 @@
+// The PRESENTATION artwork: drawing and the scroll text compiler (presentation_art.h).
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "parts/presentation/presentation_layout.h"
+#include "tools/fonts/font_source.h"
+#include "tools/presentation_art/presentation_art.h"
+
+namespace pp = parts::presentation;
+
+namespace presentation_art {
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+// The grey levels of logo palette entries 0 to 31: where the portraits' greys fade to.
+constexpr uint8_t GREY_LEVEL[pp::GREY_LEVELS] = {0,  2,  4,  6,  8,  9,  11, 13, 15, 17, 19,
+                                                 21, 23, 25, 26, 28, 30, 32, 34, 36, 38, 40,
+                                                 42, 44, 45, 47, 49, 51, 53, 55, 57, 59};
+
+// Font colours F0h-F7h: from pale gold at the top of a glyph through orange to deep red;
+// F8h-FFh a darker copy (unused by the shipped glyphs).
+constexpr Rgb FONT_COLOURS[8] = {{63, 60, 40}, {63, 56, 24}, {63, 50, 12}, {63, 42, 6},
+                                 {62, 33, 4},  {58, 24, 4},  {50, 16, 6},  {40, 10, 8}};
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<uint8_t> logo_palette() {
+  std::vector<uint8_t> pal(pp::PALETTE_BYTES, 0);
+  for (int i = 0; i < pp::GREY_LEVELS; ++i) pal[3 * i] = pal[3 * i + 1] = pal[3 * i + 2] = GREY_LEVEL[i];
+  for (int i = 0; i < pp::FONT_COLOURS; ++i) {
+    Rgb c = FONT_COLOURS[i % 8];
+    if (i >= 8) c = {uint8_t(c.r / 2), uint8_t(c.g / 2), uint8_t(c.b / 2)};
+    const int e = pp::FONT_FIRST_COLOUR + i;
+    pal[3 * e] = c.r;
+    pal[3 * e + 1] = c.g;
+    pal[3 * e + 2] = c.b;
+  }
+  return pal;
+}
+
+// A grey of the logo, 0 (darkest) to 1 (brightest), as a colour 4-31.
+uint8_t logo_grey(double level) {
+  level = std::clamp(level, 0.0, 1.0);
+  return uint8_t(pp::LOGO_FIRST_GREY + std::lround(level * (pp::LOGO_LAST_GREY - pp::LOGO_FIRST_GREY)));
+}
+
+// --- logo ---------------------------------------------------------------------------------
+
+// The group's name in the big letters of the logo.
+constexpr const char* GROUP_NAME = "TRIFOLD";
+constexpr int LETTER_CELL_PX = 5;  // one pixel of the 8 x 8 set becomes 5 x 5
+// At rest the upper area's top row is logo row 11, and the y swing shows rows from 51 down at
+// its lowest: the name sits below row 11.
+constexpr int NAME_TOP_ROW = 19;
+
+std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
+  std::vector<uint8_t> pic = logo_palette();
+  std::vector<uint8_t> px(size_t(pp::LOGO_WIDTH_PX) * pp::LOGO_HEIGHT_ROWS, pp::LOGO_TRANSPARENT);
+  auto at = [&](int x, int y) -> uint8_t& { return px[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)]; };
+  auto inside = [](int x, int y) { return x >= 0 && y >= 0 && x < pp::LOGO_WIDTH_PX && y < pp::LOGO_HEIGHT_ROWS; };
+
+  // The name: 7 letters of 6 used columns x 7 rows in 5-pixel cells, with rounded inner
+  // corners, shaded like chrome (bright sky above a dark horizon, a lighter floor below it),
+  // lit edges on the upper left, shadowed edges on the lower right, and a dark outline.
+  const std::string name = GROUP_NAME;
+  const int letter_w = 6 * LETTER_CELL_PX + 6;
+  const int left = (pp::LOGO_WIDTH_PX - int(name.size()) * letter_w + 6) / 2;
+  std::vector<uint8_t> mask(px.size(), 0);
+  auto masked = [&](int x, int y) { return inside(x, y) && mask[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)] != 0; };
+  for (size_t i = 0; i < name.size(); ++i) {
+    const uint8_t* g = font.glyph(uint8_t(name[i]));
+    for (int gy = 0; gy < 7; ++gy)
+      for (int gx = 0; gx < 6; ++gx) {
+        if (!(g[gy] & (0x80 >> gx))) continue;
+        for (int cy = 0; cy < LETTER_CELL_PX; ++cy)
+          for (int cx = 0; cx < LETTER_CELL_PX; ++cx) {
+            const int x = left + int(i) * letter_w + gx * LETTER_CELL_PX + cx;
+            const int y = NAME_TOP_ROW + gy * LETTER_CELL_PX + cy;
+            if (inside(x, y)) mask[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)] = 1;
+          }
+      }
+  }
+  constexpr int NAME_HEIGHT = 7 * LETTER_CELL_PX;
+  for (int y = 0; y < pp::LOGO_HEIGHT_ROWS; ++y)
+    for (int x = 0; x < pp::LOGO_WIDTH_PX; ++x) {
+      if (!masked(x, y)) continue;
+      const double t = double(y - NAME_TOP_ROW) / NAME_HEIGHT;  // 0 top, 1 bottom
+      double level = t < 0.5 ? 1.0 - 0.9 * t : 0.25 + 0.9 * (t - 0.5);
+      if (!masked(x - 1, y) || !masked(x, y - 1)) level = 1.0;
+      else if (!masked(x - 2, y) || !masked(x, y - 2)) level = std::max(level, 0.8);
+      if (!masked(x + 1, y) || !masked(x, y + 1)) level = 0.15;
+      else if (!masked(x + 2, y) || !masked(x, y + 2)) level = std::min(level, 0.4);
+      at(x, y) = logo_grey(level);
+    }
+  for (int y = 0; y < pp::LOGO_HEIGHT_ROWS; ++y)
+    for (int x = 0; x < pp::LOGO_WIDTH_PX; ++x) {
+      if (masked(x, y)) continue;
+      bool near = false;
+      for (int dy = -1; dy <= 2 && !near; ++dy)
+        for (int dx = -1; dx <= 2 && !near; ++dx) near = masked(x + dx, y + dy);
+      if (near) at(x, y) = pp::LOGO_FIRST_GREY;
+    }
+
+  // Two bevelled rules under the name, broken in the middle where the frame's top edge runs.
+  const int rule_y = NAME_TOP_ROW + 7 * LETTER_CELL_PX + 4;
+  for (int y = rule_y; y < rule_y + 5; ++y)
+    for (int x = 12; x < pp::LOGO_WIDTH_PX - 12; ++x) {
+      const double level = y == rule_y ? 1.0 : y == rule_y + 4 ? 0.1 : 0.75 - 0.1 * (y - rule_y);
+      at(x, y) = logo_grey(level);
+    }
+
+  // The frame of the portrait window: a bevelled band round the inverted triangle, from
+  // 6 pixels outside the silhouette to the window's edge; the window itself colour 20h.
+  for (int y = 0; y < pp::LOGO_HEIGHT_ROWS; ++y)
+    for (int x = 0; x < pp::LOGO_WIDTH_PX; ++x) {
+      const int fx = x - pp::PORTRAIT_LOGO_X;
+      const int fy = y - pp::PORTRAIT_LOGO_Y;
+      if (pp::in_window(fx, fy)) {
+        at(x, y) = pp::LOGO_WINDOW;
+        continue;
+      }
+      // Distance outside the window's triangle along the rows and the slanted sides.
+      const int left_edge = pp::SILHOUETTE_LEFT_PX + fy + pp::WINDOW_INSET_PX;
+      const int right_edge = pp::SILHOUETTE_RIGHT_PX - fy - pp::WINDOW_INSET_PX;
+      int d = 1000;
+      if (fy >= -10 && fy < pp::WINDOW_ROWS + 10) {
+        if (fy < 0 && fx >= left_edge - 10 && fx < right_edge + 10) d = -fy;
+        const int dl = left_edge - fx, dr = fx - right_edge + 1;
+        if (fy >= 0 && fy < pp::WINDOW_ROWS) d = std::max(dl, dr);
+        if (fy >= pp::WINDOW_ROWS && fx >= left_edge - 10 && fx < right_edge + 10)
+          d = std::max({fy - pp::WINDOW_ROWS + 1, dl, dr});
+      }
+      if (d >= 1 && d <= 10) {
+        // Light on the outer edge, darker inwards: a raised rim round a sunken window.
+        const double level = d >= 9 ? 0.2 : 0.95 - 0.07 * d;
+        at(x, y) = logo_grey(level);
+      }
+    }
+  pic.insert(pic.end(), px.begin(), px.end());
+  return pic;
+}
+
+// --- font -------------------------------------------------------------------------------
+
+std::vector<uint8_t> draw_font(const fontgen::Font& font) {
+  std::vector<uint8_t> out(pp::PALETTE_BYTES, 0);
+  constexpr int DOT_W = 4, DOT_H = 2, SOURCE_ROWS = 7;
+  for (int g = 0; g < pp::GLYPH_COUNT; ++g) {
+    std::vector<uint8_t> glyph(pp::GLYPH_PIXELS, 0);
+    const uint8_t code = uint8_t(pp::GLYPH_CHARACTERS[g]);
+    if (g != pp::SPACE_GLYPH && g != pp::BLANK_GLYPH) {
+      // Code 99h has no glyph in the 7-bit set: it is drawn as the heart.
+      const uint8_t* rows = font.glyph(code == pp::SPECIAL_CHARACTER ? 0x03 : code);
+      for (int sy = 0; sy < SOURCE_ROWS; ++sy)
+        for (int sx = 0; sx < 8; ++sx) {
+          if (!(rows[sy] & (0x80 >> sx))) continue;
+          for (int dy = 0; dy < DOT_H; ++dy)
+            for (int dx = 0; dx < DOT_W; ++dx) {
+              const int x = sx * DOT_W + dx, y = sy * DOT_H + dy;
+              // Row 15 and columns 30-31 stay background, which spaces the characters.
+              if (x >= pp::GLYPH_WIDTH_PX - 2 || y >= pp::GLYPH_HEIGHT_ROWS - 1) continue;
+              // Shade from F0h at the top to F7h at the bottom; the dot's right edge darker.
+              int shade = y / 2;
+              if (dx == DOT_W - 1) shade = std::min(shade + 1, 7);
+              glyph[size_t(y) * pp::GLYPH_WIDTH_PX + size_t(x)] = uint8_t(pp::FONT_FIRST_COLOUR + shade);
+            }
+        }
+    }
+    out.insert(out.end(), glyph.begin(), glyph.end());
+  }
+  return out;
+}
+
+// --- portraits --------------------------------------------------------------------------
+
+// The members' faces, drawn from a few features each so that they tell apart at a glance.
+struct Member {
+  double head_w, head_h;  // half-width and half-height of the face, pixels
+  int hair;               // 0 short, 1 long, 2 bald, 3 spiky, 4 cap
+  bool glasses, beard, smile;
+  double skin;            // face brightness 0-1
+  double background;      // brightness of the backdrop
+};
+
+constexpr Member MEMBERS[7] = {
+    {28, 34, 0, false, false, true, 0.78, 0.15},  // 0
+    {26, 36, 1, true, false, false, 0.72, 0.25},  // 1
+    {31, 32, 2, false, true, true, 0.70, 0.10},   // 2
+    {27, 35, 3, true, false, true, 0.80, 0.20},   // 3
+    {29, 33, 4, false, true, false, 0.74, 0.12},  // 4
+    {25, 37, 1, false, false, true, 0.82, 0.30},  // 5
+    {30, 33, 0, true, true, true, 0.68, 0.18},    // 6
+};
+
+uint8_t portrait_grey(double level) {
+  level = std::clamp(level, 0.0, 1.0);
+  return uint8_t(pp::PORTRAIT_FIRST_GREY + std::lround(level * 31.0));
+}
+
+// Ordered dithering between the 32 greys, for smooth shading.
+double dither(int x, int y) {
+  static constexpr int M[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  return (M[y & 3][x & 3] + 0.5) / 16.0 - 0.5;
+}
+
+// The faces fill the triangle's upper half; the sides clip the chin a little.
+constexpr double FACE_SCALE = 1.2;
+
+std::vector<uint8_t> draw_member(const Member& shape) {
+  std::vector<uint8_t> f(pp::PORTRAIT_BYTES, 0);
+  Member m = shape;
+  m.head_w *= FACE_SCALE;
+  m.head_h *= FACE_SCALE;
+  const double cx = 100, cy = 42;
+  for (int r = 0; r < pp::PORTRAIT_HEIGHT_ROWS; ++r)
+    for (int x = 0; x < pp::PORTRAIT_WIDTH_PX; ++x) {
+      if (!pp::in_silhouette(x, r)) continue;
+      const double dx = (x - cx) / m.head_w, dy = (r - cy) / m.head_h;
+      const double d2 = dx * dx + dy * dy;
+      // Backdrop: a soft vertical gradient with a halo round the head.
+      double level = m.background + 0.15 * (1.0 - r / 94.0) + (d2 < 2.2 ? 0.12 * (2.2 - d2) / 2.2 : 0);
+      // Shoulders under the head.
+      const double sx = (x - cx) / 62.0, sy = (r - 104.0) / 34.0;
+      if (sx * sx + sy * sy < 1.0) level = 0.30 + 0.25 * (1.0 - std::fabs(sx));
+      // Neck.
+      if (std::fabs(x - cx) < m.head_w * 0.38 && r > cy + m.head_h * 0.7 && r < 90) level = m.skin * 0.8;
+      if (d2 < 1.0) {
+        // The face, lit from the upper left.
+        level = m.skin + 0.22 * (-dx * 0.6 - dy * 0.5) - 0.15 * d2;
+        // Eyes.
+        for (int side = -1; side <= 1; side += 2) {
+          const double ex = (x - (cx + side * m.head_w * 0.38)) / 5.5, ey = (r - (cy - m.head_h * 0.12)) / 3.0;
+          const double e2 = ex * ex + ey * ey;
+          if (e2 < 1.0) level = 0.95;
+          if (e2 < 0.35) level = 0.05;
+          if (m.glasses && e2 > 1.6 && e2 < 2.6) level = 0.08;
+        }
+        if (m.glasses && std::fabs(r - (cy - m.head_h * 0.12)) < 1.0 && std::fabs(x - cx) < 4) level = 0.08;
+        // Eyebrows.
+        for (int side = -1; side <= 1; side += 2)
+          if (std::fabs(x - (cx + side * m.head_w * 0.38)) < 7 && std::fabs(r - (cy - m.head_h * 0.32)) < 1.2)
+            level = 0.2;
+        // Nose: a shadow line and its tip.
+        if (std::fabs(x - (cx + 2)) < 1.2 && r > cy - m.head_h * 0.05 && r < cy + m.head_h * 0.25) level -= 0.2;
+        if (std::fabs(x - cx) < 4 && std::fabs(r - (cy + m.head_h * 0.27)) < 1.0) level -= 0.25;
+        // Mouth: a curve, up at the corners for a smile.
+        const double mx = (x - cx) / (m.head_w * 0.42);
+        if (std::fabs(mx) < 1.0) {
+          const double my = cy + m.head_h * 0.52 + (m.smile ? -4.0 * mx * mx : 1.5 * mx * mx);
+          if (std::fabs(r - my) < 1.3) level = 0.12;
+        }
+        // Beard over the lower face.
+        if (m.beard && dy > 0.35 && !(std::fabs(mx) < 1.0 && std::fabs(r - (cy + m.head_h * 0.52)) < 1.5))
+          level = 0.18 + 0.08 * std::sin(x * 1.7 + r * 0.9);
+      }
+      // Ears, half hidden behind the cheeks.
+      if (d2 >= 1.0 && std::fabs(dy) < 0.2 && std::fabs(dx) < 1.12) level = m.skin * 0.8 - 0.1 * std::fabs(dy);
+      // Hair.
+      const double top = cy - m.head_h * 0.45;
+      switch (m.hair) {
+        case 0:  // short: a cap of hair over the top of the head
+          if (d2 < 1.12 && r < top) level = 0.14 + 0.05 * std::sin(x * 0.8);
+          break;
+        case 1:  // long: over the top and down both sides
+          if ((d2 < 1.15 && r < top) || (std::fabs(dx) > 0.78 && std::fabs(dx) < 1.25 && r > top && r < cy + m.head_h * 1.1))
+            level = 0.10 + 0.06 * std::sin(r * 0.7 + x * 0.2);
+          break;
+        case 2:  // bald: a shine on the crown
+          if (d2 < 1.0 && dy < -0.55 && std::fabs(dx + 0.25) < 0.18) level = 0.97;
+          break;
+        case 3: {  // spiky: a crown of points round the top of the head
+          const double d = std::sqrt(d2);
+          const double angle = std::atan2(dy, dx);
+          const double phase = std::fmod(angle * 9.0 / 3.14159265 + 20.0, 2.0);
+          const double reach = 1.05 + 0.32 * (1.0 - std::fabs(phase - 1.0));
+          if (dy < -0.25 && d < reach && (d > 0.97 || r < top)) level = 0.10 + 0.08 * (reach - d);
+          break;
+        }
+        case 4:  // a cap with a peak
+          if (d2 < 1.15 && r < top + 2) level = 0.55 + 0.2 * dx;
+          if (r >= top && r < top + 4 && x > cx - m.head_w && x < cx + m.head_w * 1.6) level = 0.35;
+          break;
+      }
+      f[size_t(r) * pp::PORTRAIT_WIDTH_PX + size_t(x)] = portrait_grey(level + dither(x, r) / 31.0);
+    }
+  return f;
+}
+
+// The title picture: the silhouette filled with a radial glow, the word "PRESENTS" cut out
+// of it as holes of colour 0 (which show DAC colour 0, black), and a ring round a star.
+std::vector<uint8_t> draw_title(const fontgen::Font& font) {
+  std::vector<uint8_t> f(pp::PORTRAIT_BYTES, 0);
+  for (int r = 0; r < pp::PORTRAIT_HEIGHT_ROWS; ++r)
+    for (int x = 0; x < pp::PORTRAIT_WIDTH_PX; ++x) {
+      if (!pp::in_silhouette(x, r)) continue;
+      const double dx = x - 100.0, dy = (r - 40.0) * 1.4;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      double level = 0.95 - d / 120.0;
+      const double angle = std::atan2(dy, dx);
+      if (d < 26) level = 0.45 + 0.5 * std::fabs(std::cos(angle * 2.5)) * (1.0 - d / 26.0);
+      if (d > 28 && d < 32) level = 1.0;
+      f[size_t(r) * pp::PORTRAIT_WIDTH_PX + size_t(x)] = portrait_grey(level + dither(x, r) / 31.0);
+    }
+  const std::string word = "PRESENTS";
+  const int left = 100 - int(word.size()) * 16 / 2;
+  const int top = 10;
+  for (size_t i = 0; i < word.size(); ++i) {
+    const uint8_t* g = font.glyph(uint8_t(word[i]));
+    for (int gy = 0; gy < 7; ++gy)
+      for (int gx = 0; gx < 8; ++gx)
+        if (g[gy] & (0x80 >> gx))
+          for (int cy = 0; cy < 2; ++cy)
+            for (int cx = 0; cx < 2; ++cx) {
+              const int x = left + int(i) * 16 + gx * 2 + cx, r = top + gy * 2 + cy;
+              if (pp::in_silhouette(x, r)) f[size_t(r) * pp::PORTRAIT_WIDTH_PX + size_t(x)] = 0;
+            }
+  }
+  return f;
+}
+
+std::vector<uint8_t> draw_portrait_frames(const fontgen::Font& font) {
+  std::vector<uint8_t> frames;
+  for (const Member& m : MEMBERS) {
+    const std::vector<uint8_t> f = draw_member(m);
+    frames.insert(frames.end(), f.begin(), f.end());
+  }
+  const std::vector<uint8_t> title = draw_title(font);
+  frames.insert(frames.end(), title.begin(), title.end());
+  return frames;
+}
+
+// --- scroll text ------------------------------------------------------------------------
+
+struct CodeKind {
+  uint8_t byte;
+  int arguments;
+};
+const std::map<std::string, CodeKind> CODES = {
+    {"BAR_SPEED", {0x40, 1}}, {"WAVE_X", {0x9C, 1}},  {"WAVE_Y", {0x7B, 1}},
+    {"BAR_MODE", {0x7C, 1}},  {"PICTURE", {0x5C, 2}}, {"MIRROR", {0x7E, 1}},
+};
+
+std::vector<uint8_t> compile_scroll_text(const std::string& text, const std::string& text_path,
+                                         const std::string& codes_text, const std::string& codes_path) {
+  // The wording: line breaks are blanks, comment lines (starting with ';') are left out.
+  std::string chars;
+  {
+    std::istringstream lines(text);
+    std::string line;
+    bool first = true;
+    int line_no = 0;
+    while (std::getline(lines, line)) {
+      ++line_no;
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (!line.empty() && line[0] == ';') continue;
+      if (!line.empty() && line[0] == '@') {
+        // "@N": blanks up to N characters, so that what follows starts at count N.
+        const size_t target = std::stoul(line.substr(1));
+        if (chars.size() > target)
+          throw std::runtime_error(text_path + ":" + std::to_string(line_no) + ": the text before it has " +
+                                   std::to_string(chars.size()) + " characters, more than " + std::to_string(target));
+        chars.append(target - chars.size(), ' ');
+        first = true;
+        continue;
+      }
+      if (!first) chars += ' ';
+      chars += line;
+      first = false;
+    }
+  }
+  // The line starts blank and ends with two blanks before its end code.
+  if (chars.rfind("          ", 0) != 0 || chars.size() < 2 || chars.substr(chars.size() - 2) != "  ")
+    throw std::runtime_error(text_path + ": the text must begin with ten blanks and end with two");
+  std::string glyphs(pp::GLYPH_CHARACTERS);
+  for (size_t i = 0; i < chars.size(); ++i) {
+    const char c = chars[i];
+    if (glyphs.find(c) == std::string::npos || c == '_' || c == '#' || CODES.end() != std::find_if(CODES.begin(), CODES.end(), [c](const auto& k) { return k.second.byte == uint8_t(c); }))
+      throw std::runtime_error(text_path + ": character '" + std::string(1, c) + "' at " + std::to_string(i) + " cannot be shown");
+  }
+  if (int(chars.size()) != pp::SCROLL_TEXT_CHARACTERS)
+    throw std::runtime_error(text_path + ": " + std::to_string(chars.size()) + " characters, the text needs exactly " +
+                             std::to_string(pp::SCROLL_TEXT_CHARACTERS) + " (with its two closing blanks)");
+
+  std::multimap<int, std::vector<uint8_t>> codes;  // keeps the file's order at one count
+  std::istringstream lines(codes_text);
+  std::string line;
+  int line_no = 0, last = -1, end_at = -1;
+  while (std::getline(lines, line)) {
+    ++line_no;
+    if (line.empty() || line[0] == ';') continue;
+    std::istringstream f(line);
+    int count;
+    std::string name;
+    if (!(f >> count >> name)) throw std::runtime_error(codes_path + ":" + std::to_string(line_no) + ": expected COUNT NAME ARGS");
+    if (count < last) throw std::runtime_error(codes_path + ":" + std::to_string(line_no) + ": counts must not go down");
+    last = count;
+    if (name == "END") {
+      end_at = count;
+      continue;
+    }
+    const auto kind = CODES.find(name);
+    if (kind == CODES.end()) throw std::runtime_error(codes_path + ":" + std::to_string(line_no) + ": unknown code " + name);
+    std::vector<uint8_t> bytes = {kind->second.byte};
+    for (int a = 0; a < kind->second.arguments; ++a) {
+      int v;
+      if (!(f >> v) || v < 0 || v > 255) throw std::runtime_error(codes_path + ":" + std::to_string(line_no) + ": bad argument");
+      bytes.push_back(uint8_t(v));
+    }
+    if (name == "BAR_MODE" && bytes[1] > 1) throw std::runtime_error(codes_path + ":" + std::to_string(line_no) + ": bar mode 0 or 1");
+    if (name == "PICTURE" && (bytes[1] > 7 || bytes[2] > 2)) throw std::runtime_error(codes_path + ":" + std::to_string(line_no) + ": picture 0-7, sequence 0-2");
+    if (count > int(chars.size())) throw std::runtime_error(codes_path + ":" + std::to_string(line_no) + ": beyond the text");
+    codes.emplace(count, bytes);
+  }
+  if (end_at != int(chars.size())) throw std::runtime_error(codes_path + ": END must stand at the text's end, " + std::to_string(chars.size()));
+  std::vector<uint8_t> out;
+  for (int i = 0; i <= int(chars.size()); ++i) {
+    auto [a, b] = codes.equal_range(i);
+    for (auto it = a; it != b; ++it) out.insert(out.end(), it->second.begin(), it->second.end());
+    if (i < int(chars.size())) out.push_back(uint8_t(chars[size_t(i)]));
+  }
+  out.push_back(0x00);
+  if (int(out.size()) != pp::SCROLL_TEXT_BYTES)
+    throw std::runtime_error("the scroll text has " + std::to_string(out.size()) + " bytes, expected " + std::to_string(pp::SCROLL_TEXT_BYTES));
+  return out;
+}
+
+// --- previews ---------------------------------------------------------------------------
+
+void write_png(const std::string& path, int w, int h, const std::vector<Rgb>& rgb) {
+  FILE* fp = std::fopen(path.c_str(), "wb");
+  if (!fp) throw std::runtime_error("cannot write " + path);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    std::fclose(fp);
+    throw std::runtime_error("PNG error on " + path);
+  }
+  png_init_io(png, fp);
+  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(size_t(w) * 3);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const Rgb c = rgb[size_t(y) * size_t(w) + size_t(x)];
+      row[size_t(x) * 3] = uint8_t(c.r * 255 / 63);
+      row[size_t(x) * 3 + 1] = uint8_t(c.g * 255 / 63);
+      row[size_t(x) * 3 + 2] = uint8_t(c.b * 255 / 63);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(fp);
+}
+
+// The logo over a stand-in for the bars, each portrait in its window, and the font sheet.
+void write_previews(const std::string& dir, const std::vector<uint8_t>& logo, const std::vector<uint8_t>& font,
+                    const std::vector<uint8_t>& frames) {
+  auto colour_of = [&](uint8_t c, int y) -> Rgb {
+    if (c == 0) return {uint8_t(20 + 20 * std::sin(y * 0.2)), 0, uint8_t(20 + 20 * std::cos(y * 0.15))};
+    if (c < 0x20) return {logo[3u * c], logo[3u * c + 1], logo[3u * c + 2]};
+    const int g = c - 0x20;
+    if (g < 32) return {logo[3u * g], logo[3u * g + 1], logo[3u * g + 2]};
+    return {logo[3u * c], logo[3u * c + 1], logo[3u * c + 2]};
+  };
+  for (int p = 0; p <= pp::PORTRAIT_COUNT; ++p) {
+    std::vector<Rgb> img(size_t(pp::LOGO_WIDTH_PX) * pp::LOGO_HEIGHT_ROWS);
+    for (int y = 0; y < pp::LOGO_HEIGHT_ROWS; ++y)
+      for (int x = 0; x < pp::LOGO_WIDTH_PX; ++x) {
+        uint8_t c = logo[pp::PALETTE_BYTES + size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)];
+        const int fx = x - pp::PORTRAIT_LOGO_X, fy = y - pp::PORTRAIT_LOGO_Y;
+        if (p < pp::PORTRAIT_COUNT && pp::in_silhouette(fx, fy))
+          c = frames[size_t(p) * pp::PORTRAIT_BYTES + size_t(fy) * pp::PORTRAIT_WIDTH_PX + size_t(fx)];
+        img[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)] = c == 0 && p < pp::PORTRAIT_COUNT && pp::in_silhouette(fx, fy) ? Rgb{0, 0, 0} : colour_of(c, y);
+      }
+    write_png(dir + "/logo_" + (p < pp::PORTRAIT_COUNT ? "portrait_" + std::to_string(p) : std::string("empty")) + ".png",
+              pp::LOGO_WIDTH_PX, pp::LOGO_HEIGHT_ROWS, img);
+  }
+  constexpr int SHEET_COLUMNS = 10;
+  const int w = SHEET_COLUMNS * pp::GLYPH_WIDTH_PX, h = pp::GLYPH_COUNT / SHEET_COLUMNS * pp::GLYPH_HEIGHT_ROWS;
+  std::vector<Rgb> sheet(size_t(w) * size_t(h), Rgb{0, 0, 8});
+  for (int g = 0; g < pp::GLYPH_COUNT; ++g)
+    for (int y = 0; y < pp::GLYPH_HEIGHT_ROWS; ++y)
+      for (int x = 0; x < pp::GLYPH_WIDTH_PX; ++x) {
+        const uint8_t c = font[pp::PALETTE_BYTES + size_t(g) * pp::GLYPH_PIXELS + size_t(y) * pp::GLYPH_WIDTH_PX + size_t(x)];
+        if (c) sheet[size_t((g / SHEET_COLUMNS) * pp::GLYPH_HEIGHT_ROWS + y) * size_t(w) + size_t((g % SHEET_COLUMNS) * pp::GLYPH_WIDTH_PX + x)] = colour_of(c, 0);
+      }
+  write_png(dir + "/font.png", w, h, sheet);
+}
+
+}  // namespace presentation_art
+
