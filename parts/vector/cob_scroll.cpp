@@ -14,7 +14,7 @@ constexpr int RIGHTMOST_COLUMN = COB_GRID_COLUMNS - 1;
 
 // Nine spaces before and sixteen after, so the grid runs empty between repeats; 104 characters.
 constexpr std::string_view COB_TEXT =
-    "         THE LATTICE GUILD PRESENTS TURNING SOLID"
+    "         HERE IS A GRAND PARADE OF SPINNING SOLID"
     "S, FLAT FACES AND BOUNCING BALLS ... !!                ";
 static_assert(COB_TEXT.size() == 104);
 
