@@ -1,12 +1,11 @@
 #include "tools/intro_art/pictures.h"
 
-#include <png.h>
-
 #include <cstdio>
 #include <stdexcept>
 
 #include "tools/intro_art/intro_art_layout.h"
 #include "tools/intro_art/lettering.h"
+#include "tools/png_io/png_io.h"
 
 namespace intro_art {
 
@@ -154,23 +153,7 @@ void write_preview(const std::string& folder) {
     y0 += s.height * SY + GAP;
   }
   const std::string path = folder + "/intro_pictures.png";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    throw std::runtime_error("cannot encode " + path);
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) png_write_row(png, &rgb[std::size_t(y) * width * 3]);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
+  png_io::write_rgb(path, width, height, rgb.data());
 }
 
 }  // namespace intro_art
