@@ -71,8 +71,8 @@ uint8_t logo_grey(double level) {
 
 // --- logo ---------------------------------------------------------------------------------
 
-// The group's name in the big letters of the logo.
-constexpr const char* GROUP_NAME = "TRIFOLD";
+// The makers' name in the big letters of the logo.
+constexpr const char* GROUP_NAME = "PLOOBIX";
 constexpr int LETTER_CELL_PX = 5;  // one pixel of the 8 x 8 set becomes 5 x 5
 // At rest the upper area's top row is logo row 11, and the y swing shows rows from 51 down at
 // its lowest: the name sits below row 11.
@@ -208,13 +208,13 @@ struct Member {
 };
 
 constexpr Member MEMBERS[7] = {
-    {28, 34, 0, false, false, true, 0.78, 0.15},  // 0
-    {26, 36, 1, true, false, false, 0.72, 0.25},  // 1
-    {31, 32, 2, false, true, true, 0.70, 0.10},   // 2
-    {27, 35, 3, true, false, true, 0.80, 0.20},   // 3
-    {29, 33, 4, false, true, false, 0.74, 0.12},  // 4
-    {25, 37, 1, false, false, true, 0.82, 0.30},  // 5
-    {30, 33, 0, true, true, true, 0.68, 0.18},    // 6
+    {28, 34, 0, false, false, true, 0.78, 0.15},  // 0 QUOMBY, code
+    {26, 36, 1, true, false, false, 0.72, 0.25},  // 1 WIBZOT, graphics
+    {31, 32, 2, false, true, true, 0.70, 0.10},   // 2 ZEFFRO, music
+    {27, 35, 3, true, false, true, 0.80, 0.20},   // 3 SNORBLE, code and the music system
+    {29, 33, 4, false, true, false, 0.74, 0.12},  // 4 GRUNDLEWOB, organising and coffee
+    {25, 37, 1, false, false, true, 0.82, 0.30},  // 5 KLONKO, samples
+    {30, 33, 0, true, true, true, 0.68, 0.18},    // 6 MOOPLE, texts
 };
 
 uint8_t portrait_grey(double level) {
