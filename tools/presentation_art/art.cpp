@@ -1,5 +1,4 @@
 // The PRESENTATION artwork: drawing and the scroll text compiler (presentation_art.h).
-#include <png.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +14,7 @@
 
 #include "parts/presentation/presentation_layout.h"
 #include "tools/fonts/font_source.h"
+#include "tools/png_io/png_io.h"
 #include "tools/presentation_art/presentation_art.h"
 
 namespace pp = parts::presentation;
@@ -451,32 +451,15 @@ std::vector<uint8_t> compile_scroll_text(const std::string& text, const std::str
 
 // --- previews ---------------------------------------------------------------------------
 
+// Writes 6-bit DAC colours as an 8-bit RGB PNG.
 void write_png(const std::string& path, int w, int h, const std::vector<Rgb>& rgb) {
-  FILE* fp = std::fopen(path.c_str(), "wb");
-  if (!fp) throw std::runtime_error("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    std::fclose(fp);
-    throw std::runtime_error("PNG error on " + path);
+  std::vector<uint8_t> bytes(rgb.size() * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    bytes[i * 3] = uint8_t(rgb[i].r * 255 / 63);
+    bytes[i * 3 + 1] = uint8_t(rgb[i].g * 255 / 63);
+    bytes[i * 3 + 2] = uint8_t(rgb[i].b * 255 / 63);
   }
-  png_init_io(png, fp);
-  png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(size_t(w) * 3);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      const Rgb c = rgb[size_t(y) * size_t(w) + size_t(x)];
-      row[size_t(x) * 3] = uint8_t(c.r * 255 / 63);
-      row[size_t(x) * 3 + 1] = uint8_t(c.g * 255 / 63);
-      row[size_t(x) * 3 + 2] = uint8_t(c.b * 255 / 63);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(fp);
+  png_io::write_rgb(path, w, h, bytes.data());
 }
 
 // The logo over a stand-in for the bars, each portrait in its window, and the font sheet.
