@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/generator/generator.h"
+
 namespace {
 
 constexpr std::string_view FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?./-#:+_'()";
@@ -85,9 +87,11 @@ std::vector<std::string> read_lines(const std::string& file) {
 bool skip(const std::string& l) { return l.empty() || l[0] == '#'; }
 
 void write_file(const std::string& file, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) throw SourceError("cannot write " + file);
+  try {
+    generator::write_output(file, bytes);
+  } catch (const std::runtime_error& e) {
+    throw SourceError(e.what());
+  }
 }
 
 using Grid = std::array<std::string, GRID_ROWS>;

@@ -14,6 +14,7 @@
 
 #include "parts/presentation/presentation_layout.h"
 #include "tools/fonts/font_source.h"
+#include "tools/generator/generator.h"
 #include "tools/png_io/png_io.h"
 #include "tools/presentation_art/presentation_art.h"
 
@@ -35,11 +36,7 @@ constexpr uint8_t GREY_LEVEL[pp::GREY_LEVELS] = {0,  2,  4,  6,  8,  9,  11, 13,
 constexpr Rgb FONT_COLOURS[8] = {{63, 60, 40}, {63, 56, 24}, {63, 50, 12}, {63, 42, 6},
                                  {62, 33, 4},  {58, 24, 4},  {50, 16, 6},  {40, 10, 8}};
 
-void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) { generator::write_output(path, bytes); }
 
 std::string read_text(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

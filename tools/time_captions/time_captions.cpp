@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/generator/generator.h"
 #include "tools/time_captions/caption_data.h"
 #include "tools/time_captions/preview.h"
 
@@ -31,10 +32,11 @@ std::string read_file(const std::string& path) {
 }
 
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw captions::CaptionDataError(path + ": cannot write");
+  try {
+    generator::write_output(path, bytes);
+  } catch (const std::runtime_error& e) {
+    throw captions::CaptionDataError(path + ": cannot write");
+  }
 }
 
 int usage() {

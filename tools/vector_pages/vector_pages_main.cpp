@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/generator/generator.h"
 #include "tools/png_io/png_io.h"
 #include "tools/vector_pages/vector_pages_art.h"
 #include "tools/vector_pages/vector_pages_layout.h"
@@ -16,24 +17,6 @@
 namespace {
 
 using namespace vector_pages;
-
-void write_file(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-  // Written beside its final name and renamed, so that a failed run leaves no short file.
-  const std::filesystem::path temporary = path.string() + ".part";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + temporary.string());
-  }
-  std::filesystem::rename(temporary, path);
-}
-
-void check_size(const char* what, const std::vector<uint8_t>& bytes, size_t size) {
-  if (bytes.size() != size)
-    throw std::runtime_error(std::string(what) + " has " + std::to_string(bytes.size()) + " bytes, not " +
-                             std::to_string(size));
-}
 
 // 6-bit DAC components to 8 bits.
 uint8_t to8(uint8_t c) { return uint8_t(c << 2 | c >> 4); }
@@ -99,41 +82,14 @@ void preview(const std::filesystem::path& folder) {
   sweep.write(folder / "wipe_masks.png");
 }
 
-int usage() {
-  std::fprintf(stderr, "usage: vector_pages OUT_DIR | vector_pages --preview OUT_DIR\n");
-  return 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool want_preview = argc == 3 && std::string(argv[1]) == "--preview";
-  if (!(argc == 2 && argv[1][0] != '-') && !want_preview) return usage();
-  const std::filesystem::path folder = argv[argc - 1];
-  try {
-    std::filesystem::create_directories(folder);
-    if (want_preview) {
-      preview(folder);
-      return 0;
-    }
-    const struct {
-      const char* symbol;
-      std::function<std::vector<uint8_t>()> draw;
-      size_t size;
-    } pieces[] = {
-        {"ball_palette", draw_ball_palette, BALL_PALETTE_BYTES},
-        {"ball_images", draw_ball_images, BALL_IMAGES_BYTES},
-        {"vector_page_font", draw_page_font, PAGE_FONT_BYTES},
-        {"wipe_masks", draw_wipe_masks, WIPE_MASKS_BYTES},
-    };
-    for (const auto& piece : pieces) {
-      const auto bytes = piece.draw();
-      check_size(piece.symbol, bytes, piece.size);
-      write_file(folder / (std::string(piece.symbol) + ".bin"), bytes);
-    }
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "vector_pages: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  const std::vector<generator::Piece> pieces = {
+      {"ball_palette", draw_ball_palette, BALL_PALETTE_BYTES},
+      {"ball_images", draw_ball_images, BALL_IMAGES_BYTES},
+      {"vector_page_font", draw_page_font, PAGE_FONT_BYTES},
+      {"wipe_masks", draw_wipe_masks, WIPE_MASKS_BYTES},
+  };
+  return generator::run("vector_pages", argc, argv, pieces, preview);
 }
