@@ -26,3 +26,29 @@ function(demo_embed target symbol file)
     COMMENT "Embedding ${symbol}")
   target_sources(${target} PRIVATE ${out_cpp} ${out_h})
 endfunction()
+
+# demo_generated_data(TOOL LIBRARY OUT_DIR SYMBOLS sym ... [COMMENT text])
+# For a generator with the tools/generator command line (TOOL OUT_DIR writes OUT_DIR/<sym>.bin,
+# TOOL --preview DIR writes PNGs): runs it at build time, embeds each piece into the static
+# library LIBRARY, and adds the target TOOL_preview (not built by default) that writes the
+# previews to BUILD/preview/TOOL.
+function(demo_generated_data tool library out_dir)
+  cmake_parse_arguments(G "" "COMMENT" "SYMBOLS" ${ARGN})
+  set(files)
+  foreach(symbol ${G_SYMBOLS})
+    list(APPEND files ${out_dir}/${symbol}.bin)
+  endforeach()
+  add_custom_command(OUTPUT ${files}
+    COMMAND ${tool} ${out_dir}
+    DEPENDS ${tool}
+    COMMENT "${G_COMMENT}")
+  add_library(${library} STATIC)
+  target_include_directories(${library} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
+  foreach(symbol ${G_SYMBOLS})
+    demo_embed(${library} ${symbol} ${out_dir}/${symbol}.bin)
+  endforeach()
+  add_custom_target(${tool}_preview
+    COMMAND ${tool} --preview ${CMAKE_BINARY_DIR}/preview/${tool}
+    DEPENDS ${tool}
+    COMMENT "Writing previews of ${tool}'s pieces to ${CMAKE_BINARY_DIR}/preview/${tool}")
+endfunction()
