@@ -178,7 +178,9 @@ TEST(MusicStart, SpeakerInitInterruptAndShutdown) {
         ++pulses;
         EXPECT_GE(writes[i].value, 1);
         EXPECT_LE(writes[i].value, 147);
-        if (i + 1 < writes.size()) EXPECT_EQ(writes[i + 1].port, 0x20);
+        if (i + 1 < writes.size()) {
+          EXPECT_EQ(writes[i + 1].port, 0x20);
+        }
       }
       if (writes[i].port == 0x20) ++eois;
     }

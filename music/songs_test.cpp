@@ -118,7 +118,9 @@ TEST(Songs, FixturesPlayToTheirLoopOnEveryDevice) {
       EXPECT_EQ(clipped, 0u);
       // Music, not noise: on the DAC and the Sound Blaster the smoothed signal changes slowly
       // (music gives about 0.1; white noise about 0.35).
-      if (device.number != DEVICE_SPEAKER) EXPECT_LT(std::sqrt(diff_squares / n), 0.2 * rms);
+      if (device.number != DEVICE_SPEAKER) {
+        EXPECT_LT(std::sqrt(diff_squares / n), 0.2 * rms);
+      }
       std::printf("%s on the %s: %.1f s to the loop, music level %.0f\n", song.file, device.name, r.seconds, rms);
       if (wav_dir)
         write_wav(std::string(wav_dir) + "/" + song.file + "." + device.name + ".wav", r.audio,

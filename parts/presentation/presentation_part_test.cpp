@@ -347,7 +347,9 @@ TEST(PresentationPart, TheSplitAreaShowsTheScrollerUnpannedWhileTheLogoSwings) {
       // scanned twice from there.
       for (int line = 0; line < lines_per_row; ++line) {
         const int y = SPLIT_ROW * lines_per_row + 1 + row * lines_per_row + line;
-        if (y < f.height) ASSERT_EQ(f.at(x * dots_per_pixel, y), probe.rgb[colour]) << x << "," << row;
+        if (y < f.height) {
+          ASSERT_EQ(f.at(x * dots_per_pixel, y), probe.rgb[colour]) << x << "," << row;
+        }
       }
     }
   EXPECT_GT(lit, 0) << "the scroller's letters are on the screen";

@@ -66,7 +66,10 @@ void BM_VideoByteWrite(benchmark::State& state) {
   Rig rig;
   rig.vga.set_mode(0x13);
   uint16_t offset = 0;
-  for (auto _ : state) rig.mem.write8(0xA000, offset++, uint8_t(offset));
+  for (auto _ : state) {
+    rig.mem.write8(0xA000, offset, uint8_t(offset));
+    ++offset;
+  }
 }
 BENCHMARK(BM_VideoByteWrite);
 
