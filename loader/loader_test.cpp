@@ -55,7 +55,9 @@ TEST(SpeakerPulseRange, FitsTheFastestPartsSamplePeriod) {
   for (int q = 0; q < QUALITY_LEVELS; ++q) {
     EXPECT_EQ(speaker_pulse_range(q), expected[q]) << q;
     uint32_t fastest = 0;
-    for (const auto& row : PART_SPEAKER_RATES) fastest = std::max<uint32_t>(fastest, row[size_t(q)]);
+    for (const music::manifest::PartManifest* part : music::manifest::PARTS)
+      if (part->plays_music)
+        fastest = std::max<uint32_t>(fastest, music::manifest::rate_at(part->rates, music::DEVICE_SPEAKER, q));
     // The loudest pulse, R + 1 counts plus the load edge, ends inside the sample period.
     EXPECT_LT(uint32_t(speaker_pulse_range(q)) + 2, 1193180u / fastest);
   }
@@ -113,7 +115,7 @@ class TestPart : public pc::Program {
     seen_.options = m.read16(p.segment, uint16_t(p.offset + pp::OPTIONS));
     seen_.file_name = m.read8(p.segment, uint16_t(p.offset + pp::MODULE_FILE_NAME));
 
-    seen_.rate = TIME_RATE_TABLE[seen_.device_offset / 12][seen_.quality_offset / 2];
+    seen_.rate = music::manifest::rate_at(music::manifest::TIME.rates, seen_.device_offset / 12, seen_.quality_offset / 2);
     m.write16(p.segment, uint16_t(p.offset + pp::MODULE_SEGMENT), ctx.piece_segments[0]);
     m.write16(p.segment, uint16_t(p.offset + pp::RATE), seen_.rate);
     pc::Regs start;

@@ -10,6 +10,7 @@
 #include "parts/common/crtc.h"
 #include "parts/common/dac.h"
 #include "parts/common/ega_240.h"
+#include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
@@ -47,11 +48,7 @@ constexpr uint16_t KEYBOARD_CONTROL_PORT = 0x61;
 constexpr uint8_t KEYBOARD_ACKNOWLEDGE = 0x80;
 constexpr uint8_t ESC_SCAN_CODE = 0x01;
 
-std::vector<uint8_t> bytes_of(const unsigned char* data, std::size_t size) {
-  return std::vector<uint8_t>(data, data + size);
-}
-
-std::vector<uint8_t> own_module() { return bytes_of(end_module, end_module_size); }
+std::vector<uint8_t> own_module() { return std::vector<uint8_t>(end_module, end_module + end_module_size); }
 
 class EndPart : public pc::Program {
  public:
@@ -61,16 +58,10 @@ class EndPart : public pc::Program {
 
   std::vector<pc::ImagePiece> image() const override {
     std::vector<pc::ImagePiece> pieces;
-    pc::ImagePiece code{"code", std::vector<uint8_t>(2 * END_RATE_TABLE.size(), 0), 0};
-    for (size_t i = 0; i < END_RATE_TABLE.size(); ++i) {
-      code.bytes[RATE_TABLE_OFFSET + 2 * i] = uint8_t(END_RATE_TABLE[i]);
-      code.bytes[RATE_TABLE_OFFSET + 2 * i + 1] = uint8_t(END_RATE_TABLE[i] >> 8);
-    }
-    pieces.push_back(std::move(code));
-    pieces.push_back({"end_module", options_.module, 0});
-    pieces.push_back({"end_page_font", bytes_of(end_page_font, end_page_font_size), 0});
-    pieces.push_back({"end_page_text", bytes_of(end_page_text, end_page_text_size), 0});
-    for (pc::ImagePiece& p : pieces) p.size_bytes = uint32_t(p.bytes.size());
+    pieces.push_back(common::CodePiece().rate_table(RATE_TABLE_OFFSET, END_RATE_TABLE).piece());
+    pieces.push_back(common::data_piece("end_module", options_.module));
+    pieces.push_back(common::embedded_piece("end_page_font", end_page_font, end_page_font_size));
+    pieces.push_back(common::embedded_piece("end_page_text", end_page_text, end_page_text_size));
     return pieces;
   }
 

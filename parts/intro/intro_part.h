@@ -21,12 +21,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "music/part_manifest.h"
 #include "pc/dos.h"
 
 namespace parts::intro {
 
-constexpr const char* INTRO_PROGRAM_NAME = "INTRO.EXE";
-constexpr uint16_t INTRO_BLOCK_PARAGRAPHS = 0x1D4C;
+constexpr const char* INTRO_PROGRAM_NAME = music::manifest::INTRO.dos_name;
+constexpr uint16_t INTRO_BLOCK_PARAGRAPHS = music::manifest::INTRO.block_paragraphs;
 constexpr uint8_t EXIT_CODE_OK = 0;
 
 // The three scenes, in the order they play.

@@ -6,6 +6,7 @@
 
 #include "embedded/vector_module.h"
 #include "music/music.h"
+#include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
 #include "parts/vector/objects.h"
 #include "parts/vector/scene_script.h"
@@ -46,11 +47,7 @@ const std::array<std::string, 2> MESSAGES = {
 };
 enum Message { MESSAGE_IMAGE_TOO_LARGE, MESSAGE_BAD_SCENE_DATA };
 
-uint16_t message_offset(int message) {
-  uint16_t off = MESSAGE_OFFSET;
-  for (int i = 0; i < message; ++i) off = uint16_t(off + MESSAGES[size_t(i)].size());
-  return off;
-}
+uint16_t message_offset(Message message) { return common::message_offset(MESSAGE_OFFSET, MESSAGES, message); }
 
 // The renderers of this build: each one whose header exists, else its no-op default.
 struct RendererSet {
@@ -107,17 +104,10 @@ class VectorPart : public pc::Program {
 
   std::vector<pc::ImagePiece> image() const override {
     std::vector<pc::ImagePiece> pieces;
-    pc::ImagePiece code{"code", std::vector<uint8_t>(message_offset(int(MESSAGES.size())), 0), 0};
-    for (size_t i = 0; i < VECTOR_RATE_TABLE.size(); ++i) {
-      code.bytes[RATE_TABLE_OFFSET + 2 * i] = uint8_t(VECTOR_RATE_TABLE[i]);
-      code.bytes[RATE_TABLE_OFFSET + 2 * i + 1] = uint8_t(VECTOR_RATE_TABLE[i] >> 8);
-    }
-    for (size_t m = 0; m < MESSAGES.size(); ++m)
-      for (size_t i = 0; i < MESSAGES[m].size(); ++i) code.bytes[message_offset(int(m)) + i] = uint8_t(MESSAGES[m][i]);
-    pieces.push_back(std::move(code));
-    pieces.push_back({"vector_module", std::vector<uint8_t>(vector_module, vector_module + vector_module_size), 0});
-    pieces.push_back({"scene_script", options_.script, 0});
-    for (pc::ImagePiece& p : pieces) p.size_bytes = uint32_t(p.bytes.size());
+    pieces.push_back(
+        common::CodePiece().rate_table(RATE_TABLE_OFFSET, VECTOR_RATE_TABLE).messages(MESSAGE_OFFSET, MESSAGES).piece());
+    pieces.push_back(common::embedded_piece("vector_module", vector_module, vector_module_size));
+    pieces.push_back(common::data_piece("scene_script", options_.script));
     return pieces;
   }
 
@@ -129,9 +119,7 @@ class VectorPart : public pc::Program {
       common::dos_exit(cpu, EXIT_CODE_OK);
     };
 
-    const std::vector<pc::ImagePiece> pieces = image();
-    const uint32_t image_end = uint32_t(context.piece_segments.back()) * 16 + pieces.back().size_bytes;
-    if (image_end > (uint32_t(context.psp_segment) + VECTOR_BLOCK_PARAGRAPHS) * 16) fail(MESSAGE_IMAGE_TOO_LARGE);
+    if (!common::image_fits_block(context, image(), VECTOR_BLOCK_PARAGRAPHS)) fail(MESSAGE_IMAGE_TOO_LARGE);
 
     ObjectSet objects = build_objects();
     if (!check_objects(objects).empty() || !check_script(options_.script, objects).empty())
