@@ -226,6 +226,5 @@ void PolygonDrawRenderer::type_caption_char(VectorContext& ctx) {
   write_graphics(cpu, GC_MODE, GC_WRITE_MODE_3);
 }
 
-std::unique_ptr<PolygonDraw> make_polygon_draw() { return std::make_unique<PolygonDrawRenderer>(); }
 
 }  // namespace parts::vector

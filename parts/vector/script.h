@@ -119,12 +119,10 @@ class ScriptBuilder {
 // empty string when the script keeps to all of these, else the first fault and its offset.
 std::string check_script(const std::vector<uint8_t>& script, const ObjectSet& objects);
 
-// The renderers the ops and the frame loop call.
+// The renderers OP_MODE calls.
 struct Renderers {
   PolygonMode* polygon_mode = nullptr;
-  PolygonDraw* polygon_draw = nullptr;
   BallMode* ball_mode = nullptr;
-  CobScroll* cob_scroll = nullptr;
   TextPages* text_pages = nullptr;
 };
 

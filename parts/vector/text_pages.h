@@ -51,6 +51,4 @@ class TextPageEngine : public TextPages {
   static void animate_text_cells(VectorContext& ctx, TextPageState& s);
 };
 
-std::unique_ptr<TextPages> make_text_pages();
-
 }  // namespace parts::vector

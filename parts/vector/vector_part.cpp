@@ -8,32 +8,16 @@
 #include "music/music.h"
 #include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
+#include "parts/vector/ball_mode.h"
+#include "parts/vector/cob_scroll.h"
 #include "parts/vector/objects.h"
+#include "parts/vector/polygon_draw.h"
+#include "parts/vector/polygon_mode.h"
 #include "parts/vector/scene_script.h"
 #include "parts/vector/script.h"
 #include "parts/vector/script_text.h"
-#include "parts/vector/transform.h"
-
-#if __has_include("parts/vector/polygon_mode.h")
-#include "parts/vector/polygon_mode.h"
-#define VECTOR_HAS_POLYGON_MODE 1
-#endif
-#if __has_include("parts/vector/polygon_draw.h")
-#include "parts/vector/polygon_draw.h"
-#define VECTOR_HAS_POLYGON_DRAW 1
-#endif
-#if __has_include("parts/vector/ball_mode.h")
-#include "parts/vector/ball_mode.h"
-#define VECTOR_HAS_BALL_MODE 1
-#endif
-#if __has_include("parts/vector/cob_scroll.h")
-#include "parts/vector/cob_scroll.h"
-#define VECTOR_HAS_COB_SCROLL 1
-#endif
-#if __has_include("parts/vector/text_pages.h")
 #include "parts/vector/text_pages.h"
-#define VECTOR_HAS_TEXT_PAGES 1
-#endif
+#include "parts/vector/transform.h"
 
 namespace parts::vector {
 
@@ -49,45 +33,15 @@ enum Message { MESSAGE_IMAGE_TOO_LARGE, MESSAGE_BAD_SCENE_DATA };
 
 uint16_t message_offset(Message message) { return common::message_offset(MESSAGE_OFFSET, MESSAGES, message); }
 
-// The renderers of this build: each one whose header exists, else its no-op default.
+// The part's renderers, one of each for the whole run.
 struct RendererSet {
-  std::unique_ptr<PolygonMode> polygon_mode;
-  std::unique_ptr<PolygonDraw> polygon_draw;
-  std::unique_ptr<BallMode> ball_mode;
-  std::unique_ptr<CobScroll> cob_scroll;
-  std::unique_ptr<TextPages> text_pages;
+  PolygonModeRenderer polygon_mode;
+  PolygonDrawRenderer polygon_draw;
+  CompiledBallMode ball_mode;
+  CobScroller cob_scroll;
+  TextPageEngine text_pages;
 
-  RendererSet() {
-#ifdef VECTOR_HAS_POLYGON_MODE
-    polygon_mode = make_polygon_mode();
-#else
-    polygon_mode = std::make_unique<PolygonMode>();
-#endif
-#ifdef VECTOR_HAS_POLYGON_DRAW
-    polygon_draw = make_polygon_draw();
-#else
-    polygon_draw = std::make_unique<PolygonDraw>();
-#endif
-#ifdef VECTOR_HAS_BALL_MODE
-    ball_mode = make_ball_mode();
-#else
-    ball_mode = std::make_unique<BallMode>();
-#endif
-#ifdef VECTOR_HAS_COB_SCROLL
-    cob_scroll = make_cob_scroll();
-#else
-    cob_scroll = std::make_unique<CobScroll>();
-#endif
-#ifdef VECTOR_HAS_TEXT_PAGES
-    text_pages = make_text_pages();
-#else
-    text_pages = std::make_unique<TextPages>();
-#endif
-  }
-
-  Renderers view() const {
-    return Renderers{polygon_mode.get(), polygon_draw.get(), ball_mode.get(), cob_scroll.get(), text_pages.get()};
-  }
+  Renderers for_script() { return Renderers{&polygon_mode, &ball_mode, &text_pages}; }
 };
 
 class VectorPart : public pc::Program {
@@ -147,9 +101,10 @@ class VectorPart : public pc::Program {
     ctx.frame_samples = uint16_t(rate / FRAME_RATE_DIVISOR);
     // 6-8. Everything that does not change per frame.
     compute_face_normals(objects);
-    RendererSet renderers;
-    renderers.ball_mode->compile_ball_sprites(ctx);
-    renderers.polygon_draw->start_up(ctx);
+    const auto renderer_set = std::make_unique<RendererSet>();
+    RendererSet& renderers = *renderer_set;
+    renderers.ball_mode.compile_ball_sprites(ctx);
+    renderers.polygon_draw.start_up(ctx);
     // 9. The transform's start values (the first scene overrides most of them).
     ctx.view_distance = 16000;
     ctx.centre_x = 480;
@@ -158,21 +113,21 @@ class VectorPart : public pc::Program {
     ctx.shown_object = 0;
 
     Transform transform(objects);
-    ScriptInterpreter script(objects, renderers.view());
+    ScriptInterpreter script(objects, renderers.for_script());
     // 10. The frame loop; it is left only through vectorpart_exit.
     for (;;) {
       if (ctx.observer.on_frame) ctx.observer.on_frame(ctx);
       script.run_script_frame(ctx);
       if (ctx.display_mode == MODE_POLYGONS) {
         transform.transform_polygon_object(ctx);
-        renderers.polygon_mode->flip_polygon_page_and_shade(ctx);
-        renderers.polygon_draw->draw_polygon_frame(ctx);
-        renderers.polygon_draw->type_caption_char(ctx);
+        renderers.polygon_mode.flip_polygon_page_and_shade(ctx);
+        renderers.polygon_draw.draw_polygon_frame(ctx);
+        renderers.polygon_draw.type_caption_char(ctx);
       } else {
-        if (ctx.display_mode == MODE_COB_SCROLL) renderers.cob_scroll->cob_scroll_step(ctx);
+        if (ctx.display_mode == MODE_COB_SCROLL) renderers.cob_scroll.cob_scroll_step(ctx);
         transform.transform_ball_object(ctx);
-        renderers.ball_mode->flip_ball_page(ctx);
-        renderers.ball_mode->draw_ball_frame(ctx);
+        renderers.ball_mode.flip_ball_page(ctx);
+        renderers.ball_mode.draw_ball_frame(ctx);
       }
       for (size_t i = 0; i < 3; ++i) {
         ctx.object_angles[i] = int16_t(ctx.object_angles[i] + ctx.object_spin[i]);
