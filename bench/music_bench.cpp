@@ -9,12 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <benchmark/benchmark.h>
+
 #include "loader/loader.h"
 #include "pc/machine.h"
-
-#ifdef HAVE_BENCHMARK
-#include <benchmark/benchmark.h>
-#endif
 
 namespace {
 
@@ -80,7 +78,6 @@ const char* device_name(uint8_t device) {
 
 }  // namespace
 
-#ifdef HAVE_BENCHMARK
 static void BM_ModplayHeadless(benchmark::State& state) {
   const uint8_t device = uint8_t(state.range(0));
   const bool with_frames = state.range(1) != 0;
@@ -106,14 +103,3 @@ int main(int argc, char** argv) {
               dac.virtual_seconds, MODULE, dac.wall_seconds, dac.virtual_seconds / dac.wall_seconds);
   return 0;
 }
-#else
-int main() {
-  for (uint8_t device : {uint8_t(1), uint8_t(0), uint8_t(5)}) {
-    const Result r = play(device, false);
-    std::printf("music: %s played %.0f s of %s in %.2f s: %.0f times real time (%zu samples)\n",
-                device_name(device), r.virtual_seconds, MODULE, r.wall_seconds,
-                r.virtual_seconds / r.wall_seconds, r.samples);
-  }
-  return 0;
-}
-#endif

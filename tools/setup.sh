@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/${1:-build}"
-packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libsdl2-dev libpng-dev zlib1g-dev xvfb)
+packages=(cmake g++ make pkg-config googletest libgtest-dev libbenchmark-dev libsdl2-dev libx11-dev libpng-dev zlib1g-dev xvfb)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -151,7 +151,6 @@ class PortraitScene : public Scene {
 
   // For tests.
   uint8_t portrait_loaded() const { return portrait_loaded_; }
-  uint16_t pan_start() const { return pan_start_; }
 
  private:
   struct Window {

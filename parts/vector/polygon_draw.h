@@ -48,7 +48,6 @@ class PolygonDrawRenderer {
   struct EdgeRow {
     int16_t left = 0, right = 0;
   };
-  const std::array<EdgeRow, EDGE_TABLE_ROWS>& edge_table() const { return edge_table_; }
   const std::array<uint8_t, common::PRESHIFT_BYTES>& marker_shifts() const { return marker_shifts_; }
   uint16_t caption_pos() const { return caption_pos_; }
 

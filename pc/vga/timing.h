@@ -69,7 +69,6 @@ class Beam {
   BeamEvents begin_line(const Crtc& crtc);
 
   int line() const { return line_; }
-  Picoseconds line_start() const { return start_; }
   Picoseconds display_end() const { return start_ + timing_.display_ps; }
   Picoseconds line_end() const { return end_; }
   // Start of the line `k` lines after the current one, with the current timing.
