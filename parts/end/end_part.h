@@ -74,7 +74,7 @@ struct EndView {
 
 // For tests and diagnostics: called by the part as it runs. Each may be empty.
 struct EndPartObserver {
-  // Each pass of the frame loop, right after the start address was written (step 2).
+  // Each pass of the frame loop, right after the start address was written.
   std::function<void(const EndView&)> on_frame;
   // Each fade step, with the volume just written (or that would be written without music).
   std::function<void(uint8_t volume)> on_fade;

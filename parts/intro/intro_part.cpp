@@ -50,7 +50,7 @@ constexpr uint8_t MISC_OUTPUT_CANVAS = 0xE3;
 constexpr common::CrtcPair INTRO_CRTC_TABLE[] = {{0x01, 0x45}};
 constexpr int START_RETRACES = 14;
 
-// Start-up steps 2-6: every byte of all four planes cleared, then the canvas mode.
+// The start-up's screen: every byte of all four planes cleared, then the canvas mode.
 void set_canvas_mode(pc::Cpu& cpu) {
   common::set_video_mode(cpu, MODE_PLANAR_16);
   cpu.out8(common::SEQ_INDEX_PORT, SEQ_MAP_MASK);

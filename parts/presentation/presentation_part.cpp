@@ -75,12 +75,12 @@ class PresentationPart : public pc::Program {
     Screen screen(cpu, data);
     ScreenState& s = screen.state();
 
-    // 1. Room for the music system's workspace; the result is not tested.
+    // Room for the music system's workspace; the result is not tested.
     common::shrink_program_block(cpu, context.psp_segment, PRESENTATION_BLOCK_PARAGRAPHS);
-    // 2-3. The spans from frame 1, then every frame reordered once.
+    // The spans from frame 1, then every frame reordered once.
     screen.scan_portrait_spans();
     for (uint16_t frame : data.portrait_segments) screen.prepare_portrait(frame);
-    // 4-10. The display, the bar rows, the logo, the first start address, the font copy.
+    // The display, the bar rows, the logo, the first start address, the font copy.
     screen.set_wide_planar_mode();
     common::blacken_dac(cpu);
     screen.set_split_row(SPLIT_ROW);
@@ -89,9 +89,9 @@ class PresentationPart : public pc::Program {
     common::set_start_address(cpu, s.start_address);
     screen.upload_scroller_font();
     screen.set_map_mask(Screen::ALL_PLANES);
-    // 11. The command byte is written but the loader's service is not called.
+    // The command byte is written but the loader's service is not called.
     mem.write8(music::loader_link::SEGMENT, music::loader_link::COMMAND, PRESENTATION_LOADER_COMMAND);
-    // 12-14. The music; a failed start leaves no workspace to write to.
+    // The music; a failed start leaves no workspace to write to.
     const std::optional<common::PartMusic> music =
         common::start_part_music(cpu, pc::FarPtr{RATE_TABLE_OFFSET, data.code_segment}, module_segment);
     if (!music) {
@@ -102,16 +102,16 @@ class PresentationPart : public pc::Program {
     }
     s.workspace_segment = music->workspace_segment;
     mem.write8(s.workspace_segment, music::workspace::MASTER_VOLUME, music::workspace::FULL_MASTER_VOLUME);
-    // 15. Write mode 1 from here on (latched copies).
+    // Write mode 1 from here on (latched copies).
     screen.set_write_mode(Screen::WRITE_MODE_1);
-    // 16. The attribute mode, after resetting the flip-flop.
+    // The attribute mode, after resetting the flip-flop.
     cpu.in8(common::INPUT_STATUS_PORT);
     cpu.out8(common::ATTR_PORT, ATTR_MODE_INDEX);
     cpu.out8(common::ATTR_PORT, ATTR_MODE_WIDE);
-    // 17. The font's colours: entries F0h-FFh of the logo's palette.
+    // The font's colours: entries F0h-FFh of the logo's palette.
     common::load_picture_dac(cpu, screen.logo(), FONT_FIRST_COLOUR, FONT_PALETTE_OFFSET, FONT_PALETTE_BYTES);
 
-    // 18. The frame loop.
+    // The frame loop.
     for (;;) {
       screen.show_frame();
       if (observer_.on_frame) observer_.on_frame(screen);

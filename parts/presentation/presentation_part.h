@@ -46,7 +46,7 @@ enum class ExitReason { escape_fade, text_end, music_failure };
 
 // For tests and diagnostics: called by the part as it runs. Each may be empty.
 struct PresentationObserver {
-  // Every frame of the loop, right after the retrace-timed writes of steps 1-4 (the state
+  // Every frame of the loop, right after show_frame's retrace-timed writes (the state
   // then holds what the previous frame computed).
   std::function<void(const Screen& screen)> on_frame;
   // Every Esc-fade step, with the master volume just written.

@@ -158,37 +158,37 @@ class TimePart : public pc::Program {
     // The whole image must lie inside the block the part keeps.
     if (!common::image_fits_block(context, image(), TIME_BLOCK_PARAGRAPHS)) fail(*run, MESSAGE_IMAGE_TOO_LARGE);
 
-    // 1-2. The block shrunk, then the loader's service with TIME's command byte.
+    // The block shrunk, then the loader's service with TIME's command byte.
     common::shrink_program_block(cpu, context.psp_segment, TIME_BLOCK_PARAGRAPHS);
     common::call_loader_service(cpu, TIME_LOADER_COMMAND, context.psp_segment);
-    // 3. The noise buffer, before the music's workspace.
+    // The noise buffer, before the music's workspace.
     run->frame.noise_segment = make_noise_buffer(cpu);
     if (run->frame.noise_segment == 0) fail(*run, MESSAGE_NO_NOISE_MEMORY);
-    // 4-6. The planar mode, the identity attribute palette, all planes cleared.
+    // The planar mode, the identity attribute palette, all planes cleared.
     common::set_video_mode(cpu, MODE_PLANAR_16);
     common::set_identity_attribute_palette(cpu);
     run->ctx.set_map_mask(SceneContext::ALL_PLANES);
     for (uint32_t off = 0; off <= VIDEO_CLEAR_END; ++off) run->ctx.video_write(uint16_t(off), 0);
-    // 7. The music.
+    // The music.
     if (!start_music(*run, module_segment)) {
       common::set_video_mode(cpu, MODE_TEXT);
       fail(*run, MESSAGE_NO_MUSIC);
     }
-    // 8. key_irq_handler on INT 9, at its address in the part's code.
+    // key_irq_handler on INT 9, at its address in the part's code.
     run->old_int9 = common::get_vector(cpu, KEYBOARD_VECTOR);
     const pc::FarPtr handler{KEY_HANDLER_OFFSET, run->code_segment};
     cpu.register_routine(handler, "TIME key_irq_handler", [run](pc::Regs&) { run->keys.on_interrupt(run->cpu); });
     common::set_vector(cpu, KEYBOARD_VECTOR, handler);
-    // 9. IRQ0 (the music) and IRQ1 (the keyboard) enabled.
+    // IRQ0 (the music) and IRQ1 (the keyboard) enabled.
     const uint8_t mask = cpu.in8(PIC_MASK_PORT);
     run->irq1_mask_at_start = mask & IRQ1_MASK_BIT;
     cpu.out8(PIC_MASK_PORT, mask & IRQ0_IRQ1_UNMASK);
-    // 10. The caption font's lookup.
+    // The caption font's lookup.
     CaptionScene captions;
     captions.build_glyph_table();
     ExitScene exit_scene(*run);
     SceneTable table(captions, exit_scene);
-    // 11. Slot 19 first, without dispatch_cue; from then on the cues decide.
+    // Slot 19 first, without dispatch_cue; from then on the cues decide.
     int slot = START_SLOT;
     for (;;) {
       try {

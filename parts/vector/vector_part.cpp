@@ -83,10 +83,10 @@ class VectorPart : public pc::Program {
     ctx.observer = options_.observer;
     ctx.script = options_.script;
 
-    // 1-3. The block shrunk (result not tested), then the loader's service.
+    // The block shrunk (result not tested), then the loader's service.
     common::shrink_program_block(cpu, context.psp_segment, VECTOR_BLOCK_PARAGRAPHS);
     common::call_loader_service(cpu, VECTOR_LOADER_COMMAND, context.psp_segment);
-    // 4. The music, at the rate the loader's device and quality choose.
+    // The music, at the rate the loader's device and quality choose.
     pc::Memory& mem = cpu.mem();
     const uint16_t rate_offset = uint16_t(mem.read16(music::loader_link::SEGMENT, music::loader_link::DEVICE_OFFSET) +
                                           mem.read16(music::loader_link::SEGMENT, music::loader_link::QUALITY_OFFSET));
@@ -97,15 +97,15 @@ class VectorPart : public pc::Program {
       ctx.workspace_segment = music->workspace_segment;
       mem.write8(ctx.workspace_segment, music::workspace::MASTER_VOLUME, music::workspace::FULL_MASTER_VOLUME);
     }
-    // 5. The pacing threshold.
+    // The pacing threshold.
     ctx.frame_samples = uint16_t(rate / FRAME_RATE_DIVISOR);
-    // 6-8. Everything that does not change per frame.
+    // Everything that does not change per frame.
     compute_face_normals(objects);
     const auto renderer_set = std::make_unique<RendererSet>();
     RendererSet& renderers = *renderer_set;
     renderers.ball_mode.compile_ball_sprites(ctx);
     renderers.polygon_draw.start_up(ctx);
-    // 9. The transform's start values (the first scene overrides most of them).
+    // The transform's start values (the first scene overrides most of them).
     ctx.view_distance = 16000;
     ctx.centre_x = 480;
     ctx.centre_y = 120;
@@ -114,7 +114,7 @@ class VectorPart : public pc::Program {
 
     Transform transform(objects);
     ScriptInterpreter script(objects, renderers.for_script());
-    // 10. The frame loop; it is left only through vectorpart_exit.
+    // The frame loop; it is left only through vectorpart_exit.
     for (;;) {
       if (ctx.observer.on_frame) ctx.observer.on_frame(ctx);
       script.run_script_frame(ctx);
