@@ -14,6 +14,7 @@
 #include "loader/loader.h"
 #include "pc/vga/dac.h"
 #include "music/music.h"
+#include "music/music_test_support.h"
 #include "parts/presentation/presentation_part.h"
 #include "parts/presentation/presentation_tables.h"
 #include "pc/machine.h"
@@ -29,8 +30,11 @@ constexpr uint8_t MODE_13H = 0x13;
 // The display's frame: 534 lines of 800 dots at 25.175 MHz.
 constexpr double FRAME_HZ = 25.175e6 / (800.0 * 534.0);
 
+// The module of the runs with a scroll text of their own.
+constexpr const char* FIXTURE_MODULE = "high-score.mod";
+
 std::vector<uint8_t> fixture_module() {
-  std::ifstream in(std::string(SHARED_DIR) + "/fixtures/modules/high-score.mod", std::ios::binary);
+  std::ifstream in(std::string(music::testing::FIXTURE_MODULES_DIR) + "/" + FIXTURE_MODULE, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -214,6 +218,8 @@ TEST(PresentationPart, EscInTheFirstFrameFadesBy3For85FramesThenExits) {
 }
 
 TEST(PresentationPart, TheEndOfTheTextExitsAtOnceWithoutAFade) {
+  if (!music::testing::fixture_module_present(FIXTURE_MODULE))
+    GTEST_SKIP() << "shared fixture " << FIXTURE_MODULE << " is absent";
   PartRun part;
   // Two characters: read at frames 8 and 16; the end code is read at frame 24.
   const pc::RunResult result = part.run(seconds(5), text_options({'A', 'B'}));
@@ -236,6 +242,8 @@ TEST(PresentationPart, TheEndOfTheTextExitsAtOnceWithoutAFade) {
 }
 
 TEST(PresentationPart, CodesBeforeOneCharacterActTogetherInTextOrder) {
+  if (!music::testing::fixture_module_present(FIXTURE_MODULE))
+    GTEST_SKIP() << "shared fixture " << FIXTURE_MODULE << " is absent";
   PartRun part;
   const std::vector<uint8_t> text = {
       SCROLL_WAVE_X, 5, SCROLL_WAVE_X, 3,    // the later speed wins: 6
