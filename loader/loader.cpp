@@ -6,7 +6,8 @@
 
 #include "music/music.h"
 #include "music/music_system.h"
-#include "pc/machine.h"
+#include "pc/program.h"
+#include "pc/types.h"
 
 namespace loader {
 

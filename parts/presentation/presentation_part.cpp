@@ -15,7 +15,7 @@
 #include "parts/common/paletted_picture.h"
 #include "parts/common/part_music.h"
 #include "parts/common/vga_ports.h"
-#include "parts/presentation/presentation_layout.h"
+#include "parts/presentation/data/presentation_layout.h"
 #include "parts/presentation/presentation_tables.h"
 
 namespace parts::presentation {

@@ -16,7 +16,7 @@
 #include "embedded/scroll_text.h"
 #include "embedded/scroller_font.h"
 #include "music/music.h"
-#include "parts/presentation/presentation_layout.h"
+#include "parts/presentation/data/presentation_layout.h"
 #include "parts/presentation/presentation_part.h"
 #include "parts/presentation/presentation_screen.h"
 #include "parts/presentation/presentation_tables.h"

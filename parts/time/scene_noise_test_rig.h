@@ -34,7 +34,7 @@
 #include "parts/time/scene.h"
 #include "parts/time/time_part.h"
 #include "pc/machine.h"
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 
 namespace parts::time::test {
 
