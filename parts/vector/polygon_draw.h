@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "parts/common/preshift.h"
 #include "parts/vector/vector_context.h"

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "parts/vector/script.h"
 #include "parts/vector/vector_context.h"

@@ -88,9 +88,7 @@ class VectorPart : public pc::Program {
     common::call_loader_service(cpu, VECTOR_LOADER_COMMAND, context.psp_segment);
     // The music, at the rate the loader's device and quality choose.
     pc::Memory& mem = cpu.mem();
-    const uint16_t rate_offset = uint16_t(mem.read16(music::loader_link::SEGMENT, music::loader_link::DEVICE_OFFSET) +
-                                          mem.read16(music::loader_link::SEGMENT, music::loader_link::QUALITY_OFFSET));
-    const uint16_t rate = mem.read16(code_segment, uint16_t(RATE_TABLE_OFFSET + rate_offset));
+    const uint16_t rate = common::part_rate(cpu, pc::FarPtr{RATE_TABLE_OFFSET, code_segment});
     const std::optional<common::PartMusic> music = common::start_part_music(
         cpu, pc::FarPtr{RATE_TABLE_OFFSET, code_segment}, context.piece_segments.at(PIECE_MODULE));
     if (music) {
