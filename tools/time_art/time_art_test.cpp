@@ -2,6 +2,7 @@
 // on: sizes, colour ranges, black where the scenes show colour 0 around a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -89,6 +90,26 @@ TEST(TimeArtVuTexture, RepeatsPerBarWithBlackEdgesAndLitInside) {
   }
   std::set<int> values(t.pixels().begin(), t.pixels().end());
   EXPECT_GE(values.size(), 6u) << "the shading should use most of the 7 shades";
+}
+
+// A bar is a column of segments: each row's brightest pixel, read up from the base, gives
+// two lit rows and a darker groove in turn, and the segments near the top glow brighter.
+TEST(TimeArtVuTexture, SegmentsWithGroovesBrighterTowardsTheTop) {
+  const IndexImage t = unpack_planar(vu_texture, VU_TEXTURE_WIDTH_PX, VU_TEXTURE_HEIGHT_ROWS, VU_TEXTURE_SHOWN_PLANES);
+  auto brightest = [&](int y) {
+    int m = 0;
+    for (int x = 0; x < static_cast<int>(VU_BAR_WIDTH_PX); ++x) m = std::max(m, static_cast<int>(t.at(x, y)));
+    return m;
+  };
+  const int base = static_cast<int>(VU_BASE_LINE_ROW);
+  for (int y = base - 3; y >= 0; y -= 3) {
+    SCOPED_TRACE(y);
+    EXPECT_LT(brightest(y), brightest(y + 1)) << "a groove above the segment below";
+    if (y >= 2) {
+      EXPECT_LT(brightest(y), brightest(y - 2)) << "a groove below the segment above";
+    }
+  }
+  EXPECT_GT(brightest(1), brightest(base - 2)) << "the top segments outshine the lowest";
 }
 
 TEST(TimeArtStrip, EveryWordPixelCarriesItsColumnBand) {
