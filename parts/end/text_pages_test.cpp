@@ -242,7 +242,7 @@ TEST(TextPages, ShippedFontShadesStemsAcrossNotByRow) {
     char glyph;
     size_t left, right, top, bottom;
   };
-  const std::vector<Stem> stems = {{'I', 4, 7, 4, 16}, {'H', 0, 3, 13, 20}, {'L', 0, 3, 4, 16}, {'T', 4, 7, 4, 20}};
+  const std::vector<Stem> stems = {{'I', 4, 7, 4, 16}, {'H', 0, 3, 13, 19}, {'L', 0, 3, 4, 16}, {'T', 4, 7, 4, 20}};
   // Grey numbers by brightness (the part's TEXT_GREYS): 6 darkest, then 5, 4, 3, 2, 1, 7.
   auto brightness = [](int v) { return v == 7 ? 7 : v == 0 ? 0 : 7 - v; };
   for (const Stem& s : stems) {

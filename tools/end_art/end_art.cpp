@@ -139,8 +139,8 @@ std::vector<uint8_t> shade_glyph(const Grid& grid) {
   auto field = [&soft](int x, int y) {
     return soft[size_t(std::clamp(y, 0, GLYPH_ROWS - 1))][size_t(std::clamp(x, 0, GLYPH_WIDTH - 1))];
   };
-  // Light from the upper left and in front.
-  const double lx = -0.45, ly = -0.55, lz = 0.70;
+  // The light's direction across the page: from the upper left.
+  const double lx = -0.45, ly = -0.55;
   std::vector<uint8_t> out(GLYPH_BYTES, 0);
   for (int y = 0; y < GLYPH_ROWS; ++y)
     for (int x = 0; x < GLYPH_WIDTH; ++x) {
@@ -153,8 +153,9 @@ std::vector<uint8_t> shade_glyph(const Grid& grid) {
         if (g > 0) gx /= g, gy /= g;
         const double edge = 1.0 - std::clamp((soft[size_t(y)][size_t(x)] - KEEP_INK_ABOVE) / BEVEL_DEPTH, 0.0, 1.0);
         const double tilt = std::sin(edge * 1.25);
-        const double nx = gx * tilt, ny = gy * tilt, nz = std::sqrt(std::max(0.0, 1.0 - tilt * tilt));
-        const double light = std::clamp(0.55 + 1.5 * (nx * lx + ny * ly) + 0.3 * (nz - 1.0) * lz, 0.0, 0.999);
+        // Only the sideways part of the surface's slope matters: the face of a stroke takes
+        // the middle grey, an edge turned to the light a brighter one, one turned away darker.
+        const double light = std::clamp(0.5 + 2.4 * tilt * (gx * lx + gy * ly), 0.0, 0.999);
         v = INK_GREYS[size_t(light * INK_GREYS.size())];
       } else if (y >= TOP_BLANK_ROWS && ink(x - 1, y - 1)) {
         v = GREY_SHADOW;
