@@ -272,8 +272,11 @@ class Model {
       // A full beard reaches up the cheeks to sideburns at the ears, with a ragged edge.
       const double edge = 0.08 * (value_noise(X / 2.5, Y / 2.5, seed_ + 23) - 0.5);
       if (k_.beard == Beard::FULL) covered = v > 0.30 - 0.38 * smoothstep(0.45, 1.0, std::fabs(u)) + edge;
-      if (k_.beard == Beard::GOATEE) covered = std::fabs(X - CX) < 0.30 * a() && Y > my + 3.5;
-      const bool moustache = std::fabs(X - CX) < mw * 1.05 && Y > ny + 3.0 && Y < my + curve - 1.0;
+      // A goatee: a rounded tuft on the chin.
+      if (k_.beard == Beard::GOATEE) covered = std::hypot((X - CX) / (0.26 * a()), (Y - (my + 9.0)) / 7.5) < 1.0 + edge;
+      // The moustache: a band above the upper lip, thickest in the middle.
+      const double tache_v = (Y - (my + curve - 3.6)) / (2.6 * (1.0 - 0.45 * mu * mu));
+      const bool moustache = std::fabs(mu) < 1.15 && std::fabs(tache_v) < 1.0 + edge;
       const bool lips = std::fabs(mu) < 0.9 && std::fabs(Y - (my + curve + 0.4)) < 2.8;
       if ((covered || moustache) && !lips) {
         const double strands = value_noise(X * 1.3, Y * 0.35, seed_ + 21);
@@ -445,7 +448,8 @@ class Model {
       const double skin = std::max(0.0, skull_height(X, Y));
       if (std::fabs(r - 1.0) < 0.13) over(s, Surface{skin + 4.0, 0.08, 0.9});
       // The lens glints along a diagonal stripe.
-      if (r < 0.87 && std::fabs((X - x0) + (Y - ey) + 3.0) < 1.6) s.albedo = std::min(1.0, s.albedo + 0.3);
+      // The lens glints in a short stripe at its upper left, clear of the pupil.
+      if (r < 0.87 && std::fabs((X - x0) + (Y - ey) + 7.5) < 1.0) s.albedo = std::min(1.0, s.albedo + 0.25);
       // The arm back to the ear.
       const double outer = x0 + side * 8.5;
       if (std::fabs(Y - (ey - 2.0)) < 0.9 && side * (X - outer) > 0 && side * (X - outer) < 0.9 * a() - 8.5)
