@@ -327,9 +327,10 @@ class Model {
         if (h < 0) return;
         const double part_x = CX - 0.35 * a();
         if (Y > hairline_with_temples(u, -0.48, 6.0, 0.12)) return;
-        // Combed away from the parting, which shows as a thin line.
-        const double across = X < part_x ? angle * 60.0 : -angle * 60.0;
-        double t = strands(across, radial);
+        // Combed away from the parting, which shows as a thin line: the strands curve from it
+        // down towards the ears.
+        const double from_part = X - part_x;
+        double t = strands(1.6 * (Y - 0.018 * from_part * from_part), 4.0 * from_part);
         if (std::fabs(X - part_x) < 0.9 && Y < CY - 0.6 * b()) t = 0.0;
         put_hair(s, h, t);
         return;
