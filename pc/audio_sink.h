@@ -9,16 +9,19 @@
 //      carrier, is removed instead of folding back into the audible band; what lies below,
 //      such as the images a sample-and-hold DAC makes, is the device's own sound and stays.
 //      The low-pass is flat to 18 kHz, -1.6 dB at 20 kHz, -64 dB at 24 kHz, and below -110 dB
-//      from 26 kHz up; it is symmetric, so it delays every device by STEP_LATENCY_SAMPLES
-//      (half its length, 0.5 ms) and changes no waveform's shape below 18 kHz;
+//      from 26 kHz up. It is symmetric, so it changes no waveform's shape below 18 kHz and
+//      delays every device alike: sample k shows the level at the end of its period,
+//      STEP_LATENCY_SAMPLES periods (half the low-pass's length, 0.5 ms) ago;
 //   2. through the device's acoustic path (SoundDevice::acoustic_response, realised at 48 kHz
 //      by the bilinear transform with prewarped corners; the PC speaker's cone and case);
 //   3. summed over the devices (an idle device sits at its rest level 0 and adds nothing);
 //   4. a first-order DC-blocking high-pass at DC_BLOCK_CUTOFF_HZ, as the AC coupling of a
 //      sound card's or amplifier's input, so a device that holds a steady level, whatever it
 //      is, is silent, and the speaker's 0..1 swing is centred;
-//   5. scaled by FULL_SCALE (level +-1 -> +-28000, leaving headroom for a full-swing square
-//      wave's overshoot through the low-pass and the high-pass) and clamped to 16 bits.
+//   5. scaled by FULL_SCALE (level +-1 -> +-26000) and clamped to 16 bits. The headroom is for
+//      a full-swing square wave: each of its steps overshoots by 9% of its size through the
+//      low-pass (Gibbs), on top of the high-pass's tilt, which takes a square of 1 kHz from
+//      -1 to +1 up to 1.2, 31200.
 // `render_to` produces the samples whose period has ended; `take` hands them over. A level
 // change only touches the samples from the one whose period holds it on, so the samples are
 // the same, bit for bit, however the rendering is split into calls. A front end should render
@@ -36,7 +39,7 @@ namespace pc {
 class AudioSink {
  public:
   static constexpr int SAMPLE_RATE_HZ = 48000;
-  static constexpr double FULL_SCALE = 28000.0;
+  static constexpr double FULL_SCALE = 26000.0;
   static constexpr double DC_BLOCK_CUTOFF_HZ = 15.0;
   // The band-limiting low-pass: a Kaiser-windowed sinc of 2 x STEP_LATENCY_SAMPLES output
   // samples. Its cutoff and window are set so that the pass band reaches 18 kHz and the stop
