@@ -41,46 +41,62 @@ double step_kernel(double x) {
   return cutoff * sinc * window;
 }
 
-// The band-limited step, as what it adds to each sample: row p (of STEP_PHASES + 1), tap j is
+// The band-limited step, as what it adds to each sample: row p (of STEP_PHASES), tap j is
 // S(j + 1 - W - p / STEP_PHASES) - S(j - W - p / STEP_PHASES), where S is the low-pass's step
 // response (0 before -W, 1 after +W; W = STEP_LATENCY_SAMPLES). A step at phase f of sample
-// i's period adds size x tap j to sample i + j; the taps of a row add up to 1.
-const std::vector<double>& step_table() {
-  static const std::vector<double> table = [] {
+// i's period adds size x tap j to sample i + j; the taps of a row add up to 1 (to float's
+// precision, the last tap taking up the rounding of the others). Each row is followed by its
+// slope towards the next phase, for the linear interpolation between them.
+struct StepTable {
+  std::vector<float> rows;  // STEP_PHASES x (STEP_TAPS values, STEP_TAPS slopes)
+  const float* values(int phase) const { return rows.data() + std::size_t(phase) * 2 * STEP_TAPS; }
+};
+
+const StepTable& step_table() {
+  static const StepTable table = [] {
     constexpr int W = AudioSink::STEP_LATENCY_SAMPLES, P = AudioSink::STEP_PHASES;
     constexpr int CELLS = 2 * W * P;  // S is needed on a grid of 1 / P samples
-    constexpr int SIMPSON_STEPS = 8;  // per cell, even
+    constexpr int SIMPSON_STEPS = 2;  // per cell: the kernel is smooth at 1 / 512 sample
     std::vector<double> s(CELLS + 1, 0.0);
     const double h = 1.0 / (double(P) * SIMPSON_STEPS);
+    double left = step_kernel(-W);
     for (int m = 0; m < CELLS; ++m) {
       const double x0 = -W + double(m) / P;
-      double sum = step_kernel(x0) + step_kernel(x0 + SIMPSON_STEPS * h);
+      const double right = step_kernel(x0 + SIMPSON_STEPS * h);
+      double sum = left + right;
       for (int k = 1; k < SIMPSON_STEPS; ++k) sum += (k % 2 ? 4 : 2) * step_kernel(x0 + k * h);
       s[std::size_t(m) + 1] = s[std::size_t(m)] + sum * h / 3;
+      left = right;
     }
     const double total = s[CELLS];
     for (double& v : s) v /= total;
     const auto at = [&](int m) { return s[std::size_t(std::clamp(m, 0, CELLS))]; };
-    std::vector<double> rows(std::size_t(P + 1) * STEP_TAPS);
-    for (int p = 0; p <= P; ++p)
-      for (int j = 0; j < STEP_TAPS; ++j)
-        rows[std::size_t(p) * STEP_TAPS + std::size_t(j)] = at((j + 1) * P - p) - at(j * P - p);
-    return rows;
+    const auto row_of = [&](int p) {
+      std::array<float, STEP_TAPS> row;
+      double sum = 0;
+      for (int j = 0; j + 1 < STEP_TAPS; ++j) {
+        row[std::size_t(j)] = float(at((j + 1) * P - p) - at(j * P - p));
+        sum += row[std::size_t(j)];
+      }
+      row[STEP_TAPS - 1] = float(1 - sum);
+      return row;
+    };
+    StepTable t;
+    t.rows.resize(std::size_t(P) * 2 * STEP_TAPS);
+    for (int p = 0; p < P; ++p) {
+      const std::array<float, STEP_TAPS> here = row_of(p), next = row_of(p + 1);
+      float* row = t.rows.data() + std::size_t(p) * 2 * STEP_TAPS;
+      for (std::size_t j = 0; j < STEP_TAPS; ++j) {
+        row[j] = here[j];
+        row[STEP_TAPS + j] = next[j] - here[j];
+      }
+    }
+    return t;
   }();
   return table;
 }
 
 }  // namespace
-
-double AudioSink::Biquad::run(double x) {
-  double y = b[0] * x + b[1] * x1 + b[2] * x2 - a[0] * y1 - a[1] * y2;
-  if (std::abs(y) < NEGLIGIBLE) y = 0;
-  x2 = x1;
-  x1 = x;
-  y2 = y1;
-  y1 = y;
-  return y;
-}
 
 AudioSink::Biquad AudioSink::realise(const FilterSection& section) {
   // The bilinear transform s -> (1 - z^-1) / (1 + z^-1) with the corner prewarped, so that it
@@ -107,7 +123,7 @@ AudioSink::AudioSink(std::vector<SoundDevice*> devices)
     : dc_pole_(std::exp(-2.0 * std::numbers::pi * DC_BLOCK_CUTOFF_HZ / SAMPLE_RATE_HZ)) {
   step_table();  // built once, before the first render
   for (SoundDevice* d : devices) {
-    Channel c{d, std::vector<double>(std::size_t(MAX_BATCH_SAMPLES) + STEP_TAPS, 0.0), 0, {}};
+    Channel c{d, std::vector<float>(std::size_t(MAX_BATCH_SAMPLES) + STEP_TAPS, 0.0f), 0, {}};
     for (const FilterSection& s : d->acoustic_response()) c.path.push_back(realise(s));
     channels_.push_back(std::move(c));
   }
@@ -118,6 +134,31 @@ Picoseconds AudioSink::sample_start(int64_t k) {
   const int64_t seconds = k / SAMPLE_RATE_HZ;
   const int64_t rest = k % SAMPLE_RATE_HZ;
   return seconds * PS_PER_S + (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ;
+}
+
+void AudioSink::sample_starts(int64_t first, std::size_t count, Picoseconds* out) {
+  // sample_start(k) step by step: within a second, the numerator rest x 10^12 + rate / 2
+  // grows by 10^12 per sample, its quotient by 10^12 / rate and its remainder by 10^12 % rate.
+  constexpr int64_t STEP = PS_PER_S / SAMPLE_RATE_HZ, CARRY = PS_PER_S % SAMPLE_RATE_HZ;
+  int64_t second = first / SAMPLE_RATE_HZ, rest = first % SAMPLE_RATE_HZ;
+  int64_t quotient = (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ;
+  int64_t remainder = (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) % SAMPLE_RATE_HZ;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = second * PS_PER_S + quotient;
+    if (++rest == SAMPLE_RATE_HZ) {
+      ++second;
+      rest = 0;
+      quotient = SAMPLE_RATE_HZ / 2 / SAMPLE_RATE_HZ;
+      remainder = SAMPLE_RATE_HZ / 2 % SAMPLE_RATE_HZ;
+      continue;
+    }
+    quotient += STEP;
+    remainder += CARRY;
+    if (remainder >= SAMPLE_RATE_HZ) {
+      remainder -= SAMPLE_RATE_HZ;
+      ++quotient;
+    }
+  }
 }
 
 void AudioSink::render_to(Picoseconds now) {
@@ -134,8 +175,8 @@ void AudioSink::render_to(Picoseconds now) {
 }
 
 void AudioSink::add_steps(Channel& channel, std::size_t count) {
-  const std::vector<double>& table = step_table();
-  double* deltas = channel.deltas.data();
+  const StepTable& table = step_table();
+  float* deltas = channel.deltas.data();
   std::size_t sample = 0;  // the batch's sample whose period holds the step
   channel.device->levels().take_changes_before(edges_[count], [&](Picoseconds at, double size) {
     while (at >= edges_[sample + 1]) ++sample;
@@ -145,39 +186,78 @@ void AudioSink::add_steps(Channel& channel, std::size_t count) {
         at <= edges_[sample] ? 0 : double(at - edges_[sample]) / double(edges_[sample + 1] - edges_[sample]);
     const double position = phase * STEP_PHASES;
     const int row = std::min(int(position), STEP_PHASES - 1);
-    const double fraction = position - row;
-    const double* r0 = table.data() + std::size_t(row) * STEP_TAPS;
-    const double* r1 = r0 + STEP_TAPS;
-    double* out = deltas + sample;
-    for (int j = 0; j < STEP_TAPS; ++j) out[j] += size * (r0[j] + fraction * (r1[j] - r0[j]));
+    const float* __restrict values = table.values(row);
+    const float* __restrict slopes = values + STEP_TAPS;
+    const float step = float(size), along = float(size * (position - row));
+    float* __restrict out = deltas + sample;
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] += step * values[j] + along * slopes[j];
   });
+}
+
+namespace {
+
+// Runs `count` samples in place through N sections, sample by sample, so that the sections'
+// recursions overlap in the processor; the states stay in registers for the run.
+template <std::size_t N, class Section>
+void run_sections(Section* path, double* x, std::size_t count) {
+  std::array<Section, N> q;
+  std::copy(path, path + N, q.begin());
+  for (std::size_t i = 0; i < count; ++i) {
+    double v = x[i];
+    for (Section& s : q) {
+      const double y = s.b[0] * v + s.b[1] * s.x1 + s.b[2] * s.x2 - s.a[0] * s.y1 - s.a[1] * s.y2;
+      s.x2 = s.x1;
+      s.x1 = v;
+      s.y2 = s.y1;
+      s.y1 = y;
+      v = y;
+    }
+    x[i] = v;
+  }
+  std::copy(q.begin(), q.end(), path);
+}
+
+}  // namespace
+
+void AudioSink::run_path(std::vector<Biquad>& path, double* x, std::size_t count) {
+  std::size_t done = 0;
+  // Three sections at a time (the speaker's path), then the rest one by one.
+  for (; done + 3 <= path.size(); done += 3) run_sections<3>(path.data() + done, x, count);
+  for (; done < path.size(); ++done) run_sections<1>(path.data() + done, x, count);
+}
+
+void AudioSink::Biquad::flush_negligible() {
+  for (double* v : {&x1, &x2, &y1, &y2})
+    if (std::abs(*v) < NEGLIGIBLE) *v = 0;
 }
 
 void AudioSink::render_batch(std::size_t count) {
   edges_.resize(count + 1);
-  for (std::size_t i = 0; i <= count; ++i) edges_[i] = sample_start(next_sample_ + int64_t(i));
+  sample_starts(next_sample_, count + 1, edges_.data());
   mix_.assign(count, 0.0);
+  channel_.resize(count);
   for (Channel& c : channels_) {
     add_steps(c, count);
-    double* deltas = c.deltas.data();
+    float* deltas = c.deltas.data();
     double level = c.level;
-    if (c.path.empty()) {
-      for (std::size_t i = 0; i < count; ++i) {
-        level += deltas[i];
-        mix_[i] += level;
-      }
-    } else {
-      for (std::size_t i = 0; i < count; ++i) {
-        level += deltas[i];
-        double x = level;
-        for (Biquad& q : c.path) x = q.run(x);
-        mix_[i] += x;
-      }
+    for (std::size_t i = 0; i < count; ++i) {
+      level += deltas[i];
+      channel_[i] = level;
     }
     c.level = level;
     // The steps' tails reach past the batch: move them to the front.
     std::copy(deltas + count, deltas + count + STEP_TAPS, deltas);
-    std::fill(deltas + STEP_TAPS, deltas + count + STEP_TAPS, 0.0);
+    std::fill(deltas + STEP_TAPS, deltas + count + STEP_TAPS, 0.0f);
+    // The acoustic path, section by section, in runs that end on the flush grid.
+    for (std::size_t from = 0; from < count;) {
+      const int64_t k = next_sample_ + int64_t(from);
+      const std::size_t to = std::min(count, from + std::size_t(FLUSH_EVERY_SAMPLES - k % FLUSH_EVERY_SAMPLES));
+      if (k % FLUSH_EVERY_SAMPLES == 0)
+        for (Biquad& q : c.path) q.flush_negligible();
+      run_path(c.path, channel_.data() + from, to - from);
+      from = to;
+    }
+    for (std::size_t i = 0; i < count; ++i) mix_[i] += channel_[i];
   }
   const std::size_t first = pending_.size();
   pending_.resize(first + count);

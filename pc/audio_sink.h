@@ -67,6 +67,8 @@ class AudioSink {
 
   // The start of output sample k.
   static Picoseconds sample_start(int64_t k);
+  // The starts of `count` samples from sample `first` (as sample_start, without its divisions).
+  static void sample_starts(int64_t first, std::size_t count, Picoseconds* out);
 
  private:
   // A second-order section y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2 with its state.
@@ -74,15 +76,23 @@ class AudioSink {
     std::array<double, 3> b;
     std::array<double, 2> a;
     double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    double run(double x);
+    // Cuts a state that has decayed below hearing to 0, so that silence does not run on in
+    // subnormal arithmetic.
+    void flush_negligible();
   };
+  // The filters' states are flushed at every multiple of this sample number: a fixed grid, so
+  // the samples do not depend on how the rendering is split into calls.
+  static constexpr int64_t FLUSH_EVERY_SAMPLES = 1024;
   static Biquad realise(const FilterSection& section);
+  // Filters `count` samples in place through every section of `path`.
+  static void run_path(std::vector<Biquad>& path, double* x, std::size_t count);
 
   struct Channel {
     SoundDevice* device;
     // The steps' effect on the samples from next_sample_ on, as differences from sample to
-    // sample; `level` adds them up.
-    std::vector<double> deltas;
+    // sample; `level` adds them up. Float is precise enough here: its rounding adds noise near
+    // -130 dB and a drift of the level far below the DC blocker's reach.
+    std::vector<float> deltas;
     double level = 0;
     std::vector<Biquad> path;
   };
@@ -94,6 +104,7 @@ class AudioSink {
   std::vector<int16_t> pending_;
   std::vector<Picoseconds> edges_;  // reused from call to call: no allocation once warm
   std::vector<double> mix_;
+  std::vector<double> channel_;  // one channel's samples on their way to the mix
   int64_t next_sample_ = 0;
   double dc_pole_;
   double previous_input_ = 0;

@@ -240,6 +240,11 @@ TEST(AudioSink, SampleClockFollowsVirtualTimeExactly) {
   EXPECT_EQ(AudioSink::sample_start(1), 20833333);
   EXPECT_EQ(AudioSink::sample_start(48000), PS_PER_S);
   EXPECT_EQ(AudioSink::sample_start(48000 * int64_t(3600) + 1), 3600 * PS_PER_S + 20833333);
+  // A run of starts, across a second's boundary, an hour in.
+  constexpr int64_t FIRST = 48000 * int64_t(3600) - 1000;
+  std::vector<Picoseconds> starts(3000);
+  AudioSink::sample_starts(FIRST, starts.size(), starts.data());
+  for (std::size_t i = 0; i < starts.size(); ++i) ASSERT_EQ(starts[i], AudioSink::sample_start(FIRST + int64_t(i))) << i;
   TestDevice d;
   AudioSink sink({&d});
   sink.render_to(PS_PER_S - 1);
