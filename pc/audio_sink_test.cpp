@@ -223,6 +223,23 @@ TEST(LevelHistory, MemoryStaysBounded) {
 // the sink's low-pass leaves it at that.
 constexpr double GIBBS_OVERSHOOT = 0.09;
 
+// The magnitude response at `hz` of the analog sections an acoustic path describes.
+double analog_gain(const std::vector<FilterSection>& path, double hz) {
+  double gain = 1;
+  for (const FilterSection& f : path) {
+    const double r = hz / f.corner_hz;
+    switch (f.kind) {
+      case FilterSection::Kind::LOW_PASS_2ND_ORDER:
+        gain /= std::sqrt((1 - r * r) * (1 - r * r) + (r / f.q) * (r / f.q));
+        break;
+      case FilterSection::Kind::HIGH_PASS_1ST_ORDER:
+        gain *= r / std::sqrt(1 + r * r);
+        break;
+    }
+  }
+  return gain;
+}
+
 // A device whose level the test sets directly: a line output, or with an acoustic path.
 class TestDevice : public SoundDevice {
  public:
@@ -406,6 +423,49 @@ TEST(AudioSink, DacSquareWaveAtOneKilohertzIsALoudCleanTone) {
   EXPECT_LT(peak, 32767) << "clipped";
 }
 
+TEST(AudioSink, SpeakerIsHeardThroughItsAcousticPath) {
+  // Sines through a line output with the speaker's acoustic path: up to 5 kHz the response
+  // is the analog sections' (and the DC blocker's); above, the documented figures as
+  // rendered, falling faster than the analog sections.
+  struct Case {
+    double hz;
+    double expected_db;  // NAN: the analog sections' response
+    double tolerance_db;
+  };
+  const Case cases[] = {{100, NAN, 0.1},     {440, NAN, 0.05},   {1000, NAN, 0.05}, {4000, NAN, 0.1},
+                        {5000, NAN, 0.1},    {8000, -18.5, 0.5}, {10000, -28.3, 0.5},
+                        {17045, -62.4, 1.0}};
+  const std::vector<FilterSection> path = Speaker().acoustic_response();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hz);
+    TestDevice d(path);
+    AudioSink sink({&d});
+    // The sine as a staircase of 192 kHz: its hold's droop is under 0.1 dB at 17 kHz.
+    constexpr int HOLD_HZ = 4 * AudioSink::SAMPLE_RATE_HZ;
+    constexpr double AMPLITUDE = 0.5;
+    constexpr int SETTLE = AudioSink::SAMPLE_RATE_HZ / 10, MEASURED = AudioSink::SAMPLE_RATE_HZ / 2;
+    const Picoseconds end = AudioSink::sample_start(SETTLE + MEASURED);
+    for (int64_t i = 0; i * PS_PER_S / HOLD_HZ < end; ++i)
+      d.history.set(i * PS_PER_S / HOLD_HZ, AMPLITUDE * std::sin(2 * std::numbers::pi * c.hz * double(i) / HOLD_HZ));
+    sink.render_to(end);
+    const std::vector<int16_t> out = sink.take();
+    std::complex<double> sum = 0;
+    double weights = 0;
+    for (int n = 0; n < MEASURED; ++n) {
+      const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / MEASURED);
+      sum += w * double(out[std::size_t(SETTLE + n)]) *
+             std::polar(1.0, -2 * std::numbers::pi * c.hz * double(SETTLE + n) / AudioSink::SAMPLE_RATE_HZ);
+      weights += w;
+    }
+    const double measured_db = 20 * std::log10(2 * std::abs(sum) / weights / (AMPLITUDE * AudioSink::FULL_SCALE));
+    const std::vector<FilterSection> dc_blocker = {{FilterSection::Kind::HIGH_PASS_1ST_ORDER, AudioSink::DC_BLOCK_CUTOFF_HZ}};
+    const double expected_db = std::isnan(c.expected_db)
+                                   ? 20 * std::log10(analog_gain(path, c.hz) * analog_gain(dc_blocker, c.hz))
+                                   : c.expected_db;
+    EXPECT_NEAR(measured_db, expected_db, c.tolerance_db);
+  }
+}
+
 TEST(AudioSink, PulseCarrierHarmonicsDoNotFold) {
   // A pulse train at the speaker's top rate, 1193180 / 70 = 17045 Hz, low for a width that
   // follows a 1 kHz sine, as the music system drives the speaker. Its harmonics (34, 51, 68
@@ -482,22 +542,6 @@ TEST(AudioSink, PulseCarrierHarmonicsDoNotFold) {
 // ------------------------------------------------------------------------------------------
 // Tones from a timer-interrupt program on the machine
 
-// The magnitude response at `hz` of the analog sections an acoustic path describes.
-double analog_gain(const std::vector<FilterSection>& path, double hz) {
-  double gain = 1;
-  for (const FilterSection& f : path) {
-    const double r = hz / f.corner_hz;
-    switch (f.kind) {
-      case FilterSection::Kind::LOW_PASS_2ND_ORDER:
-        gain /= std::sqrt((1 - r * r) * (1 - r * r) + (r / f.q) * (r / f.q));
-        break;
-      case FilterSection::Kind::HIGH_PASS_1ST_ORDER:
-        gain *= r / std::sqrt(1 + r * r);
-        break;
-    }
-  }
-  return gain;
-}
 
 enum class Output { SPEAKER, DAC, BLASTER };
 

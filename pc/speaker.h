@@ -8,7 +8,7 @@
 //   driven   current    (OUT2 high and bit 1 set)   level +1
 // Rest is level 0, so an unused speaker is silent whatever the timer does. Music on the speaker
 // is pulse-width modulation: the mean level over a timer period is the sound, the pulse rate
-// is heard as a whine.
+// is heard as a faint whine.
 //
 // What the listener hears is the cone's motion through the speaker's acoustic path: a small
 // speaker (a 2 to 2 1/4 inch paper cone, the usual part) behind the front panel of a PC case.
@@ -22,11 +22,13 @@
 //   - the baffle: the case is open and small, so below about BAFFLE_CORNER_HZ the waves from
 //     the cone's front and back cancel more and more: a gentle (first-order) high-pass.
 // Together (the two low-passes make a maximally flat fourth-order one): flat from 400 Hz to
-// 4 kHz within 1 dB, -3 dB at 200 Hz and at 5 kHz, about -18 dB at 8 kHz and -60 dB at 17 kHz,
-// where the pulse carrier of sampled sound lies at the usual rates. So the carrier is heard
-// faintly and the music's band is not muffled. (The sink realises the sections with the
-// bilinear transform, corners prewarped; the response above 10 kHz falls faster than the
-// analog sections would, towards the output's 24 kHz limit.)
+// 4 kHz within 1 dB, -3 dB at 200 Hz and at 5 kHz. The sink realises the sections with the
+// bilinear transform, corners prewarped, which squeezes the response above them towards the
+// output's 24 kHz limit: as heard, -18.5 dB at 8 kHz, -28 dB at 10 kHz and -62 dB at 17 kHz,
+// where the pulse carrier of sampled sound lies at the top rates (the analog sections alone:
+// -16, -24, -43 dB). That steeper fall is the model we keep: a small cone's output drops
+// steeply once it breaks up, and it puts the carrier some 35 dB under the music, heard
+// faintly, while the music's band is not muffled.
 //
 // Power-on state: OUT2 high (the timer's own power-on output, see pc/pit.h), bit 1 clear.
 // The machine calls `timer_output` on every OUT2 change and `port_b` on every write of port
