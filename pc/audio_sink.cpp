@@ -191,7 +191,15 @@ void AudioSink::add_steps(Channel& channel, std::size_t count) {
     const float step = float(size), along = float(size * (position - row));
     float* __restrict out = deltas + sample;
     for (int j = 0; j < STEP_TAPS; ++j) out[j] += step * values[j] + along * slopes[j];
+    channel.tail_end = next_sample_ + int64_t(sample) + STEP_TAPS;
   });
+}
+
+bool AudioSink::Channel::silent() const {
+  if (level != 0) return false;
+  for (const Biquad& q : path)
+    if (q.x1 != 0 || q.x2 != 0 || q.y1 != 0 || q.y2 != 0) return false;
+  return true;
 }
 
 namespace {
@@ -238,6 +246,16 @@ void AudioSink::render_batch(std::size_t count) {
   channel_.resize(count);
   for (Channel& c : channels_) {
     add_steps(c, count);
+    if (c.tail_end <= next_sample_) {
+      // No step reaches into this batch: the channel holds its level. Adding up zeros and
+      // running its path would give that level, or exactly nothing when it rests.
+      if (c.path.empty()) {
+        if (c.level != 0)
+          for (std::size_t i = 0; i < count; ++i) mix_[i] += c.level;
+        continue;
+      }
+      if (c.silent()) continue;
+    }
     float* deltas = c.deltas.data();
     double level = c.level;
     for (std::size_t i = 0; i < count; ++i) {

@@ -95,6 +95,10 @@ class AudioSink {
     std::vector<float> deltas;
     double level = 0;
     std::vector<Biquad> path;
+    // The sample after the last one the steps so far reach: from there on `deltas` is zero.
+    int64_t tail_end = 0;
+    // At rest: level 0 and the path's states all 0, so the channel gives exactly nothing.
+    bool silent() const;
   };
 
   void render_batch(std::size_t count);
