@@ -423,24 +423,30 @@ TEST(AudioSink, DacSquareWaveAtOneKilohertzIsALoudCleanTone) {
   EXPECT_LT(peak, 32767) << "clipped";
 }
 
-TEST(AudioSink, SpeakerIsHeardThroughItsAcousticPath) {
-  // Sines through a line output with the speaker's acoustic path: up to 5 kHz the response
-  // is the analog sections' (and the DC blocker's); above, the documented figures as
-  // rendered, falling faster than the analog sections.
+TEST(AudioSink, FrequencyResponseOfALineOutputAndOfTheSpeaker) {
+  // Sines through a line output: flat through the band-limiting low-pass's pass band, then
+  // its documented edge. Through the speaker's acoustic path: up to 5 kHz the analog
+  // sections' response (and the DC blocker's); above, the documented figures as rendered,
+  // falling faster than the analog sections.
   struct Case {
+    bool speaker;
     double hz;
     double expected_db;  // NAN: the analog sections' response
     double tolerance_db;
   };
-  const Case cases[] = {{100, NAN, 0.1},     {440, NAN, 0.05},   {1000, NAN, 0.05}, {4000, NAN, 0.1},
-                        {5000, NAN, 0.1},    {8000, -18.5, 0.5}, {10000, -28.3, 0.5},
-                        {17045, -62.4, 1.0}};
-  const std::vector<FilterSection> path = Speaker().acoustic_response();
+  const Case cases[] = {
+      {false, 1000, NAN, 0.01},  {false, 10000, NAN, 0.01},  {false, 18000, NAN, 0.05},
+      {false, 20000, -1.6, 0.2}, {false, 22000, -15.3, 1.0},
+      {true, 100, NAN, 0.1},     {true, 440, NAN, 0.05},     {true, 1000, NAN, 0.05},
+      {true, 4000, NAN, 0.1},    {true, 5000, NAN, 0.1},     {true, 8000, -18.5, 0.5},
+      {true, 10000, -28.3, 0.5}, {true, 17045, -62.4, 1.0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.hz);
+    SCOPED_TRACE(::testing::Message() << (c.speaker ? "speaker " : "line output ") << c.hz << " Hz");
+    const std::vector<FilterSection> path = c.speaker ? Speaker().acoustic_response() : std::vector<FilterSection>{};
     TestDevice d(path);
     AudioSink sink({&d});
-    // The sine as a staircase of 192 kHz: its hold's droop is under 0.1 dB at 17 kHz.
+    // The sine as a staircase of 192 kHz; its hold's droop, sin(x) / x at x = pi f / 192 kHz
+    // (0.13 dB at 18 kHz), is part of what is expected.
     constexpr int HOLD_HZ = 4 * AudioSink::SAMPLE_RATE_HZ;
     constexpr double AMPLITUDE = 0.5;
     constexpr int SETTLE = AudioSink::SAMPLE_RATE_HZ / 10, MEASURED = AudioSink::SAMPLE_RATE_HZ / 2;
@@ -459,9 +465,11 @@ TEST(AudioSink, SpeakerIsHeardThroughItsAcousticPath) {
     }
     const double measured_db = 20 * std::log10(2 * std::abs(sum) / weights / (AMPLITUDE * AudioSink::FULL_SCALE));
     const std::vector<FilterSection> dc_blocker = {{FilterSection::Kind::HIGH_PASS_1ST_ORDER, AudioSink::DC_BLOCK_CUTOFF_HZ}};
-    const double expected_db = std::isnan(c.expected_db)
-                                   ? 20 * std::log10(analog_gain(path, c.hz) * analog_gain(dc_blocker, c.hz))
-                                   : c.expected_db;
+    const double hold = std::numbers::pi * c.hz / HOLD_HZ;
+    const double droop_db = 20 * std::log10(std::sin(hold) / hold);
+    const double expected_db = droop_db + (std::isnan(c.expected_db)
+                                               ? 20 * std::log10(analog_gain(path, c.hz) * analog_gain(dc_blocker, c.hz))
+                                               : c.expected_db);
     EXPECT_NEAR(measured_db, expected_db, c.tolerance_db);
   }
 }
