@@ -11,7 +11,10 @@
 //      The low-pass is flat to 18 kHz, -1.6 dB at 20 kHz, -64 dB at 24 kHz, and below -110 dB
 //      from 26 kHz up. It is symmetric, so it changes no waveform's shape below 18 kHz and
 //      delays every device alike: sample k shows the level at the end of its period,
-//      STEP_LATENCY_SAMPLES periods (half the low-pass's length, 0.5 ms) ago;
+//      STEP_LATENCY_SAMPLES periods (half the low-pass's length, 0.5 ms) ago. The devices'
+//      changes are sparse (at most two per device sample, 40 000 a second), so a table
+//      lookup per change is exact to its picosecond and costs far less than integrating at
+//      a high rate and decimating;
 //   2. through the device's acoustic path (SoundDevice::acoustic_response, realised at 48 kHz
 //      by the bilinear transform with prewarped corners; the PC speaker's cone and case);
 //   3. summed over the devices (an idle device sits at its rest level 0 and adds nothing);
