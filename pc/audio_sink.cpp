@@ -182,9 +182,10 @@ void AudioSink::add_steps(Channel& channel, std::size_t count) {
     while (at >= edges_[sample + 1]) ++sample;
     // A change from before this batch (a device that wrote into time already rendered) is
     // taken at its start.
-    const double phase =
-        at <= edges_[sample] ? 0 : double(at - edges_[sample]) / double(edges_[sample + 1] - edges_[sample]);
-    const double position = phase * STEP_PHASES;
+    // The phase in table rows, taking every period as 10^12 / 48000 ps (the rounded periods
+    // differ from it by less than 10^-7 of a row).
+    constexpr double ROWS_PER_PS = double(STEP_PHASES) * SAMPLE_RATE_HZ / PS_PER_S;
+    const double position = at <= edges_[sample] ? 0 : double(at - edges_[sample]) * ROWS_PER_PS;
     const int row = std::min(int(position), STEP_PHASES - 1);
     const float* __restrict values = table.values(row);
     const float* __restrict slopes = values + STEP_TAPS;
