@@ -33,6 +33,7 @@ struct FrameSeen {
   std::array<int16_t, 3> object_angles;
   uint16_t frame_samples;
   int red_balls;  // colour words 2 (sprite 1) among the first 91
+  int shown_object;
 };
 
 struct PartRun {
@@ -59,7 +60,8 @@ struct PartRun {
       workspace = ctx.workspace_segment;
       frames.push_back({machine.clock.now(), ctx.script_pc, ctx.display_mode, ctx.view_distance, ctx.centre_x,
                         ctx.object_angles, ctx.frame_samples,
-                        int(std::count(ctx.ball_colour_words.begin(), ctx.ball_colour_words.begin() + 91, 2))});
+                        int(std::count(ctx.ball_colour_words.begin(), ctx.ball_colour_words.begin() + 91, 2)),
+                        ctx.shown_object});
     };
     options.observer.on_fade_step = [this](uint8_t level) {
       fade_levels.push_back(level);
@@ -100,6 +102,20 @@ TEST(VectorPart, ShippedShowRunsToItsClosingFadeAndExitsWithCodeZero) {
   for (size_t i = 0; i < part.fade_levels.size(); ++i) EXPECT_EQ(part.fade_levels[i], 0xFC - 4 * i);
   // Every scene and page ran: the script reached its end after about eight minutes.
   EXPECT_GT(ms_of(part.fade_times.front()), 400000.0);
+
+  // Each scene shows an object of its own, so a scene starts in the object frame whose batch
+  // changes the shown object (the observer sees it at the start of the next frame); the last
+  // one lasts until the frame that reaches the end op. Lengths in object frames: text pages
+  // run inside one of them.
+  std::vector<int> starts;
+  for (size_t f = 1; f < part.frames.size(); ++f)
+    if (part.frames[f].shown_object != part.frames[f - 1].shown_object || f == 1) starts.push_back(int(f));
+  starts.push_back(int(part.frames.size()));
+  std::vector<int> lengths;
+  for (size_t i = 0; i + 1 < starts.size(); ++i) lengths.push_back(starts[i + 1] - starts[i]);
+  const std::vector<int> outline = {1539, 897, 784, 328, 598, 512, 512, 482, 452, 250, 310,
+                                    801,  933, 128, 128, 256, 512, 521, 801, 919, 1050};
+  EXPECT_EQ(lengths, outline);
 }
 
 // A polygon scene that only waits, then the end.
