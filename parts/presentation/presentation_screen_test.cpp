@@ -218,6 +218,25 @@ TEST(PresentationArt, ShippedTextFontLogoAndFramesKeepTheirLayouts) {
       }
 }
 
+// The strip shows ten characters (320 pixels of 32): ten blanks in a row would leave it empty.
+TEST(PresentationArt, ShippedTextNeverEmptiesTheStripAfterItsOpeningBlanks) {
+  constexpr size_t STRIP_CHARACTERS = 320 / GLYPH_WIDTH_PX;
+  std::string characters;
+  for (size_t i = 0; scroll_text[i] != SCROLL_END; ++i) {
+    const uint8_t c = scroll_text[i];
+    if (c == SCROLL_PICTURE) i += 2;
+    else if (c == SCROLL_BAR_SPEED || c == SCROLL_WAVE_X || c == SCROLL_WAVE_Y || c == SCROLL_BAR_MODE || c == SCROLL_MIRROR) ++i;
+    else characters += char(c);
+  }
+  ASSERT_EQ(characters.substr(0, 11), std::string(10, ' ') + "H");
+  size_t run = 0, longest = 0, longest_at = 0;
+  for (size_t i = 10; i < characters.size(); ++i) {
+    run = characters[i] == ' ' ? run + 1 : 0;
+    if (run > longest) longest = run, longest_at = i + 1 - run;
+  }
+  EXPECT_LT(longest, STRIP_CHARACTERS) << longest << " blanks from character " << longest_at;
+}
+
 TEST(PresentationArt, TheImageFitsTheBlockThePartKeeps) {
   auto paragraphs = [](size_t bytes) { return (bytes + 15) / 16; };
   const size_t psp = 16;

@@ -381,6 +381,10 @@ std::vector<uint8_t> compile_scroll_text(const std::string& text, const std::str
         if (chars.size() > target)
           throw std::runtime_error(text_path + ":" + std::to_string(line_no) + ": the text before it has " +
                                    std::to_string(chars.size()) + " characters, more than " + std::to_string(target));
+        // Text that ends exactly at N would run into the word after the position without a blank.
+        if (chars.size() == target && !chars.empty() && chars.back() != ' ')
+          throw std::runtime_error(text_path + ":" + std::to_string(line_no) + ": the text before it ends at " +
+                                   std::to_string(target) + " with no blank, so it would join the next word");
         chars.append(target - chars.size(), ' ');
         first = true;
         continue;
