@@ -237,6 +237,22 @@ TEST(PresentationArt, ShippedTextNeverEmptiesTheStripAfterItsOpeningBlanks) {
   EXPECT_LT(longest, STRIP_CHARACTERS) << longest << " blanks from character " << longest_at;
 }
 
+// The upper area's top row is video-memory row 28 + v (v = 0 to 79) and the logo starts at row
+// 56: logo rows above 79 - 28 = 51 leave the screen at the bottom of the y swing, so the logo
+// keeps everything, its name included, from row 51 down.
+TEST(PresentationArt, ShippedLogoStaysOnScreenOverTheWholeYSwing) {
+  constexpr int LOWEST_TOP_ROW = 28 + 79 - 56;
+  int drawn_above = 0, first_drawn_row = LOGO_HEIGHT_ROWS;
+  for (int y = 0; y < LOGO_HEIGHT_ROWS; ++y)
+    for (int x = 0; x < LOGO_WIDTH_PX; ++x)
+      if (logo_picture[PALETTE_BYTES + size_t(y) * LOGO_WIDTH_PX + size_t(x)] != LOGO_TRANSPARENT) {
+        first_drawn_row = std::min(first_drawn_row, y);
+        if (y < LOWEST_TOP_ROW) ++drawn_above;
+      }
+  EXPECT_EQ(drawn_above, 0) << "the logo starts at row " << first_drawn_row;
+  EXPECT_LE(first_drawn_row, LOWEST_TOP_ROW + 2) << "the name stands at the top of what stays shown";
+}
+
 TEST(PresentationArt, TheImageFitsTheBlockThePartKeeps) {
   auto paragraphs = [](size_t bytes) { return (bytes + 15) / 16; };
   const size_t psp = 16;
