@@ -34,7 +34,31 @@ struct FrameSeen {
   uint16_t frame_samples;
   int red_balls;  // colour words 2 (sprite 1) among the first 91
   int shown_object;
+  // The cob scroll's grid as last drawn (ball mode 3): the smallest gaps between neighbouring
+  // balls across and down, and how far a ball reaches beyond the 144 x 110 box cleared round
+  // the centre (0 when none does).
+  int cob_column_gap_px = 0;
+  int cob_row_gap_px = 0;
+  int cob_box_overrun_px = 0;
 };
+
+constexpr int COB_COLUMNS = 13, COB_ROWS = 7, SMALL_BALL_HALF_PX = 4;
+
+void measure_cob_grid(const VectorContext& ctx, FrameSeen& seen) {
+  int column_gap = INT16_MAX, row_gap = INT16_MAX, overrun = 0;
+  const int box_left = 4 * ((ctx.centre_x >> 2) - 18), box_top = ctx.centre_y - 55;
+  for (int r = 0; r < COB_ROWS; ++r)
+    for (int c = 0; c < COB_COLUMNS; ++c) {
+      const ProjectedVertex& v = ctx.projected_vertices[size_t(r * COB_COLUMNS + c)];
+      if (c + 1 < COB_COLUMNS) column_gap = std::min(column_gap, std::abs(ctx.projected_vertices[size_t(r * COB_COLUMNS + c + 1)].sx - v.sx));
+      if (r + 1 < COB_ROWS) row_gap = std::min(row_gap, std::abs(ctx.projected_vertices[size_t((r + 1) * COB_COLUMNS + c)].sy - v.sy));
+      overrun = std::max({overrun, box_left - (v.sx - SMALL_BALL_HALF_PX), (v.sx + SMALL_BALL_HALF_PX) - (box_left + 144),
+                          box_top - (v.sy - SMALL_BALL_HALF_PX), (v.sy + SMALL_BALL_HALF_PX) - (box_top + 110)});
+    }
+  seen.cob_column_gap_px = column_gap;
+  seen.cob_row_gap_px = row_gap;
+  seen.cob_box_overrun_px = overrun;
+}
 
 struct PartRun {
   explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
@@ -62,6 +86,8 @@ struct PartRun {
                         ctx.object_angles, ctx.frame_samples,
                         int(std::count(ctx.ball_colour_words.begin(), ctx.ball_colour_words.begin() + 91, 2)),
                         ctx.shown_object});
+      if (ctx.display_mode == MODE_COB_SCROLL && ctx.vertex_count == COB_COLUMNS * COB_ROWS)
+        measure_cob_grid(ctx, frames.back());
     };
     options.observer.on_fade_step = [this](uint8_t level) {
       fade_levels.push_back(level);
@@ -116,6 +142,25 @@ TEST(VectorPart, ShippedShowRunsToItsClosingFadeAndExitsWithCodeZero) {
   const std::vector<int> outline = {1539, 897, 784, 328, 598, 512, 512, 482, 452, 250, 310,
                                     801,  933, 128, 128, 256, 512, 521, 801, 919, 1050};
   EXPECT_EQ(lengths, outline);
+
+  // The cob scroll reads as letters: while the text runs through the grid facing the viewer
+  // (the first scene until it starts to leave), balls lie at least a ball's width (8 pixels)
+  // apart across and their rows more than 6 apart, and no ball ever leaves the cleared box,
+  // where it would leave a trail.
+  int scroll_frames = 0, narrowest = INT16_MAX, flattest = INT16_MAX, overrun = 0;
+  for (size_t f = 1; f < size_t(starts[1]); ++f) {
+    const FrameSeen& seen = part.frames[f];
+    if (seen.display_mode != MODE_COB_SCROLL) continue;
+    overrun = std::max(overrun, seen.cob_box_overrun_px);
+    if (seen.object_angles != std::array<int16_t, 3>{0, 0, 0}) continue;
+    ++scroll_frames;
+    narrowest = std::min(narrowest, seen.cob_column_gap_px);
+    flattest = std::min(flattest, seen.cob_row_gap_px);
+  }
+  EXPECT_GT(scroll_frames, 1400);
+  EXPECT_GE(narrowest, 8);
+  EXPECT_GE(flattest, 6);
+  EXPECT_EQ(overrun, 0);
 }
 
 // A polygon scene that only waits, then the end.
