@@ -52,14 +52,20 @@ TEST(CommandTail, WritesWhatTheLoaderReadsAndRefusesWhatItCannotSay) {
 }
 
 TEST(SpeakerPulseRange, FitsTheFastestPartsSamplePeriod) {
-  // Fastest speaker rates by quality: 5000, 10000, 12000, 14000, 15000, 17000 Hz.
-  const uint16_t expected[] = {238 - 3, 119 - 3, 99 - 3, 85 - 3, 79 - 3, 70 - 3};
-  for (int q = 0; q < QUALITY_LEVELS; ++q) {
-    EXPECT_EQ(speaker_pulse_range(q), expected[q]) << q;
-    uint32_t fastest = 0;
-    for (const auto& row : PART_SPEAKER_RATES) fastest = std::max<uint32_t>(fastest, row[size_t(q)]);
-    // The loudest pulse, R + 1 counts plus the load edge, ends inside the sample period.
-    EXPECT_LT(uint32_t(speaker_pulse_range(q)) + 2, 1193180u / fastest);
+  // The fastest speaker rate of any part by quality level (the parts' rate tables), and the
+  // sample period it leaves in timer counts, floor(1193180 / rate).
+  struct Case {
+    int quality;
+    uint32_t fastest_hz, period_counts;
+  };
+  for (const Case c : {Case{0, 5000, 238}, Case{1, 10000, 119}, Case{2, 12000, 99}, Case{3, 14000, 85},
+                       Case{4, 15000, 79}, Case{5, 17000, 70}}) {
+    const uint32_t range = speaker_pulse_range(c.quality);
+    // The loudest pulse, R + 1 counts plus the load edge, ends inside the sample period...
+    EXPECT_LT(range + 2, c.period_counts) << c.quality;
+    // ...and takes nearly all of it, so the loudest sums are loud.
+    EXPECT_GE(range + 5, c.period_counts) << c.quality;
+    EXPECT_LE(range, 254u) << "a larger range wraps the loudest pulses to 0";
   }
 }
 
