@@ -242,6 +242,41 @@ TEST(PresentationArt, ShippedTextFontLogoAndFramesKeepTheirLayouts) {
       }
 }
 
+// The strip shows ten characters (320 pixels of 32): ten blanks in a row would leave it empty.
+TEST(PresentationArt, ShippedTextNeverEmptiesTheStripAfterItsOpeningBlanks) {
+  constexpr size_t STRIP_CHARACTERS = 320 / GLYPH_WIDTH_PX;
+  std::string characters;
+  for (size_t i = 0; scroll_text[i] != SCROLL_END; ++i) {
+    const uint8_t c = scroll_text[i];
+    if (c == SCROLL_PICTURE) i += 2;
+    else if (c == SCROLL_BAR_SPEED || c == SCROLL_WAVE_X || c == SCROLL_WAVE_Y || c == SCROLL_BAR_MODE || c == SCROLL_MIRROR) ++i;
+    else characters += char(c);
+  }
+  ASSERT_EQ(characters.substr(0, 11), std::string(10, ' ') + "H");
+  size_t run = 0, longest = 0, longest_at = 0;
+  for (size_t i = 10; i < characters.size(); ++i) {
+    run = characters[i] == ' ' ? run + 1 : 0;
+    if (run > longest) longest = run, longest_at = i + 1 - run;
+  }
+  EXPECT_LT(longest, STRIP_CHARACTERS) << longest << " blanks from character " << longest_at;
+}
+
+// The upper area's top row is video-memory row 28 + v (v = 0 to 79) and the logo starts at row
+// 56: logo rows above 79 - 28 = 51 leave the screen at the bottom of the y swing, so the logo
+// keeps everything, its name included, from row 51 down.
+TEST(PresentationArt, ShippedLogoStaysOnScreenOverTheWholeYSwing) {
+  constexpr int LOWEST_TOP_ROW = 28 + 79 - 56;
+  int drawn_above = 0, first_drawn_row = LOGO_HEIGHT_ROWS;
+  for (int y = 0; y < LOGO_HEIGHT_ROWS; ++y)
+    for (int x = 0; x < LOGO_WIDTH_PX; ++x)
+      if (logo_picture[PALETTE_BYTES + size_t(y) * LOGO_WIDTH_PX + size_t(x)] != LOGO_TRANSPARENT) {
+        first_drawn_row = std::min(first_drawn_row, y);
+        if (y < LOWEST_TOP_ROW) ++drawn_above;
+      }
+  EXPECT_EQ(drawn_above, 0) << "the logo starts at row " << first_drawn_row;
+  EXPECT_LE(first_drawn_row, LOWEST_TOP_ROW + 2) << "the name stands at the top of what stays shown";
+}
+
 TEST(PresentationArt, TheImageFitsTheBlockThePartKeeps) {
   auto paragraphs = [](size_t bytes) { return (bytes + 15) / 16; };
   const size_t psp = 16;

@@ -70,10 +70,19 @@ uint8_t logo_grey(double level) {
 
 // The makers' name in the big letters of the logo.
 constexpr const char* GROUP_NAME = "PLOOBIX";
-constexpr int LETTER_CELL_PX = 5;  // one pixel of the 8 x 8 set becomes 5 x 5
-// At rest the upper area's top row is logo row 11, and the y swing shows rows from 51 down at
-// its lowest: the name sits below row 11.
-constexpr int NAME_TOP_ROW = 19;
+// One pixel of the 8 x 8 set becomes a cell of 4 x 3: the name has 23 rows between the top
+// row the upper area always shows and the window's frame.
+constexpr int LETTER_CELL_W_PX = 4;
+constexpr int LETTER_CELL_H_PX = 3;
+constexpr int LETTER_GAP_PX = 4;
+// The upper area's top row is logo row v - 28 for the y swing v = 0 to 79 (logo row 0 lies on
+// video-memory row 56, the area's top row is 28 + v), so only rows from 51 down stay on screen
+// over the whole swing; the name's outline (two pixels above its letters) starts there.
+constexpr int ALWAYS_SHOWN_TOP_ROW = 79 - 28;
+constexpr int NAME_TOP_ROW = ALWAYS_SHOWN_TOP_ROW + 2;
+// The window's frame keeps 2 rows above the window (rows 74-75), continued as a rule across
+// the logo right under the name's last row, 73.
+constexpr int FRAME_TOP_ROWS = 2;
 
 std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
   std::vector<uint8_t> pic = logo_palette();
@@ -85,8 +94,8 @@ std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
   // corners, shaded like chrome (bright sky above a dark horizon, a lighter floor below it),
   // lit edges on the upper left, shadowed edges on the lower right, and a dark outline.
   const std::string name = GROUP_NAME;
-  const int letter_w = 6 * LETTER_CELL_PX + 6;
-  const int left = (pp::LOGO_WIDTH_PX - int(name.size()) * letter_w + 6) / 2;
+  const int letter_w = 6 * LETTER_CELL_W_PX + LETTER_GAP_PX;
+  const int left = (pp::LOGO_WIDTH_PX - int(name.size()) * letter_w + LETTER_GAP_PX) / 2;
   std::vector<uint8_t> mask(px.size(), 0);
   auto masked = [&](int x, int y) { return inside(x, y) && mask[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)] != 0; };
   for (size_t i = 0; i < name.size(); ++i) {
@@ -94,15 +103,15 @@ std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
     for (int gy = 0; gy < 7; ++gy)
       for (int gx = 0; gx < 6; ++gx) {
         if (!(g[gy] & (0x80 >> gx))) continue;
-        for (int cy = 0; cy < LETTER_CELL_PX; ++cy)
-          for (int cx = 0; cx < LETTER_CELL_PX; ++cx) {
-            const int x = left + int(i) * letter_w + gx * LETTER_CELL_PX + cx;
-            const int y = NAME_TOP_ROW + gy * LETTER_CELL_PX + cy;
+        for (int cy = 0; cy < LETTER_CELL_H_PX; ++cy)
+          for (int cx = 0; cx < LETTER_CELL_W_PX; ++cx) {
+            const int x = left + int(i) * letter_w + gx * LETTER_CELL_W_PX + cx;
+            const int y = NAME_TOP_ROW + gy * LETTER_CELL_H_PX + cy;
             if (inside(x, y)) mask[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)] = 1;
           }
       }
   }
-  constexpr int NAME_HEIGHT = 7 * LETTER_CELL_PX;
+  constexpr int NAME_HEIGHT = 7 * LETTER_CELL_H_PX;
   for (int y = 0; y < pp::LOGO_HEIGHT_ROWS; ++y)
     for (int x = 0; x < pp::LOGO_WIDTH_PX; ++x) {
       if (!masked(x, y)) continue;
@@ -123,11 +132,11 @@ std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
       if (near) at(x, y) = pp::LOGO_FIRST_GREY;
     }
 
-  // Two bevelled rules under the name, broken in the middle where the frame's top edge runs.
-  const int rule_y = NAME_TOP_ROW + 7 * LETTER_CELL_PX + 4;
-  for (int y = rule_y; y < rule_y + 5; ++y)
+  // A bevelled rule under the name, on the rows of the frame's top edge.
+  const int rule_y = pp::PORTRAIT_LOGO_Y - FRAME_TOP_ROWS;
+  for (int y = rule_y; y < pp::PORTRAIT_LOGO_Y; ++y)
     for (int x = 12; x < pp::LOGO_WIDTH_PX - 12; ++x) {
-      const double level = y == rule_y ? 1.0 : y == rule_y + 4 ? 0.1 : 0.75 - 0.1 * (y - rule_y);
+      const double level = y == rule_y ? 1.0 : 0.1;
       at(x, y) = logo_grey(level);
     }
 
@@ -146,7 +155,7 @@ std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
       const int right_edge = pp::SILHOUETTE_RIGHT_PX - fy - pp::WINDOW_INSET_PX;
       int d = 1000;
       if (fy >= -10 && fy < pp::WINDOW_ROWS + 10) {
-        if (fy < 0 && fx >= left_edge - 10 && fx < right_edge + 10) d = -fy;
+        if (fy < 0 && fy >= -FRAME_TOP_ROWS && fx >= left_edge - 10 && fx < right_edge + 10) d = -fy;
         const int dl = left_edge - fx, dr = fx - right_edge + 1;
         if (fy >= 0 && fy < pp::WINDOW_ROWS) d = std::max(dl, dr);
         if (fy >= pp::WINDOW_ROWS && fx >= left_edge - 10 && fx < right_edge + 10)
@@ -223,6 +232,10 @@ std::vector<uint8_t> compile_scroll_text(const std::string& text, const std::str
         if (chars.size() > target)
           throw std::runtime_error(text_path + ":" + std::to_string(line_no) + ": the text before it has " +
                                    std::to_string(chars.size()) + " characters, more than " + std::to_string(target));
+        // Text that ends exactly at N would run into the word after the position without a blank.
+        if (chars.size() == target && !chars.empty() && chars.back() != ' ')
+          throw std::runtime_error(text_path + ":" + std::to_string(line_no) + ": the text before it ends at " +
+                                   std::to_string(target) + " with no blank, so it would join the next word");
         chars.append(target - chars.size(), ' ');
         first = true;
         continue;

@@ -64,6 +64,8 @@ TEST(PresentationArt, BrokenSourcesAreRefusedWithTheirPlace) {
   const std::string ok = wording("HELLO");
   const std::vector<Case> cases = {
       {wording("HELLO\n@3\nX"), full_codes(), "text.txt:3: the text before it has 15 characters, more than 3"},
+      {wording("HELLO\n@15\nX"), full_codes(), "text.txt:3: the text before it ends at 15 with no blank"},
+      {wording("HI...\n; a comment\n@15\nX"), full_codes(), "text.txt:4: the text before it ends at 15 with no blank"},
       {wording("hello"), full_codes(), "character 'h' at 10 cannot be shown"},
       {wording("A|B"), full_codes(), "character '|' at 11 cannot be shown"},
       {"HELLO\n@" + std::to_string(pp::SCROLL_TEXT_CHARACTERS) + "\n", full_codes(), "must begin with ten blanks"},
@@ -79,6 +81,20 @@ TEST(PresentationArt, BrokenSourcesAreRefusedWithTheirPlace) {
   for (const Case& c : cases) {
     const std::string e = error_of(c.text, c.codes);
     EXPECT_NE(e.find(c.message), std::string::npos) << "got: " << e << "\nwanted: " << c.message;
+  }
+}
+
+TEST(PresentationArt, PositionsThatKeepABlankBeforeTheNextWordAreAccepted) {
+  struct Case {
+    std::string body, shown;
+  };
+  const std::vector<Case> cases = {
+      {"HELL\n@15\nX", "HELL X"},    // one blank of padding
+      {"HELLO \n@16\nX", "HELLO X"},  // the text's own blank at the position
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> t = compile_scroll_text(wording(c.body), "text.txt", full_codes(), "codes.txt");
+    EXPECT_EQ(std::string(t.begin() + 10, t.begin() + 10 + long(c.shown.size())), c.shown) << c.body;
   }
 }
 
