@@ -496,7 +496,7 @@ ObjectSet build_objects() {
     FaceList unused;
     revolve(target, unused, 4, {{0, -50}, {96, -22}, {96, 22}, {0, 50}}, PI / 4, alternate(1, 2, 3));
     set.vertex_lists.push_back(std::move(target));
-    set.table[13] = VectorObject{false, int(set.vertex_lists.size() - 1), set.table[0].second};
+    set.table[13] = VectorObject{false, int(set.vertex_lists.size() - 1), set.table[0].surface};
   }
   // Shaded objects built from flat-sided pieces: faces that face the same way take the same
   // light, so they can share a colour (see assign_shading_colours).
@@ -576,7 +576,7 @@ ObjectSet build_objects() {
   revolved(23, 1, 4, {{84.85, -60}, {84.85, 60}}, PI / 4, by_band({9}, 10, 10));
   for (const VectorObject& o : set.table)
     if (!o.is_ball && set.vertex_lists[size_t(o.vertex_list)].normals_flag)
-      assign_shading_colours(set.vertex_lists[size_t(o.vertex_list)], set.face_lists[size_t(o.second)]);
+      assign_shading_colours(set.vertex_lists[size_t(o.vertex_list)], set.face_lists[size_t(o.surface)]);
   // 9 is not used: it shows object 0.
   set.table[9] = set.table[0];
 
@@ -606,7 +606,7 @@ ObjectSet build_objects() {
     set.vertex_lists.push_back(std::move(sphere));
     balls(14, int(set.vertex_lists.size() - 1), colours);
     set.vertex_lists.push_back(std::move(cube));
-    set.table[24] = VectorObject{true, int(set.vertex_lists.size() - 1), set.table[14].second};
+    set.table[24] = VectorObject{true, int(set.vertex_lists.size() - 1), set.table[14].surface};
   }
   // 15 and 16: a star of 25 balls, and the star curled and bent toward the viewer.
   {
@@ -622,7 +622,7 @@ ObjectSet build_objects() {
     set.vertex_lists.push_back(std::move(star));
     balls(15, int(set.vertex_lists.size() - 1), colours);
     set.vertex_lists.push_back(std::move(curled));
-    set.table[16] = VectorObject{true, int(set.vertex_lists.size() - 1), set.table[15].second};
+    set.table[16] = VectorObject{true, int(set.vertex_lists.size() - 1), set.table[15].surface};
   }
   return set;
 }

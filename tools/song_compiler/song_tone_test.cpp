@@ -16,7 +16,7 @@
 #include "embedded/presentation_module.h"
 #include "embedded/time_module.h"
 #include "embedded/vector_module.h"
-#include "tools/time_module/module_render.h"
+#include "tools/song_compiler/module_render.h"
 
 namespace song_compiler {
 namespace {

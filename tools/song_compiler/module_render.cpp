@@ -3,7 +3,7 @@
 // samples placed on paragraphs as the music system places them (so that loops are heard as
 // they will be), nearest-byte mixing of the channels at their volumes, without the output
 // devices. A listening and measuring aid while writing a song, not part of the product.
-#include "tools/time_module/module_render.h"
+#include "tools/song_compiler/module_render.h"
 
 #include <algorithm>
 #include <cmath>
