@@ -5,8 +5,9 @@
 // origin is the centre of rotation. Every vertex lies within 121.25 of it (the transform's
 // 16-bit sums rely on at most 127). A face's corners appear clockwise on the screen when it
 // faces the viewer (the transform's back-face test). Objects are built once per run by
-// `build_objects`; vertex lists, face lists and colour lists that the table shares are one
-// list, referred to by index.
+// `build_objects` (objects.cpp: the object table, from the shape generators of
+// object_shapes.h) and checked by `check_objects` (object_checks.cpp); vertex lists, face lists
+// and colour lists that the table shares are one list, referred to by index.
 #pragma once
 
 #include <array>
