@@ -19,6 +19,7 @@
 #include "parts/common/dac.h"
 #include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
+#include "parts/common/pc_calls.h"
 #include "parts/common/retrace.h"
 #include "parts/time/key_handler.h"
 #include "parts/time/noise_buffer.h"
@@ -30,11 +31,11 @@ namespace parts::time {
 
 namespace {
 
-constexpr uint8_t KEYBOARD_VECTOR = 0x09;
-constexpr uint8_t MODE_PLANAR_16 = 0x0D;
-constexpr uint8_t MODE_TEXT = 0x03;
+using common::KEYBOARD_VECTOR;
+using common::MODE_PLANAR_16;
+using common::MODE_TEXT;
 
-constexpr uint16_t PIC_MASK_PORT = 0x21;
+using common::PIC_MASK_PORT;
 constexpr uint8_t IRQ0_IRQ1_UNMASK = 0xFC;
 constexpr uint8_t IRQ1_MASK_BIT = 0x02;
 

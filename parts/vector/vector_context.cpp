@@ -4,19 +4,20 @@
 #include "parts/common/crtc.h"
 #include "parts/common/dac.h"
 #include "parts/common/part_music.h"
+#include "parts/common/pc_calls.h"
 #include "parts/common/retrace.h"
 
 namespace parts::vector {
 
 namespace {
 
-constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
-constexpr uint16_t KEYBOARD_CONTROL_PORT = 0x61;  // port B: bit 7 acknowledges the keyboard
-constexpr uint8_t KEYBOARD_ACK_BIT = 0x80;
-constexpr uint8_t ESC_SCAN_CODE = 0x01;
+using common::KEYBOARD_DATA_PORT;
+using common::KEYBOARD_CONTROL_PORT;
+constexpr uint8_t KEYBOARD_ACK_BIT = common::KEYBOARD_ACKNOWLEDGE;
+using common::ESC_SCAN_CODE;
 constexpr uint8_t FADE_START_VOLUME = 0xFC;
 constexpr uint8_t FADE_STEP = 4;
-constexpr uint8_t EXIT_CODE_OK = 0;
+using common::EXIT_CODE_OK;
 
 }  // namespace
 
