@@ -124,7 +124,7 @@ void EndPart::main(pc::ProgramContext& context) {
   const uint16_t dot_count = frame.device_offset_copy <= SPEAKER_DEVICE_OFFSET_MAX ? DOTS_SPEAKER : DOTS_FULL;
   // The screen mode, and all four planes of the whole 64 KB cleared.
   set_wide_ega_mode(cpu);
-  seq_write(cpu, SEQ_MAP_MASK, PLANES_ALL);
+  seq_write(cpu, SEQ_MAP_MASK, ALL_PLANES);
   for (uint32_t w = 0; w < VIDEO_CLEAR_WORDS; ++w) mem.write16(VIDEO_SEGMENT, uint16_t(2 * w), 0);
   // The dot loop for dot_count, the sprites and the perspective tables.
   Run run(cpu, dot_count, context.piece_segments.at(PIECE_TEXT));

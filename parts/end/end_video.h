@@ -16,10 +16,10 @@ using common::GC_READ_MAP_SELECT;
 using common::GC_MODE;
 using common::GC_WRITE_MODE_0;
 using common::GC_WRITE_MODE_1;
+using common::ALL_PLANES;
 
 constexpr uint8_t PLANES_TEXT = 0x07;  // planes 0-2: the text
 constexpr uint8_t PLANE_DOTS = 0x08;   // plane 3: the dots
-constexpr uint8_t PLANES_ALL = common::ALL_PLANES;
 constexpr uint8_t DOT_PLANE_NUMBER = 3;
 
 inline void seq_write(pc::Cpu& cpu, uint8_t index, uint8_t value) {

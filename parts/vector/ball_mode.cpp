@@ -14,8 +14,6 @@ namespace parts::vector {
 namespace {
 
 using common::VIDEO_SEGMENT;
-constexpr uint8_t BIOS_MODE_12 = common::MODE_PLANAR_16_640;
-constexpr uint8_t BIOS_MODE_13 = common::MODE_CHAINED_256;
 using common::SEQ_RESET;
 using common::SEQ_MAP_MASK;
 using common::SEQ_MEMORY_MODE;
@@ -131,8 +129,8 @@ void CompiledBallMode::compile_ball_sprites(VectorContext&) {
 }
 
 void CompiledBallMode::set_ball_video_mode(pc::Cpu& cpu) {
-  common::set_video_mode(cpu, BIOS_MODE_12);
-  common::set_video_mode(cpu, BIOS_MODE_13);
+  common::set_video_mode(cpu, common::MODE_PLANAR_16_640);
+  common::set_video_mode(cpu, common::MODE_CHAINED_256);
   seq_write(cpu, SEQ_MEMORY_MODE, SEQ_MEMORY_UNCHAINED);
   seq_write(cpu, SEQ_RESET, SEQ_RESET_SYNC);
   cpu.out8(common::MISC_OUTPUT_PORT, MISC_DURING_RESET);

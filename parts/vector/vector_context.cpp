@@ -13,7 +13,7 @@ namespace {
 
 using common::KEYBOARD_DATA_PORT;
 using common::KEYBOARD_CONTROL_PORT;
-constexpr uint8_t KEYBOARD_ACK_BIT = common::KEYBOARD_ACKNOWLEDGE;
+using common::KEYBOARD_ACKNOWLEDGE;
 using common::ESC_SCAN_CODE;
 constexpr uint8_t FADE_START_VOLUME = 0xFC;
 constexpr uint8_t FADE_STEP = 4;
@@ -72,8 +72,8 @@ void VectorContext::poll_escape_and_fade() {
   common::flush_key_buffer(cpu);
   const uint8_t scan = cpu.in8(KEYBOARD_DATA_PORT);
   const uint8_t port_b = cpu.in8(KEYBOARD_CONTROL_PORT);
-  cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(port_b | KEYBOARD_ACK_BIT));
-  cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(port_b & ~KEYBOARD_ACK_BIT));
+  cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(port_b | KEYBOARD_ACKNOWLEDGE));
+  cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(port_b & ~KEYBOARD_ACKNOWLEDGE));
   if (scan == ESC_SCAN_CODE && fade_volume == 0) fade_volume = FADE_START_VOLUME;
 }
 
