@@ -21,6 +21,7 @@
 #include "embedded/vector_module.h"
 #include "music/module.h"
 #include "music/music_test_support.h"
+#include "pc/fft_test_support.h"
 
 namespace song_compiler {
 namespace {
@@ -50,26 +51,7 @@ const std::vector<PartSong> SONGS = {
     {"end", end_module, end_module_size, 0},
 };
 
-void fft(std::vector<std::complex<double>>& a) {
-  const std::size_t n = a.size();
-  for (std::size_t i = 1, j = 0; i < n; ++i) {
-    std::size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(a[i], a[j]);
-  }
-  for (std::size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> w = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(len));
-    for (std::size_t i = 0; i < n; i += len) {
-      std::complex<double> wk = 1.0;
-      for (std::size_t k = 0; k < len / 2; ++k, wk *= w) {
-        const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
-        a[i + k] = u + v;
-        a[i + k + len / 2] = u - v;
-      }
-    }
-  }
-}
+using pc::test_support::fft;
 
 struct Balance {
   double low, high;  // shares of the energy above 20 Hz
