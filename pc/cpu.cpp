@@ -1,5 +1,6 @@
 #include "pc/cpu.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pc {
@@ -116,6 +117,57 @@ void Cpu::halt() {
     if (next == Clock::NEVER) throw MachineFault(0, "halt with no event that could wake the processor");
     run_until(next);
   }
+}
+
+namespace {
+// How many whole cycles of `cycle` fit before `limit`, counting from `from` (limit > from).
+int64_t cycles_before(Picoseconds from, Picoseconds limit, Picoseconds cycle) {
+  return (limit - from + cycle - 1) / cycle;
+}
+}  // namespace
+
+std::optional<uint8_t> Cpu::poll_in8(uint16_t port, uint8_t mask, uint8_t want, uint64_t max_polls) {
+  uint64_t left = max_polls;
+  for (;;) {
+    if (max_polls != 0 && left == 0) return std::nullopt;
+    const Picoseconds t = clock_.now();
+    const uint8_t v = ports_.in8(port);
+    if ((v & mask) == want || every_turn_ || interrupt_deliverable()) {
+      run_until(t + IO_CYCLE);
+      if ((v & mask) == want) return v;
+      --left;
+      continue;
+    }
+    // Turn j (from 0) reads at t + j cycles and ends at t + (j + 1) cycles. It can be skipped
+    // when its read repeats this one (before the device's stable time) and no event falls
+    // into its cycle (ending strictly before the next event: run_until fires events at the
+    // end time itself).
+    const Picoseconds stable = ports_.stable_until(port, t);
+    const Picoseconds next = clock_.next_event();
+    constexpr int64_t UNBOUNDED = INT64_MAX;
+    int64_t turns = UNBOUNDED;
+    if (next != Clock::NEVER) turns = cycles_before(t, next, IO_CYCLE) - 1;
+    if (stable != PortMap::NEVER_CHANGES) turns = std::min(turns, cycles_before(t, stable, IO_CYCLE));
+    if (max_polls != 0) turns = std::min(turns, int64_t(left));
+    if (turns == UNBOUNDED) turns = 1;  // nothing would ever end the loop: go turn by turn
+    if (turns <= 1) {
+      run_until(t + IO_CYCLE);
+      --left;
+      continue;
+    }
+    clock_.set_now(t + turns * IO_CYCLE);
+    left -= uint64_t(turns);
+  }
+}
+
+void Cpu::spin_until_event() {
+  const Picoseconds t = clock_.now();
+  const Picoseconds next = clock_.next_event();
+  if (!every_turn_ && next != Clock::NEVER && next > t + SPIN_CYCLE) {
+    // spin() only moves the clock while its cycle ends before the next event.
+    clock_.set_now(t + (cycles_before(t, next, SPIN_CYCLE) - 1) * SPIN_CYCLE);
+  }
+  spin();
 }
 
 uint8_t Cpu::in8(uint16_t port) {

@@ -26,6 +26,9 @@ class FrameSink {
  public:
   virtual ~FrameSink() = default;
   virtual void on_frame(const Frame& frame) = 0;
+  // Whether frame `number` (frames since power-on) is wanted. The VGA keeps its beam,
+  // latches and timing exactly for every frame, but draws and delivers only those taken.
+  virtual bool takes_frame(uint64_t number) const { return true; }
 };
 
 }  // namespace pc

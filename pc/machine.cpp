@@ -41,6 +41,7 @@ Machine::Machine(MachineConfig cfg)
   stop_source_ = clock.add_source(this);
 
   cpu.attach_interrupt_controller(&pic);
+  cpu.set_every_turn(config.every_turn);
   mem.attach_video(&vga, &cpu, VRAM_CYCLE);
 
   ports.map(PIC_FIRST_PORT, PIC_PORTS, &pic);
@@ -72,6 +73,11 @@ RunResult Machine::run(const std::string& program, const std::string& command_ta
   clock.cancel(stop_source_);
   result.end_time = clock.now();
   return result;
+}
+
+void Machine::set_frame_sink(FrameSink* sink) {
+  every_frame_.sink = sink;
+  vga.set_frame_sink(config.every_turn && sink ? &every_frame_ : sink);
 }
 
 void Machine::on_event(int, Picoseconds) { throw StopRun{}; }

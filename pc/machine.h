@@ -38,6 +38,9 @@ struct MachineConfig {
   uint16_t lpt_dac_port = 0x378;
   bool blaster_present = true;
   uint16_t blaster_base = 0x220;
+  // For tests only: every poll runs turn by turn and the VGA draws every frame, taken or not;
+  // the output must be the same as without (the skips and the frames left undrawn are exact).
+  bool every_turn = false;
 };
 
 // Thrown from inside the machine when virtual time reaches the host's stop time.
@@ -63,7 +66,7 @@ class Machine : private EventTarget {
   RunResult run(const std::string& program, const std::string& command_tail = "",
                 Picoseconds stop_at = Clock::NEVER);
 
-  void set_frame_sink(FrameSink* sink) { vga.set_frame_sink(sink); }
+  void set_frame_sink(FrameSink* sink);
 
   const MachineConfig config;
   Clock clock;
@@ -84,6 +87,15 @@ class Machine : private EventTarget {
  private:
   void on_event(int source, Picoseconds when) override;
   int stop_source_;
+
+  // With `every_turn`: takes every frame from the VGA, hands on only those the sink takes.
+  struct EveryFrame : FrameSink {
+    FrameSink* sink = nullptr;
+    void on_frame(const Frame& frame) override {
+      if (sink->takes_frame(frame.number)) sink->on_frame(frame);
+    }
+  };
+  EveryFrame every_frame_;
 };
 
 }  // namespace pc

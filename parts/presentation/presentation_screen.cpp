@@ -66,7 +66,7 @@ void Screen::show_frame() {
   common::set_start_address(cpu_, s_.start_address);
   // The frame's work takes far less virtual time than the 10-line retrace pulse, so the wait
   // is for the start of the next retrace (one frame per refresh), not merely for the bit.
-  common::wait_retrace_start(cpu_);
+  common::wait_next_retrace(cpu_);
   // The attribute index/data flip-flop must not be disturbed between the two writes.
   cpu_.cli();
   cpu_.out8(common::ATTR_PORT, ATTR_PAN_INDEX);

@@ -136,7 +136,7 @@ void DialScene::enter(SceneContext& ctx, int slot) {
   hand_accel_ = accel_of_slot(slot);
   ctx.set_start_address(PAGE_0);
   ctx.set_map_mask(SceneContext::ALL_PLANES);
-  ctx.wait_retrace_start();
+  ctx.wait_next_retrace();
   // The hands' colours 8-15 become grey in the stored palette itself.
   const uint16_t face = ctx.picture_segment(Picture::dial_face);
   for (uint16_t i = HAND_COLOURS_OFFSET; i < PALETTE_BYTES; ++i) ctx.mem().write8(face, i, HAND_GREY);
@@ -192,7 +192,7 @@ void DialScene::frame_loop(SceneContext& ctx) {
     short_hand_angle_ = uint16_t(short_hand_angle_ - step);
     long_hand_angle_ = uint16_t(long_hand_angle_ - LONG_HAND_RATIO * step);
 
-    ctx.wait_retrace_start();
+    ctx.wait_next_retrace();
     ctx.set_start_address(uint16_t(PAGE_0 + face_page_offset_));
     face_page_offset_ = uint16_t(face_page_offset_ ^ PAGE_BYTES);
     face_page_index_ = 1 - face_page_index_;

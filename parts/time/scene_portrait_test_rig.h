@@ -222,7 +222,8 @@ class PictureRig : public pc::FrameSink {
     }
   }
 
-  pc::Machine machine;
+  // Turn by turn: the tests count the idle loop's dispatch_cue calls, one per busy-loop turn.
+  pc::Machine machine{pc::MachineConfig{.every_turn = true}};
   FrameState state;
   SceneContext ctx;
   IdleScene caption_stand_in, exit_stand_in;

@@ -4,7 +4,7 @@ namespace parts::time {
 
 void PulseScene::enter(SceneContext& ctx, int) {
   ctx.set_start_address(VIEW_START);
-  ctx.wait_retrace_start();
+  ctx.wait_next_retrace();
   ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
   ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
   if (pulse_loaded_ == 0) {
@@ -21,7 +21,7 @@ void PulseScene::enter(SceneContext& ctx, int) {
   while (pulse_window_ != LAST_WINDOW) {
     pulse_window_ = uint8_t(pulse_window_ + 1);
     ctx.dispatch_cue();
-    ctx.wait_retrace_start();
+    ctx.wait_next_retrace();
     load_window(ctx);
   }
   // From here on dispatch_cue is called continuously, with no retrace wait.

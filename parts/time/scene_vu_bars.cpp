@@ -33,7 +33,7 @@ constexpr uint16_t PERIOD_OF_STEP_SHIFT = 2;  // period = step index / 4 + 112
 void VuBarsScene::enter(SceneContext& ctx, int) {
   ctx.set_start_address(START_ADDRESS);
   ctx.gfx_write(SceneContext::GFX_MODE, WRITE_MODE_0);
-  ctx.wait_retrace_start();
+  ctx.wait_next_retrace();
   ctx.load_dac(0, VU_PALETTE.data(), VU_COLOURS);
   ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
   ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
@@ -68,7 +68,7 @@ void VuBarsScene::load(SceneContext& ctx) {
 
 void VuBarsScene::frame_loop(SceneContext& ctx, bool retrace_done) {
   for (;;) {
-    if (!retrace_done) ctx.wait_retrace_start();
+    if (!retrace_done) ctx.wait_next_retrace();
     retrace_done = false;
     fall(ctx);
     const uint16_t row = ctx.row_pointer();

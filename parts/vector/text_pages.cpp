@@ -56,7 +56,7 @@ uint16_t TextPageEngine::run_text_page(VectorContext& ctx, uint16_t page_offset)
     // A page frame begins when a vertical retrace begins. On the hardware one frame's work
     // outlasts the retrace pulse; here it costs almost no time, so the wait also lets a retrace
     // in progress end first (retrace.h), which keeps one page frame per refresh.
-    common::wait_retrace_start(cpu);
+    common::wait_next_retrace(cpu);
     bool animate = true;
     if (s.text_wait != 0 && --s.text_wait != 0) {
       animate = false;

@@ -295,6 +295,13 @@ uint8_t Vga::port_in(uint16_t port) {
   return UNDECODED;
 }
 
+Picoseconds Vga::port_stable_until(uint16_t port, Picoseconds now) {
+  if (port != crtc_base() + STATUS1_OFFSET) return now;
+  // port_in has brought the beam to `now`: the display-enable bit changes at the end of the
+  // line's display period, the retrace bit and the line counter at the next line start.
+  return now < beam_.display_end() ? beam_.display_end() : beam_.line_end();
+}
+
 void Vga::port_out(uint16_t port, uint8_t value) {
   sync();
   ++writes_;
