@@ -87,7 +87,7 @@ class EndPart : public pc::Program {
 // `set_wide_ega_mode`: the re-timed mode, one retrace, then the clocking mode at 09h.
 void set_wide_ega_mode(pc::Cpu& cpu) {
   common::retime_ega_mode(cpu, common::EGA_240_CRTC_TABLE);
-  common::wait_next_retrace(cpu);
+  common::wait_retrace_start(cpu);
   common::wait_retrace_end(cpu);
   seq_write(cpu, SEQ_CLOCKING_MODE, SEQ_CLOCKING_MODE_FULL_CLOCK);
 }
@@ -163,7 +163,7 @@ void EndPart::main(pc::ProgramContext& context) {
     common::set_start_address(cpu, start);
     cpu.sti();
     if (observer.on_frame) observer.on_frame(run.view());
-    common::wait_next_retrace(cpu);
+    common::wait_retrace_start(cpu);
     // The retrace wait's read of 3DAh left the attribute flip-flop at the index.
     cpu.cli();
     common::write_crtc(cpu, CRTC_PRESET_ROW_SCAN, uint8_t(f.window_x >> 8));

@@ -22,7 +22,7 @@ namespace parts::intro {
 
 void wait_retraces_start_end(pc::Cpu& cpu, int count) {
   for (int i = 0; i < count; ++i) {
-    common::wait_next_retrace(cpu);
+    common::wait_retrace_start(cpu);
     common::wait_retrace_end(cpu);
   }
 }
@@ -30,7 +30,7 @@ void wait_retraces_start_end(pc::Cpu& cpu, int count) {
 void wait_retraces_end_start(pc::Cpu& cpu, int count) {
   for (int i = 0; i < count; ++i) {
     common::wait_retrace_end(cpu);
-    common::wait_next_retrace(cpu);
+    common::wait_retrace_start(cpu);
   }
 }
 

@@ -21,7 +21,7 @@ void build_fade_palettes(IntroRun& run) {
 
 void flash_white(IntroRun& run) {
   pc::Cpu& cpu = run.cpu;
-  common::wait_next_retrace(cpu);
+  common::wait_retrace_start(cpu);
   cpu.out8(common::DAC_WRITE_INDEX_PORT, 0);
   for (int i = 0; i < common::DAC_COMPONENTS; ++i) cpu.out8(common::DAC_DATA_PORT, FULL_COMPONENT);
   // The border too: the overscan register, written with the display kept on.
@@ -33,7 +33,7 @@ void fade_from_white(IntroRun& run) {
   pc::Memory& mem = cpu.mem();
   for (int k = 0; k < FADE_STEPS; ++k) {
     common::wait_retrace_end(cpu);
-    common::wait_next_retrace(cpu);
+    common::wait_retrace_start(cpu);
     cpu.out8(common::DAC_WRITE_INDEX_PORT, 0);
     const uint16_t palette = uint16_t(k * common::PICTURE_PALETTE_BYTES);
     for (uint16_t j = 0; j < common::PICTURE_PALETTE_BYTES; ++j)
@@ -47,7 +47,7 @@ void slide_apart(IntroRun& run) {
   for (int i = 0; i < SLIDE_STEPS; ++i) {
     const uint16_t p = slide_line(i);
     common::wait_retrace_end(cpu);
-    common::wait_next_retrace(cpu);
+    common::wait_retrace_start(cpu);
     // Both within the same retrace, the start address first.
     common::set_start_address(cpu, slide_start_address(p));
     common::set_line_compare(cpu, p);

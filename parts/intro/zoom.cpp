@@ -76,7 +76,7 @@ void draw_zoom_frame(pc::Cpu& cpu, const ZoomScene& scene, const common::Palette
 void run_zoom(IntroRun& run, const ZoomScene& scene, const common::PalettedPicture& picture) {
   const std::array<uint8_t, ZOOM_CURVE_ENTRIES> curve = make_zoom_curve();
   for (;;) {
-    common::wait_next_retrace(run.cpu);
+    common::wait_retrace_start(run.cpu);
     run.zoom_phase = uint8_t(run.zoom_phase + ZOOM_PHASE_STEP);
     const uint8_t v = curve[run.zoom_phase];
     draw_zoom_frame(run.cpu, scene, picture, v);

@@ -28,7 +28,7 @@ void CaptionScene::run_entry(SceneContext& ctx, int slot) {
   for (uint32_t off = CAPTION_STRIP_START; off <= CAPTION_CLEAR_END; ++off) ctx.video_write(uint16_t(off), 0);
   scroll_pos_ = 0;
   ctx.set_start_address(CAPTION_WINDOW_START);
-  ctx.wait_next_retrace();
+  ctx.wait_retrace_start();
   ctx.load_dac(0, ctx.picture_segment(Picture::caption_font), 0, int(captions::PALETTE_COLOURS));
   ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, CAPTION_MAX_SCAN_LINE);
   ctx.crtc_write(SceneContext::CRTC_OFFSET, CAPTION_CRTC_OFFSET);
@@ -39,6 +39,8 @@ void CaptionScene::enter(SceneContext& ctx, int slot) {
   run_entry(ctx, slot);
   for (;;) {
     ctx.set_start_address(uint16_t(CAPTION_WINDOW_START + scroll_pos_));
+    // Drawing one column of the caption ends inside the retrace it began in: the next frame
+    // waits for the next retrace, not for the bit still set.
     ctx.wait_next_retrace();
     draw_frame(ctx);
     ctx.dispatch_cue();

@@ -136,7 +136,7 @@ void DialScene::enter(SceneContext& ctx, int slot) {
   hand_accel_ = accel_of_slot(slot);
   ctx.set_start_address(PAGE_0);
   ctx.set_map_mask(SceneContext::ALL_PLANES);
-  ctx.wait_next_retrace();
+  ctx.wait_retrace_start();
   // The hands' colours 8-15 become grey in the stored palette itself.
   const uint16_t face = ctx.picture_segment(Picture::dial_face);
   for (uint16_t i = HAND_COLOURS_OFFSET; i < PALETTE_BYTES; ++i) ctx.mem().write8(face, i, HAND_GREY);
@@ -192,6 +192,8 @@ void DialScene::frame_loop(SceneContext& ctx) {
     short_hand_angle_ = uint16_t(short_hand_angle_ - step);
     long_hand_angle_ = uint16_t(long_hand_angle_ - LONG_HAND_RATIO * step);
 
+    // The hands' work ends inside the retrace it began in (it costs little virtual time here):
+    // the next frame waits for the next retrace, not for the bit still set.
     ctx.wait_next_retrace();
     ctx.set_start_address(uint16_t(PAGE_0 + face_page_offset_));
     face_page_offset_ = uint16_t(face_page_offset_ ^ PAGE_BYTES);

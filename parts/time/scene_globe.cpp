@@ -12,7 +12,7 @@ void GlobeScene::enter(SceneContext& ctx, int) {
   ctx.set_start_address(PAGE_0);
   ctx.set_map_mask(SceneContext::ALL_PLANES);
   ctx.gfx_write(SceneContext::GFX_MODE, WRITE_MODE_0);
-  ctx.wait_next_retrace();
+  ctx.wait_retrace_start();
   ctx.load_dac(0, GLOBE_PALETTE.data(), GLOBE_PALETTE_COLOURS);
   ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
   ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
@@ -24,7 +24,7 @@ void GlobeScene::enter(SceneContext& ctx, int) {
                               FRAME_WIDTH_PX, FRAME_HEIGHT_ROWS, FRAME_PLANES};
     const uint16_t box = uint16_t(PAGE_0 + globe_page_offset_ + BOX_OFFSET);
     for (int plane = 0; plane < FRAME_PLANES; ++plane) {
-      ctx.wait_next_retrace();
+      ctx.wait_retrace_start();
       copy_planar_plane(ctx, frame, plane, box, ROW_BYTES);
     }
     globe_frame_ = uint8_t((globe_frame_ + 1) % FRAME_COUNT);

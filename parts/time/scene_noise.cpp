@@ -53,7 +53,7 @@ void NoiseScene::copy_noise(SceneContext& ctx) {
 void NoiseScene::noise_frame(SceneContext& ctx) {
   for (;;) {
     ctx.set_start_address(noise_start_);
-    ctx.wait_next_retrace();
+    ctx.wait_retrace_start();
     ctx.load_dac(0, noise_palette_[0].data(), COLOURS);
     ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
     fade_step();

@@ -50,7 +50,7 @@ void set_start_and_sync(SceneContext& ctx, uint16_t start) {
   ctx.set_start_address(start);
   ctx.set_map_mask(SceneContext::ALL_PLANES);
   ctx.gfx_write(SceneContext::GFX_MODE, WRITE_MODE_0);
-  ctx.wait_next_retrace();
+  ctx.wait_retrace_start();
 }
 
 PortraitScene::Window PortraitScene::window_of_slot(int slot) {
@@ -89,7 +89,7 @@ void PortraitScene::pan(SceneContext& ctx, const Window& window) {
   pan_start_ = window.start;
   for (;;) {
     ctx.set_start_address(pan_start_);
-    ctx.wait_next_retrace();
+    ctx.wait_retrace_start();
     ctx.wait_retrace_end();
     const uint16_t next = uint16_t(pan_start_ + window.step);
     // The last window (BBCFh) stays: the loop stops one step before the strip's next row.
@@ -104,11 +104,13 @@ void PortraitScene::fade(SceneContext& ctx) {
   pan_start_ = RIGHT_HALF_START;
   // Three frames a palette, with no dispatch_cue call: a cue or a key waits for the end.
   for (const Palette& palette : PORTRAIT_FADE) {
+    // The first palette comes right after the display was set up, inside the same retrace:
+    // it waits for the next one, so the portrait's own colours show for a refresh.
     ctx.wait_next_retrace();
     ctx.load_dac(0, palette.data(), PALETTE_COLOURS);
     ctx.wait_retrace_end();
     for (int frame = 1; frame < FRAMES_PER_FADE_STEP; ++frame) {
-      ctx.wait_next_retrace();
+      ctx.wait_retrace_start();
       ctx.wait_retrace_end();
     }
   }

@@ -4,7 +4,7 @@ namespace parts::time {
 
 void PulseScene::enter(SceneContext& ctx, int) {
   ctx.set_start_address(VIEW_START);
-  ctx.wait_next_retrace();
+  ctx.wait_retrace_start();
   ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
   ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
   if (pulse_loaded_ == 0) {
@@ -21,6 +21,8 @@ void PulseScene::enter(SceneContext& ctx, int) {
   while (pulse_window_ != LAST_WINDOW) {
     pulse_window_ = uint8_t(pulse_window_ + 1);
     ctx.dispatch_cue();
+    // Loading a window's colours ends inside the retrace it began in: each window waits for
+    // the next retrace, not for the bit still set.
     ctx.wait_next_retrace();
     load_window(ctx);
   }

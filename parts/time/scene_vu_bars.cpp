@@ -33,7 +33,7 @@ constexpr uint16_t PERIOD_OF_STEP_SHIFT = 2;  // period = step index / 4 + 112
 void VuBarsScene::enter(SceneContext& ctx, int) {
   ctx.set_start_address(START_ADDRESS);
   ctx.gfx_write(SceneContext::GFX_MODE, WRITE_MODE_0);
-  ctx.wait_next_retrace();
+  ctx.wait_retrace_start();
   ctx.load_dac(0, VU_PALETTE.data(), VU_COLOURS);
   ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
   ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
@@ -68,6 +68,8 @@ void VuBarsScene::load(SceneContext& ctx) {
 
 void VuBarsScene::frame_loop(SceneContext& ctx, bool retrace_done) {
   for (;;) {
+    // A frame's fall and raise end inside the retrace they began in: the next frame waits for
+    // the next retrace, not for the bit still set.
     if (!retrace_done) ctx.wait_next_retrace();
     retrace_done = false;
     fall(ctx);

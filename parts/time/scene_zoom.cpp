@@ -5,7 +5,7 @@ namespace parts::time {
 void show_for_frames(SceneContext& ctx, uint16_t start, int retraces) {
   ctx.set_start_address(start);
   for (int i = 0; i < retraces; ++i) {
-    ctx.wait_next_retrace();
+    ctx.wait_retrace_start();
     ctx.wait_retrace_end();
   }
 }
@@ -28,11 +28,11 @@ void ZoomScene::enter(SceneContext& ctx, int) {
   copy_interleaved_picture(ctx, {blast_pictures, SECOND_BLAST_SOURCE}, SECOND_BLAST_DESTINATION, ROW_BYTES);
 
   ctx.set_start_address(SCREENS[0].start);
-  ctx.wait_next_retrace();
+  ctx.wait_retrace_start();
   ctx.load_dac(0, zoom_images, PALETTE_OFFSET, PALETTE_COLOURS);
   ctx.wait_retrace_end();
   for (const Screen& screen : SCREENS) show_for_frames(ctx, screen.start, screen.retraces);
-  ctx.wait_next_retrace();
+  ctx.wait_retrace_start();
   ctx.load_dac(0, SILHOUETTE_PALETTE.data(), PALETTE_COLOURS);
   // The only call of the scene; when it returns the scene goes on as scene_idle.
   ctx.dispatch_cue();

@@ -112,7 +112,7 @@ class ExitScene : public Scene {
     const uint16_t ws = run_.frame.workspace_segment;
     int16_t counter = int16_t(EXIT_FADE_START);
     do {
-      ctx.wait_next_retrace();
+      ctx.wait_retrace_start();
       ctx.wait_retrace_end();
       mem.write16(ws, music::workspace::MASTER_VOLUME,
                   uint16_t(mem.read16(ws, music::workspace::MASTER_VOLUME) - EXIT_FADE_STEP));

@@ -316,7 +316,7 @@ void ScriptInterpreter::end_of_script_fade(VectorContext& ctx) {
   // Paced by the retrace alone; Esc is not polled and the picture stays as it is.
   for (int level = FADE_FIRST_LEVEL; level >= FADE_STEP; level -= FADE_STEP) {
     common::wait_retrace_end(ctx.cpu);
-    common::wait_next_retrace(ctx.cpu);
+    common::wait_retrace_start(ctx.cpu);
     // A word store: the level into master_volume, 0 into the free byte after it.
     if (ctx.workspace_segment != 0)
       ctx.cpu.mem().write16(ctx.workspace_segment, music::workspace::MASTER_VOLUME, uint16_t(level));

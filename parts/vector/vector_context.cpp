@@ -67,7 +67,8 @@ void VectorContext::frame_pacing(uint16_t start_address, uint16_t page_toggle) {
   pc::Memory& mem = cpu.mem();
   if (workspace_segment == 0) {
     // Without music nothing advances the counter: a frame lasts two refreshes instead.
-    common::wait_next_retrace(cpu);
+    common::wait_retrace_start(cpu);
+    // The second refresh: the retrace the first wait returned in must end first.
     common::wait_next_retrace(cpu);
     return;
   }
@@ -75,7 +76,7 @@ void VectorContext::frame_pacing(uint16_t start_address, uint16_t page_toggle) {
   // Only the timer interrupt changes it, so the turns up to the next event pass at once.
   while (int16_t(mem.read16(workspace_segment, music::workspace::PACING_COUNTER)) <= int16_t(frame_samples))
     cpu.spin_until_event();
-  common::wait_next_retrace(cpu);
+  common::wait_retrace_start(cpu);
   mem.write16(workspace_segment, music::workspace::PACING_COUNTER, 0);
 }
 
