@@ -54,12 +54,29 @@ void Recorder::pass_console_text() {
   }
 }
 
-void Recorder::on_frame(const pc::Frame& frame) {
-  ++frames_;
-  machine_.audio.render_to(frame.time);
-  const std::vector<int16_t> samples = machine_.audio.take();
-  if (wav_) wav_->write(samples);
+void Recorder::attach() {
+  machine_.set_frame_sink(this);
+  machine_.set_sound_sink(this);
+}
 
+void Recorder::detach() {
+  machine_.set_frame_sink(nullptr);
+  machine_.set_sound_sink(nullptr);
+}
+
+bool Recorder::takes_frame(uint64_t number) const {
+  return live_ || y4m_ || wants_png(number) || (sheet_ && sheet_->wants(number));
+}
+
+void Recorder::on_sound(const std::vector<int16_t>& samples) {
+  if (wav_) wav_->write(samples);
+  pass_console_text();
+  if (live_) live_->on_sound(samples);
+}
+
+void Recorder::on_frame(const pc::Frame& frame) {
+  if (!takes_frame(frame.number)) return;  // a VGA may deliver more than it was asked for
+  ++frames_;
   const bool png = wants_png(frame.number);
   if (png || y4m_) {
     const Image picture = to_picture(frame);
@@ -70,8 +87,7 @@ void Recorder::on_frame(const pc::Frame& frame) {
     if (y4m_) y4m_->add(frame, picture);
   }
   if (sheet_) sheet_->add(frame);
-  pass_console_text();
-  if (live_) live_->on_frame(frame, samples);
+  if (live_) live_->on_frame(frame);
 }
 
 void Recorder::finish(pc::Picoseconds end_time) {
@@ -81,6 +97,7 @@ void Recorder::finish(pc::Picoseconds end_time) {
     wav_->write(samples);
     wav_->close();
   }
+  if (live_) live_->on_sound(samples);
   if (y4m_) y4m_->close();
   if (sheet_) {
     if (sheet_->count() == 0) std::cerr << "demo: no frames for the contact sheet " << sheet_file_ << "\n";

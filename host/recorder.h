@@ -1,9 +1,13 @@
-// The frame sink of every run: at each finished frame it brings the machine's sound up to the
-// frame's time and hands frame and sound to the file outputs the options ask for (PNG frames,
-// Y4M, WAV, contact sheet) and to a live view (the window), if there is one.
+// The frame and sound sink of every run: it hands frames and sound to the file outputs the
+// options ask for (PNG frames, Y4M, WAV, contact sheet) and to a live view (the window), if
+// there is one.
 //
-// Sound: `AudioSink::render_to(frame time)` then `take()` at every frame, so the WAV grows in
-// step with the pictures; `finish` renders the rest up to the end of the run.
+// Frames: it takes only those an output needs (takes_frame): every frame for the window and
+// Y4M, the listed or every Nth for PNG files and the contact sheet, none for a WAV alone; the
+// VGA draws no other.
+// Sound: the machine renders it on its own schedule (Machine::set_sound_sink), whatever frames
+// are taken, so the WAV is the same with or without pictures; `finish` renders the rest up to
+// the end of the run.
 #pragma once
 
 #include <chrono>
@@ -19,32 +23,36 @@
 #include "host/wav_writer.h"
 #include "host/y4m_writer.h"
 #include "pc/frame.h"
-
-namespace pc {
-class Machine;
-}
+#include "pc/machine.h"
 
 namespace host {
 
-// What the window does with each frame; called on the emulation thread.
+// What the window does with each frame and each piece of sound; called on the emulation thread.
 class LiveView {
  public:
   virtual ~LiveView() = default;
-  virtual void on_frame(const pc::Frame& frame, const std::vector<int16_t>& samples) = 0;
+  virtual void on_frame(const pc::Frame& frame) = 0;
+  virtual void on_sound(const std::vector<int16_t>& samples) = 0;
 };
 
-class Recorder : public pc::FrameSink {
+class Recorder : public pc::FrameSink, public pc::SoundSink {
  public:
   // Opens every output file (creating the frames folder if needed); throws std::runtime_error
   // with a one-line message when one cannot be created.
   Recorder(const Options& options, pc::Machine& machine, LiveView* live = nullptr);
 
+  // Makes this the machine's frame and sound sink, and takes that back.
+  void attach();
+  void detach();
+
+  bool takes_frame(uint64_t number) const override;
   void on_frame(const pc::Frame& frame) override;
+  void on_sound(const std::vector<int16_t>& samples) override;
 
   // After the run: the last sound, the contact sheet, closing the files. Throws on write errors.
   void finish(pc::Picoseconds end_time);
 
-  uint64_t frames() const { return frames_; }
+  uint64_t frames_taken() const { return frames_; }
   uint64_t pngs_written() const { return pngs_; }
 
   // The PNG file name of a frame: frame_NNNNNN.png (at least six digits).

@@ -66,13 +66,13 @@ int run_headless(const Options& options) {
 int run_headless(Session& session) {
   const Options& options = session.options();
   Recorder recorder(options, session.machine());
-  session.machine().set_frame_sink(&recorder);
+  recorder.attach();
   const auto wall_start = std::chrono::steady_clock::now();
   const pc::RunResult result = session.run();
-  session.machine().set_frame_sink(nullptr);
+  recorder.detach();
   recorder.finish(result.end_time);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-  if (options.stats) print_stats(std::cout, result.end_time, recorder.frames(), wall);
+  if (options.stats) print_stats(std::cout, result.end_time, session.machine().vga.frames_finished(), wall);
   return exit_status(result);
 }
 

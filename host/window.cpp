@@ -118,7 +118,12 @@ class WindowLink : public LiveView {
   // Set before the run starts; 0 = no sound device.
   void set_audio(SDL_AudioDeviceID audio) { audio_ = audio; }
 
-  void on_frame(const pc::Frame& frame, const std::vector<int16_t>& samples) override {
+  void on_sound(const std::vector<int16_t>& samples) override {
+    if (audio_ && !samples.empty())
+      SDL_QueueAudio(audio_, samples.data(), Uint32(samples.size() * sizeof(int16_t)));
+  }
+
+  void on_frame(const pc::Frame& frame) override {
     std::vector<Shared::Key> keys;
     {
       std::lock_guard<std::mutex> lock(shared_.mutex);
@@ -136,8 +141,6 @@ class WindowLink : public LiveView {
       SDL_PushEvent(&e);
     }
     queue_keys(keys);
-    if (audio_ && !samples.empty())
-      SDL_QueueAudio(audio_, samples.data(), Uint32(samples.size() * sizeof(int16_t)));
     pace(frame.time);
     if (shared_.stop) throw pc::StopRun{};
   }
@@ -256,7 +259,7 @@ int run_window(Session& session) {
   shared.frame_event = SDL_RegisterEvents(2);
   shared.done_event = shared.frame_event + 1;
   link.set_audio(audio);
-  session.machine().set_frame_sink(&recorder);
+  recorder.attach();
   if (audio) SDL_PauseAudioDevice(audio, 0);
 
   pc::RunResult result;
@@ -364,7 +367,7 @@ int run_window(Session& session) {
   }
   shared.stop = true;
   emulation.join();
-  session.machine().set_frame_sink(nullptr);
+  recorder.detach();
 
   // Let the last sound play out (briefly) when the program ended by itself.
   if (audio && failure.empty() && result.exited) {
@@ -379,7 +382,7 @@ int run_window(Session& session) {
   if (!failure.empty()) throw std::runtime_error(failure);
   recorder.finish(result.end_time);
   const double wall = duration<double>(WallClock::now() - wall_start).count();
-  if (options.stats) print_stats(std::cout, result.end_time, recorder.frames(), wall);
+  if (options.stats) print_stats(std::cout, result.end_time, session.machine().vga.frames_finished(), wall);
   return exit_status(result);
 }
 
