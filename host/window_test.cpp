@@ -9,8 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -246,6 +252,50 @@ TEST(Window, ClosingTheWindowStopsTheRun) {
   EXPECT_EQ(run_window(session), 0);  // stopped, not ended: status 0
   EXPECT_GT(closed_at, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Without a sound card the sound library behind SDL has its own complaints; only our line may
+// reach the standard error.
+TEST(Window, WithoutASoundDeviceSaysSoInOneLine) {
+  Xvfb xvfb;
+  if (xvfb.display().empty()) GTEST_SKIP() << "no Xvfb to open a window on";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  auto body = [&](pc::ProgramContext& c) {
+    wait_until(c.cpu, pc::PS_PER_S / 5);
+    pc::Regs r;
+    r.ax = 0x4C00;
+    c.cpu.software_int(0x21, r);
+  };
+  Options options;
+  const TestFolder dir;
+  Session session(
+      options, dir.path(),
+      [&](pc::Dos& dos) { dos.install_program("QUIET.EXE", [&] { return std::make_unique<LambdaProgram>(body); }); },
+      "QUIET.EXE");
+  const std::filesystem::path log = dir.path() / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0);
+  dup2(file, STDERR_FILENO);
+  close(file);
+  const int status = run_window(session);
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(status, 0);
+
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  bool silent = false;
+  for (const std::string& line : lines) silent = silent || line.find("no sound") != std::string::npos;
+  if (!silent) GTEST_SKIP() << "this machine has a sound device";
+  ASSERT_EQ(lines.size(), 1u) << lines.front();
+  EXPECT_EQ(lines[0].rfind("demo: no sound (", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("running silent"), std::string::npos) << lines[0];
 }
 
 TEST(Window, WithoutADisplayItSaysSoAndNamesHeadless) {
