@@ -203,14 +203,15 @@ OPTIONS:
   --contact-sheet FILE         one PNG with thumbnails of every Nth frame (default: evenly
                                spaced, at most 48 thumbnails over the whole run)
   --keys T:KEY[,T:KEY...]      scripted keys at virtual seconds T; KEY: esc, ctrl, enter,
-                               a-z, 0-9 (a press and release), +KEY (press), -KEY (release)
+                               a-z, 0-9, minus, equals, backspace, tab, lbracket, rbracket
+                               (a press and release), +KEY (press), -KEY (release)
   --stats                      print virtual seconds, frames, wall seconds and the
                                real-time factor when the run ends
   --help                       this text
 
 Pictures are scaled to 4:3 (640x480). In the window: F11 or Alt+Enter toggles full screen;
-Esc, Ctrl, Enter, letters and digits go to the emulated keyboard; closing the window ends the
-run. The exit status is the DOS exit code of the program, or non-zero with a message on any
+Esc, Ctrl, Enter, letters, digits, - = Backspace Tab [ ] go to the emulated keyboard; closing
+the window ends the run. The exit status is the DOS exit code of the program, or non-zero with a message on any
 error.
 )";
 }

@@ -91,6 +91,12 @@ std::optional<uint8_t> scan_code_of(SDL_Scancode sc) {
     case SDL_SCANCODE_RCTRL: return SCAN_CTRL;
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER: return SCAN_ENTER;
+    case SDL_SCANCODE_MINUS: return SCAN_MINUS;
+    case SDL_SCANCODE_EQUALS: return SCAN_EQUALS;
+    case SDL_SCANCODE_BACKSPACE: return SCAN_BACKSPACE;
+    case SDL_SCANCODE_TAB: return SCAN_TAB;
+    case SDL_SCANCODE_LEFTBRACKET: return SCAN_LEFT_BRACKET;
+    case SDL_SCANCODE_RIGHTBRACKET: return SCAN_RIGHT_BRACKET;
     default: break;
   }
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return make_code_of_char(char('a' + (sc - SDL_SCANCODE_A)));
