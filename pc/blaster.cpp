@@ -45,7 +45,7 @@ uint8_t Blaster::port_in(uint16_t port) {
   }
 }
 
-Picoseconds Blaster::port_stable_until(uint16_t port, Picoseconds now) {
+Picoseconds Blaster::port_stable_until(uint16_t port, uint8_t, Picoseconds now) {
   switch (port & OFFSET_MASK) {
     case WRITE_OFFSET:
       if (reset_line_) return PortMap::NEVER_CHANGES;  // busy until a write lowers the line

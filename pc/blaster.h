@@ -76,7 +76,7 @@ class Blaster : public PortDevice, public SoundDevice {
 
   uint8_t port_in(uint16_t port) override;
   // The two status bits change only when a busy or restart time runs out.
-  Picoseconds port_stable_until(uint16_t port, Picoseconds now) override;
+  Picoseconds port_stable_until(uint16_t port, uint8_t mask, Picoseconds now) override;
   void port_out(uint16_t port, uint8_t value) override;
 
   bool busy() const;

@@ -142,7 +142,7 @@ std::optional<uint8_t> Cpu::poll_in8(uint16_t port, uint8_t mask, uint8_t want, 
     // when its read repeats this one (before the device's stable time) and no event falls
     // into its cycle (ending strictly before the next event: run_until fires events at the
     // end time itself).
-    const Picoseconds stable = ports_.stable_until(port, t);
+    const Picoseconds stable = ports_.stable_until(port, mask, t);
     const Picoseconds next = clock_.next_event();
     constexpr int64_t UNBOUNDED = INT64_MAX;
     int64_t turns = UNBOUNDED;

@@ -16,10 +16,10 @@ class PortDevice {
   virtual uint8_t port_in(uint16_t port) = 0;
   virtual void port_out(uint16_t port, uint8_t value) = 0;
   // Asked right after a read of `port` at time `now`: the time up to which (exclusive) every
-  // read of it would return the same value and have the same effect, as long as no port or
-  // video memory is written and no event fires meanwhile. It lets a poll loop skip ahead
-  // (Cpu::poll_in8). The default promises nothing beyond the present.
-  virtual Picoseconds port_stable_until(uint16_t /*port*/, Picoseconds now) { return now; }
+  // read of it would return the same bits under `mask` and have the same effect, as long as no
+  // port or video memory is written and no event fires meanwhile. It lets a poll loop skip
+  // ahead (Cpu::poll_in8). The default promises nothing beyond the present.
+  virtual Picoseconds port_stable_until(uint16_t /*port*/, uint8_t /*mask*/, Picoseconds now) { return now; }
 };
 
 class PortMap {
@@ -35,9 +35,9 @@ class PortMap {
   PortDevice* device_at(uint16_t port) const { return devices_[port]; }
 
   // The floating bus never changes.
-  Picoseconds stable_until(uint16_t port, Picoseconds now) {
+  Picoseconds stable_until(uint16_t port, uint8_t mask, Picoseconds now) {
     PortDevice* d = devices_[port];
-    return d ? d->port_stable_until(port, now) : NEVER_CHANGES;
+    return d ? d->port_stable_until(port, mask, now) : NEVER_CHANGES;
   }
 
   uint8_t in8(uint16_t port) {

@@ -54,8 +54,8 @@ class VgaSpy : public pc::PortDevice {
     if (port == DAC_DATA || (crtc && (crtc_index_ == CRTC_MAX_SCAN_LINE || crtc_index_ == CRTC_OFFSET)))
       note(Kind::look_write);
   }
-  pc::Picoseconds port_stable_until(uint16_t port, pc::Picoseconds now) override {
-    return vga_.port_stable_until(port, now);
+  pc::Picoseconds port_stable_until(uint16_t port, uint8_t mask, pc::Picoseconds now) override {
+    return vga_.port_stable_until(port, mask, now);
   }
 
   std::vector<Note> notes;

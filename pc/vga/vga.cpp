@@ -295,11 +295,30 @@ uint8_t Vga::port_in(uint16_t port) {
   return UNDECODED;
 }
 
-Picoseconds Vga::port_stable_until(uint16_t port, Picoseconds now) {
+Picoseconds Vga::port_stable_until(uint16_t port, uint8_t mask, Picoseconds now) {
   if (port != crtc_base() + STATUS1_OFFSET) return now;
-  // port_in has brought the beam to `now`: the display-enable bit changes at the end of the
-  // line's display period, the retrace bit and the line counter at the next line start.
-  return now < beam_.display_end() ? beam_.display_end() : beam_.line_end();
+  // port_in has brought the beam to `now`. The display-enable bit changes at the end of the
+  // line's display period and at line starts.
+  if (mask & vga::STATUS_DISPLAY_DISABLED) return now < beam_.display_end() ? beam_.display_end() : beam_.line_end();
+  if (!(mask & vga::STATUS_RETRACE)) return PortMap::NEVER_CHANGES;
+  if (timing_dirty_) return beam_.line_end();  // the line timing changes at the next line start
+  // The retrace bit: the first line ahead whose start changes it, evaluated as begin_line does
+  // from the registers as they stand (nothing writes them while a poll skips). Within one
+  // frame and one 16-line retrace width every case is met. A poll skips no further than the
+  // next event, so neither need the search.
+  constexpr int RETRACE_END_PERIOD_LINES = 16;
+  const Crtc& crtc = regs_.crtc;
+  const int total = crtc.vertical_total() + 2;
+  bool retrace = beam_.in_retrace();
+  int line = beam_.line();
+  for (int64_t k = 1; k <= total + RETRACE_END_PERIOD_LINES; ++k) {
+    const Picoseconds start = beam_.line_start_after(k);
+    if (start >= clock_.next_event()) return start;
+    line = line + 1 >= total ? 0 : line + 1;
+    if (retrace && (line & 0x0F) == crtc.retrace_end_bits()) return start;
+    if (line == crtc.retrace_start() && crtc.syncs_on()) return start;
+  }
+  return PortMap::NEVER_CHANGES;
 }
 
 void Vga::port_out(uint16_t port, uint8_t value) {

@@ -77,8 +77,9 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
 
   uint8_t port_in(uint16_t port) override;
   void port_out(uint16_t port, uint8_t value) override;
-  // Input status 1 changes only where a line's display period ends and where a line starts.
-  Picoseconds port_stable_until(uint16_t port, Picoseconds now) override;
+  // Input status 1 changes only where a line's display period ends and where a line starts;
+  // its retrace bit alone only at the lines where a retrace starts or ends.
+  Picoseconds port_stable_until(uint16_t port, uint8_t mask, Picoseconds now) override;
   uint8_t window_read(uint32_t linear) override;
   void window_write(uint32_t linear, uint8_t value) override;
   void on_event(int source, Picoseconds when) override;
