@@ -1,14 +1,19 @@
 // How many times faster than real time the music system plays a module headless: the loader
 // plays a fixture module (as `modplay` does) on the parallel-port DAC at 18000 Hz, with the
-// audio sink rendering the output every 10 ms of virtual time. Also measured: the PC speaker at
-// 17000 Hz and the Sound Blaster at 16000 Hz (quality 5), and the DAC with the video frames
-// drawn as well (the text-mode screen the module player leaves), which a front end that takes
-// frames pays on top.
+// audio sink rendering the output on the machine's sound schedule. Also measured: the PC
+// speaker at 17000 Hz and the Sound Blaster at 16000 Hz (quality 5), and the DAC with the video
+// frames taken as well (the text-mode screen the module player leaves), which a front end that
+// takes frames pays on top. The whole-machine row is the front end itself: `modplay FILE
+// --headless --wav F --device dac --quality 5`, the recorder writing the WAV file.
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/options.h"
+#include "host/programs.h"
+#include "host/recorder.h"
+#include "host/session.h"
 #include "loader/loader.h"
 #include "pc/machine.h"
 
@@ -22,21 +27,10 @@ constexpr double VIRTUAL_SECONDS = 60.0;
 constexpr uint8_t QUALITY = 5;
 const char* const MODULE = "area1-game.mod";
 
-constexpr pc::Picoseconds AUDIO_PUMP_INTERVAL_PS = 10 * pc::PS_PER_MS;
-
-// Renders the machine's sound every 10 ms of virtual time and counts the samples.
-struct AudioPump : pc::EventTarget {
-  pc::Machine& machine;
-  int source;
+// Counts the samples the machine renders on its sound schedule.
+struct SampleCounter : pc::SoundSink {
   size_t samples = 0;
-  explicit AudioPump(pc::Machine& m) : machine(m), source(m.clock.add_source(this)) {
-    m.clock.schedule(source, AUDIO_PUMP_INTERVAL_PS);
-  }
-  void on_event(int, pc::Picoseconds when) override {
-    machine.audio.render_to(when);
-    samples += machine.audio.take().size();
-    machine.clock.schedule(source, when + AUDIO_PUMP_INTERVAL_PS);
-  }
+  void on_sound(const std::vector<int16_t>& s) override { samples += s.size(); }
 };
 
 // Takes the video frames, as a front end that shows or stores them would.
@@ -56,7 +50,8 @@ Result play(uint8_t device, bool with_frames = false) {
   config.drive_root = SHARED_DIR "/fixtures/modules";
   pc::Machine machine(config);
   loader::install(machine.dos);
-  AudioPump pump(machine);
+  SampleCounter pump;
+  machine.set_sound_sink(&pump);
   FrameCounter frames;
   if (with_frames) machine.set_frame_sink(&frames);
   loader::LoaderOptions options;
@@ -68,6 +63,34 @@ Result play(uint8_t device, bool with_frames = false) {
                                         pc::Picoseconds(VIRTUAL_SECONDS * double(pc::PS_PER_S)));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return {double(run.end_time) / double(pc::PS_PER_S), wall, pump.samples};
+}
+
+// The whole machine through the front end, to a WAV file in a folder of its own.
+Result play_to_wav() {
+  const host::TemporaryFolder out;
+  host::Options options;
+  options.program = host::ProgramChoice::modplay;
+  options.module_file = std::string(SHARED_DIR "/fixtures/modules/") + MODULE;
+  options.headless = true;
+  options.device = host::Device::dac;
+  options.quality = QUALITY;
+  options.run_time = pc::Picoseconds(VIRTUAL_SECONDS * double(pc::PS_PER_S));
+  options.wav_file = (out.path() / "module.wav").string();
+  const auto start = std::chrono::steady_clock::now();
+  host::Session session(options);
+  host::Recorder recorder(options, session.machine());
+  recorder.attach();
+  const pc::RunResult run = session.run();
+  recorder.detach();
+  recorder.finish(run.end_time);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return {double(run.end_time) / double(pc::PS_PER_S), wall, size_t(session.machine().audio.samples_rendered())};
+}
+
+void print_whole_machine(const Result& r) {
+  std::printf("whole machine: modplay %s --headless --wav, parallel-port DAC, quality 5: %.0f s in %.2f s: "
+              "%.0f times real time\n",
+              MODULE, r.virtual_seconds, r.wall_seconds, r.virtual_seconds / r.wall_seconds);
 }
 
 const char* device_name(uint8_t device) {
@@ -104,6 +127,7 @@ int main(int argc, char** argv) {
   const Result dac = play(1, false);
   std::printf("music: %s played %.0f s of %s in %.2f s: %.0f times real time\n", device_name(1),
               dac.virtual_seconds, MODULE, dac.wall_seconds, dac.virtual_seconds / dac.wall_seconds);
+  print_whole_machine(play_to_wav());
   return 0;
 }
 #else
@@ -114,6 +138,7 @@ int main() {
                 device_name(device), r.virtual_seconds, MODULE, r.wall_seconds,
                 r.virtual_seconds / r.wall_seconds, r.samples);
   }
+  print_whole_machine(play_to_wav());
   return 0;
 }
 #endif

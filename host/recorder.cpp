@@ -55,7 +55,9 @@ void Recorder::pass_console_text() {
 }
 
 void Recorder::attach() {
-  machine_.set_frame_sink(this);
+  // With no output that takes frames (a WAV alone), the VGA has no sink to draw for at all.
+  const bool any_frames = live_ || y4m_ || !frames_dir_.empty() || sheet_;
+  machine_.set_frame_sink(any_frames ? this : nullptr);
   machine_.set_sound_sink(this);
 }
 

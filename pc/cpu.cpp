@@ -17,7 +17,7 @@ std::string hex2(uint8_t v) {
 Cpu::Cpu(Clock& clock, Memory& memory, PortMap& ports) : clock_(clock), mem_(memory), ports_(ports) {}
 
 void Cpu::register_routine(FarPtr at, std::string name, Routine routine) {
-  routines_[at.linear()] = Entry{std::move(name), std::move(routine)};
+  routines_[at.linear()] = Entry{std::move(name), std::make_shared<const Routine>(std::move(routine))};
   ++routines_generation_;
 }
 
@@ -44,9 +44,8 @@ void Cpu::call_far(FarPtr target, Regs& regs) {
     throw MachineFault(target.linear(), "far call to " + to_string(target) + ", where no routine is");
   regs.cs = target.segment;
   regs.interrupt = if_;
-  // Copy the routine: it may unregister itself (a program freeing its own block on exit).
-  Routine routine = it->second.routine;
-  routine(regs);
+  const std::shared_ptr<const Routine> routine = it->second.routine;
+  (*routine)(regs);
 }
 
 FarPtr Cpu::vector(uint8_t n) { return mem_.read_far(0, uint16_t(n * VECTOR_BYTES)); }
@@ -71,9 +70,9 @@ void Cpu::dispatch(uint8_t n, Regs& regs) {
   regs.interrupt = if_;
   regs.cs = handler.segment;
   if_ = false;
-  Routine routine = cache.entry->routine;
+  const std::shared_ptr<const Routine> routine = cache.entry->routine;
   try {
-    routine(regs);
+    (*routine)(regs);
   } catch (...) {
     --nesting_;
     if_ = saved_if;

@@ -27,6 +27,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -138,9 +139,11 @@ class Cpu : public BusTimer {
   uint64_t interrupts_delivered() const { return delivered_; }
 
  private:
+  // Shared, so that a call keeps its routine alive even if the routine unregisters itself (a
+  // program freeing its own block on exit) without copying the function at every call.
   struct Entry {
     std::string name;
-    Routine routine;
+    std::shared_ptr<const Routine> routine;
   };
   void deliver_pending();
   bool interrupt_deliverable() const { return if_ && pic_ && pic_->has_request(); }
