@@ -113,6 +113,17 @@ TEST(Tone, PitchOnEveryDeviceAndLevelByVolume) {
   const Tone low = play_tone(DEVICE_LPT_DAC, 18000, 0x378, 428, 64, 257);
   const Tone high = play_tone(DEVICE_LPT_DAC, 18000, 0x378, 214, 64, 514);
   EXPECT_NEAR(high.frequency_hz / low.frequency_hz, 2.0, 0.005);
+  // Periods beyond the table sound as its lowest and highest notes, not as wrapped step indexes.
+  struct Clamped {
+    uint16_t period, heard_as;
+  };
+  for (const Clamped c : {Clamped{1712, 856}, Clamped{100, 113}}) {
+    const double expected = 257.0 * 428 / c.heard_as;
+    const Tone played = play_tone(DEVICE_LPT_DAC, 18000, 0x378, c.period, 64, expected);
+    const Tone table_end = play_tone(DEVICE_LPT_DAC, 18000, 0x378, c.heard_as, 64, expected);
+    EXPECT_NEAR(played.frequency_hz, table_end.frequency_hz, 0.1) << "period " << c.period;
+    EXPECT_NEAR(played.frequency_hz, expected, expected * 0.01) << "period " << c.period;
+  }
 }
 
 }  // namespace
