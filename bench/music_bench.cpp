@@ -12,7 +12,6 @@
 
 #include "host/options.h"
 #include "host/programs.h"
-#include "host/recorder.h"
 #include "host/session.h"
 #include "loader/loader.h"
 #include "pc/machine.h"
@@ -76,15 +75,10 @@ Result play_to_wav() {
   options.quality = QUALITY;
   options.run_time = pc::Picoseconds(VIRTUAL_SECONDS * double(pc::PS_PER_S));
   options.wav_file = (out.path() / "module.wav").string();
-  const auto start = std::chrono::steady_clock::now();
   host::Session session(options);
-  host::Recorder recorder(options, session.machine());
-  recorder.attach();
-  const pc::RunResult run = session.run();
-  recorder.detach();
-  recorder.finish(run.end_time);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  return {double(run.end_time) / double(pc::PS_PER_S), wall, size_t(session.machine().audio.samples_rendered())};
+  const host::RecordedRun run = host::record_run(session);
+  return {double(run.result.end_time) / double(pc::PS_PER_S), run.wall_seconds,
+          size_t(session.machine().audio.samples_rendered())};
 }
 
 void print_whole_machine(const Result& r) {

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "host/programs.h"
-#include "host/recorder.h"
 #include "host/session.h"
 #include "loader/loader.h"
 #include "pc/machine.h"
@@ -65,14 +64,8 @@ void measure_sheet_and_wav(const std::string& program, host::ProgramChoice choic
   options.contact_sheet_file = (out.path() / "sheet.png").string();
   options.wav_file = (out.path() / "sound.wav").string();
   host::Session session(options);
-  host::Recorder recorder(options, session.machine());
-  recorder.attach();
-  const auto start = std::chrono::steady_clock::now();
-  const pc::RunResult run = session.run();
-  recorder.detach();
-  recorder.finish(run.end_time);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  print_row(program, "sheet", run.end_time, recorder.frames_taken(), wall, run.exited);
+  const host::RecordedRun run = host::record_run(session);
+  print_row(program, "sheet", run.result.end_time, run.frames_taken, run.wall_seconds, run.result.exited);
 }
 
 }  // namespace

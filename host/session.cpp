@@ -63,17 +63,24 @@ int run_headless(const Options& options) {
   return run_headless(session);
 }
 
-int run_headless(Session& session) {
-  const Options& options = session.options();
-  Recorder recorder(options, session.machine());
+RecordedRun record_run(Session& session) {
+  Recorder recorder(session.options(), session.machine());
   recorder.attach();
   const auto wall_start = std::chrono::steady_clock::now();
-  const pc::RunResult result = session.run();
+  RecordedRun run;
+  run.result = session.run();
   recorder.detach();
-  recorder.finish(result.end_time);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-  if (options.stats) print_stats(std::cout, result.end_time, session.machine().vga.frames_finished(), wall);
-  return exit_status(result);
+  recorder.finish(run.result.end_time);
+  run.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  run.frames_taken = recorder.frames_taken();
+  return run;
+}
+
+int run_headless(Session& session) {
+  const RecordedRun run = record_run(session);
+  if (session.options().stats)
+    print_stats(std::cout, run.result.end_time, session.machine().vga.frames_finished(), run.wall_seconds);
+  return exit_status(run.result);
 }
 
 }  // namespace host

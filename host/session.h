@@ -48,6 +48,16 @@ int exit_status(const pc::RunResult& result);
 // "virtual 12.000 s, 841 frames, wall 0.402 s, 29.85x real time"
 void print_stats(std::ostream& out, pc::Picoseconds virtual_time, uint64_t frames, double wall_seconds);
 
+// A run with the recorder writing what the session's options ask for, as fast as the host
+// allows: the run's result, its wall-clock time (the files' finishing included) and the frames
+// the recorder took. Throws as run_headless does.
+struct RecordedRun {
+  pc::RunResult result;
+  double wall_seconds = 0;
+  uint64_t frames_taken = 0;
+};
+RecordedRun record_run(Session& session);
+
 // The headless front end: runs as fast as the host allows, writes what the options ask for.
 // Returns the exit status; throws std::runtime_error / pc::MachineFault on errors.
 int run_headless(const Options& options);
