@@ -99,7 +99,6 @@ void Recorder::finish(pc::Picoseconds end_time) {
     wav_->write(samples);
     wav_->close();
   }
-  if (live_) live_->on_sound(samples);
   if (y4m_) y4m_->close();
   if (sheet_) {
     if (sheet_->count() == 0) std::cerr << "demo: no frames for the contact sheet " << sheet_file_ << "\n";
