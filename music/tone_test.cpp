@@ -39,22 +39,9 @@ struct Tone {
   double amplitude;     // its magnitude
 };
 
-// The magnitude of `signal` at `frequency_hz` (Goertzel's single-bin Fourier transform).
-double magnitude_at(const std::vector<int16_t>& signal, double frequency_hz) {
-  const double w = 2 * std::numbers::pi * frequency_hz / pc::AudioSink::SAMPLE_RATE_HZ;
-  const double coefficient = 2 * std::cos(w);
-  double s1 = 0, s2 = 0;
-  for (int16_t x : signal) {
-    const double s0 = x + coefficient * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / double(signal.size());
-}
-
 // Plays the tone for 2 s and finds its strongest frequency within 20% of `expected_hz`. (A
-// frequency search rather than zero crossings: on the speaker the pulse carrier's harmonics,
-// folded into the audio band by the 48 kHz output, would add crossings of their own.)
+// frequency search rather than zero crossings: the DACs' sample-and-hold images and the
+// speaker's pulse carrier would add crossings of their own.)
 Tone play_tone(uint8_t device, uint16_t rate, uint16_t parameter, uint16_t period, uint8_t volume,
                double expected_hz) {
   pc::Machine machine;
