@@ -5,8 +5,12 @@
 // frames taken as well (the text-mode screen the module player leaves), which a front end that
 // takes frames pays on top. The whole-machine row is the front end itself: `modplay FILE
 // --headless --wav F --device dac --quality 5`, the recorder writing the WAV file.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
+#include <iostream>
 #include <cstdio>
 #include <numbers>
 #include <string>
@@ -79,7 +83,18 @@ Result play_to_wav() {
   options.run_time = pc::Picoseconds(VIRTUAL_SECONDS * double(pc::PS_PER_S));
   options.wav_file = (out.path() / "module.wav").string();
   host::Session session(options);
+  // The recorder passes the module player's screen text on to the standard output; a
+  // benchmark prints only its figures.
+  std::fflush(stdout);
+  const int saved_stdout = dup(STDOUT_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, STDOUT_FILENO);
   const host::RecordedRun run = host::record_run(session);
+  std::cout << std::flush;
+  std::fflush(stdout);
+  if (saved_stdout >= 0) dup2(saved_stdout, STDOUT_FILENO);
+  if (null >= 0) close(null);
+  if (saved_stdout >= 0) close(saved_stdout);
   return {double(run.result.end_time) / double(pc::PS_PER_S), run.wall_seconds,
           size_t(session.machine().audio.samples_rendered())};
 }
