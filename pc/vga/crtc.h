@@ -29,7 +29,7 @@
 // | 13h   | Offset                | row pitch: 2 x Offset MA units per row           | 28h   |
 // | 14h   | Underline Location    | 4-0 underline line; 5 count by 4; 6 doubleword   | 1Fh   |
 // | 15h   | Start Vert. Blanking  | SVB bits 7-0                                     | 96h   |
-// | 16h   | End Vert. Blanking    | EVB, compared with line bits 6-0                 | B9h   |
+// | 16h   | End Vert. Blanking    | EVB, compared with line bits 7-0                 | B9h   |
 // | 17h   | Mode Control          | 0: 0 = address bit 13 := row scan bit 0;         | A3h   |
 // |       |                       | 1: 0 = address bit 14 := row scan bit 1;         |       |
 // |       |                       | 3 count by 2; 5 word-mode wrap bit (MA15 / MA13);|       |
@@ -113,7 +113,7 @@ struct Crtc {
     return reg[LINE_COMPARE] | bit(OVERFLOW, 4) << 8 | bit(MAX_SCAN_LINE, 6) << 9;
   }
   int retrace_end_bits() const { return reg[RETRACE_END] & 0x0F; }
-  int blank_end_bits() const { return reg[BLANK_END] & 0x7F; }
+  int blank_end_bits() const { return reg[BLANK_END]; }
 
   uint16_t start_address() const { return uint16_t(reg[START_HIGH] << 8 | reg[START_LOW]); }
   int byte_panning() const { return (reg[PRESET_ROW_SCAN] >> 5) & 3; }

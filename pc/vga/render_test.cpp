@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "pc/vga/vga_test_rig.h"
 
@@ -274,20 +275,34 @@ TEST(VgaScanOut, TwoHundredFiftySixColoursPassThePaletteAsNibbles) {
 }
 
 TEST(VgaScanOut, VerticalBlankingInsideTheDisplayIsBlack) {
-  Rig rig;
-  rig.vga.set_mode(0x0D);
-  rig.seq(0x01, 0x89);
-  rig.unlock_crtc();
-  const uint8_t pairs[][2] = {{0x06, 0x0D}, {0x07, 0x3E}, {0x09, 0x41}, {0x10, 0xEA}, {0x11, 0xAC}, {0x12, 0xDF},
-                              {0x13, 0x28}, {0x14, 0x00}, {0x15, 0xB6}, {0x16, 0x28}, {0x17, 0xE3}};
-  for (const auto& p : pairs) rig.crtc(p[0], p[1]);
-  rig.seq(0x01, 0x09);
-  for (int p = 0; p < 4; ++p)
-    for (uint32_t i = 0; i < 0x10000; ++i) rig.vga.poke_plane(p, uint16_t(i), 0xFF);
-  const Frame& f = next_full_frame(rig);
-  ASSERT_EQ(f.height, 480);
-  const uint32_t white = dac_rgb(rig, rig.vga.registers().attr.reg[15]);
-  for (int y : {0, 39, 437, 438, 479}) EXPECT_EQ(f.at(100, y), (y >= 40 && y < 438) ? white : 0u) << "line " << y;
+  // Mode 0Dh re-timed to 527 lines with 480 shown; blanking from SVB to the next line whose low
+  // 8 bits equal EVB. The second case tells an 8-bit compare from a 7-bit one: from line 359
+  // the low 7 bits reach 06h at line 390, the low 8 bits only at line 518, past the display.
+  struct Case {
+    uint8_t svb, evb;
+    std::vector<int> black, shown;
+  };
+  const Case cases[] = {
+      {0xB6, 0x28, {0, 39, 438, 479}, {40, 100, 437}},  // 1B6h to 40 of the next frame
+      {0x67, 0x06, {359, 389, 390, 479}, {0, 358}},      // 167h to 517
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.vga.set_mode(0x0D);
+    rig.seq(0x01, 0x89);
+    rig.unlock_crtc();
+    const uint8_t pairs[][2] = {{0x06, 0x0D}, {0x07, 0x3E}, {0x09, 0x41}, {0x10, 0xEA}, {0x11, 0xAC}, {0x12, 0xDF},
+                                {0x13, 0x28}, {0x14, 0x00}, {0x15, c.svb}, {0x16, c.evb}, {0x17, 0xE3}};
+    for (const auto& p : pairs) rig.crtc(p[0], p[1]);
+    rig.seq(0x01, 0x09);
+    for (int p = 0; p < 4; ++p)
+      for (uint32_t i = 0; i < 0x10000; ++i) rig.vga.poke_plane(p, uint16_t(i), 0xFF);
+    const Frame& f = next_full_frame(rig);
+    ASSERT_EQ(f.height, 480);
+    const uint32_t white = dac_rgb(rig, rig.vga.registers().attr.reg[15]);
+    for (int y : c.black) EXPECT_EQ(f.at(100, y), 0u) << "SVB " << int(c.svb) << ", line " << y;
+    for (int y : c.shown) EXPECT_EQ(f.at(100, y), white) << "SVB " << int(c.svb) << ", line " << y;
+  }
 }
 
 TEST(VgaScanOut, FrameSizeFollowsTheDisplayRegisters) {
