@@ -8,9 +8,9 @@
 // | 00h   | Horizontal Total      | chars per line - 5                               | 5Fh   |
 // | 01h   | End Horizontal Display| displayed chars - 1                              | 4Fh   |
 // | 02h   | Start Horiz. Blanking | char where blanking starts (black inside display)| 50h   |
-// | 03h   | End Horiz. Blanking   | stored (the frame holds only the display area)   | 82h   |
+// | 03h   | End Horiz. Blanking   | 4-0: EHB bits 4-0 (left border, raster.h)        | 82h   |
 // | 04h   | Start Horiz. Retrace  | stored                                           | 55h   |
-// | 05h   | End Horiz. Retrace    | stored                                           | 81h   |
+// | 05h   | End Horiz. Retrace    | 7: EHB bit 5                                     | 81h   |
 // | 06h   | Vertical Total        | VT bits 7-0 (lines per frame = VT + 2)           | BFh   |
 // | 07h   | Overflow              | 0 VT8, 1 VDE8, 2 VRS8, 3 SVB8, 4 LC8, 5 VT9,      | 1Fh   |
 // |       |                       | 6 VDE9, 7 VRS9                                   |       |
@@ -51,6 +51,8 @@ struct Crtc {
   static constexpr uint8_t HORIZONTAL_TOTAL = 0x00;
   static constexpr uint8_t HORIZONTAL_DISPLAY_END = 0x01;
   static constexpr uint8_t HORIZONTAL_BLANK_START = 0x02;
+  static constexpr uint8_t HORIZONTAL_BLANK_END = 0x03;
+  static constexpr uint8_t HORIZONTAL_RETRACE_END = 0x05;
   static constexpr uint8_t VERTICAL_TOTAL = 0x06;
   static constexpr uint8_t OVERFLOW = 0x07;
   static constexpr uint8_t PRESET_ROW_SCAN = 0x08;
@@ -99,6 +101,8 @@ struct Crtc {
   int horizontal_total_chars() const { return reg[HORIZONTAL_TOTAL] + 5; }
   int display_chars() const { return reg[HORIZONTAL_DISPLAY_END] + 1; }
   int blank_start_char() const { return reg[HORIZONTAL_BLANK_START]; }
+  // The 6 bits the character counter is compared with to end horizontal blanking.
+  int blank_end_char_bits() const { return (reg[HORIZONTAL_BLANK_END] & 0x1F) | bit(HORIZONTAL_RETRACE_END, 7) << 5; }
 
   // The 10-bit vertical fields, assembled from their overflow bits.
   int vertical_total() const {

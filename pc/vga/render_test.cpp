@@ -305,6 +305,59 @@ TEST(VgaScanOut, VerticalBlankingInsideTheDisplayIsBlack) {
   }
 }
 
+TEST(VgaScanOut, TheBorderShowsTheOverscanColourUpToTheBlanking) {
+  // Each case: a set-up, then a pixel of the raster and the DAC index it shows (-1: black).
+  struct Probe {
+    int x, y, index;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> setup;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"mode 13h: 8 pixels left, 8 rows above, 6 below, none right",
+       [](Rig& r) { r.attr(0x11, 0x2C); },
+       {{0, 0, 0x2C}, {7, 100, 0x2C}, {8, 100, 0}, {327, 100, 0}, {200, 7, 0x2C}, {200, 8, 0}, {200, 407, 0},
+        {200, 408, 0x2C}, {327, 413, 0x2C}}},
+      {"the PEL mask applies to the border",
+       [](Rig& r) {
+         r.attr(0x11, 0x2C);
+         r.out(0x3C6, 0x0F);
+       },
+       {{0, 0, 0x0C}, {327, 413, 0x0C}}},
+      {"a 280-pixel display: border where it stops, up to the blanking",
+       [](Rig& r) {
+         r.attr(0x11, 0x2C);
+         r.unlock_crtc();
+         r.crtc(0x01, 0x45);
+       },
+       {{7, 100, 0x2C}, {8, 100, 0}, {287, 100, 0}, {288, 100, 0x2C}, {327, 100, 0x2C}}},
+      {"screen off: black border",
+       [](Rig& r) {
+         r.attr(0x11, 0x2C);
+         r.seq(0x01, 0x21);
+       },
+       {{0, 0, -1}, {7, 100, -1}, {200, 100, -1}}},
+      {"blanking inside the display blacks the border of those lines",
+       [](Rig& r) {
+         r.attr(0x11, 0x2C);
+         r.crtc(0x15, 0x68);  // blanking from line 168h, 360
+       },
+       {{0, 8 + 359, 0x2C}, {0, 8 + 360, -1}, {200, 8 + 399, -1}}},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.vga.set_mode(0x13);
+    distinct_dac(rig);
+    c.setup(rig);
+    rig.run_frames(2);
+    const Frame& f = rig.frames.last_raster;
+    for (const Probe& p : c.probes)
+      EXPECT_EQ(f.at(p.x, p.y), p.index < 0 ? 0u : dac_rgb(rig, uint8_t(p.index))) << c.name << ": " << p.x << "," << p.y;
+  }
+}
+
 TEST(VgaScanOut, FrameSizeFollowsTheDisplayRegisters) {
   Rig rig;
   rig.vga.set_mode(0x13);
