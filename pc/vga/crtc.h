@@ -16,12 +16,12 @@
 // |       |                       | 6 VDE9, 7 VRS9                                   |       |
 // | 08h   | Preset Row Scan       | 4-0: first row scan; 6-5: byte panning           | 00h   |
 // | 09h   | Maximum Scan Line     | 4-0 MSL; 5 SVB9; 6 LC9; 7 double scan            | 4Fh   |
-// | 0Ah   | Cursor Start          | stored (no cursor is drawn)                      | 0Dh   |
-// | 0Bh   | Cursor End            | stored                                           | 0Eh   |
+// | 0Ah   | Cursor Start          | 4-0 first cursor line; 5 cursor off (text only)  | 0Dh   |
+// | 0Bh   | Cursor End            | 4-0 last cursor line; 6-5 cursor skew (chars)    | 0Eh   |
 // | 0Ch   | Start Address High    | start address bits 15-8                          | 00h   |
 // | 0Dh   | Start Address Low     | start address bits 7-0                           | 00h   |
-// | 0Eh   | Cursor Location High  | stored                                           | 00h   |
-// | 0Fh   | Cursor Location Low   | stored                                           | 00h   |
+// | 0Eh   | Cursor Location High  | MA of the cursor cell, bits 15-8                 | 00h   |
+// | 0Fh   | Cursor Location Low   | MA of the cursor cell, bits 7-0                  | 00h   |
 // | 10h   | Vertical Retrace Start| VRS bits 7-0                                     | 9Ch   |
 // | 11h   | Vertical Retrace End  | 3-0 VRE (vs. line bits 3-0); 4: 0 clears the     | 8Eh   |
 // |       |                       | pending vertical interrupt; 7: protect 00h-07h   |       |
@@ -39,7 +39,7 @@
 // Write protection: while 11h bit 7 is 1, writes to 00h-07h are ignored, except bit 4 of 07h
 // (line compare bit 8), which is still written. Reset values are BIOS mode 03h's. Indexes
 // 19h-3Fh ignore writes and read FFh. Not modelled (no program here uses them): bit 2 of 17h
-// (vertical counter clocked every second line), display-enable and retrace skews, the cursor.
+// (vertical counter clocked every second line), display-enable and retrace skews.
 #pragma once
 
 #include <array>
@@ -57,8 +57,12 @@ struct Crtc {
   static constexpr uint8_t OVERFLOW = 0x07;
   static constexpr uint8_t PRESET_ROW_SCAN = 0x08;
   static constexpr uint8_t MAX_SCAN_LINE = 0x09;
+  static constexpr uint8_t CURSOR_START = 0x0A;
+  static constexpr uint8_t CURSOR_END = 0x0B;
   static constexpr uint8_t START_HIGH = 0x0C;
   static constexpr uint8_t START_LOW = 0x0D;
+  static constexpr uint8_t CURSOR_HIGH = 0x0E;
+  static constexpr uint8_t CURSOR_LOW = 0x0F;
   static constexpr uint8_t RETRACE_START = 0x10;
   static constexpr uint8_t RETRACE_END = 0x11;
   static constexpr uint8_t DISPLAY_END = 0x12;
@@ -73,6 +77,7 @@ struct Crtc {
   static constexpr uint8_t LAST_PROTECTED = 0x07;
 
   static constexpr uint8_t OVERFLOW_LC8 = 0x10;
+  static constexpr uint8_t CURSOR_OFF = 0x20;
   static constexpr uint8_t RETRACE_END_PROTECT = 0x80;
   static constexpr uint8_t RETRACE_END_KEEP_IRQ = 0x10;
   static constexpr uint8_t MSL_DOUBLE_SCAN = 0x80;
@@ -126,6 +131,13 @@ struct Crtc {
   bool double_scan() const { return reg[MAX_SCAN_LINE] & MSL_DOUBLE_SCAN; }
   uint16_t row_pitch() const { return uint16_t(2 * reg[OFFSET]); }
   int underline_line() const { return reg[UNDERLINE] & 0x1F; }
+  bool cursor_off() const { return reg[CURSOR_START] & CURSOR_OFF; }
+  int cursor_start_line() const { return reg[CURSOR_START] & 0x1F; }
+  int cursor_end_line() const { return reg[CURSOR_END] & 0x1F; }
+  // The MA value at which the cursor shows: its location delayed by the skew (0Bh bits 6-5).
+  uint16_t cursor_address() const {
+    return uint16_t((reg[CURSOR_HIGH] << 8 | reg[CURSOR_LOW]) + ((reg[CURSOR_END] >> 5) & 3));
+  }
   bool syncs_on() const { return reg[MODE_CONTROL] & MODE_SYNCS_ON; }
 
  private:

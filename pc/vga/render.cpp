@@ -19,6 +19,10 @@ constexpr uint8_t UNDERLINE_ATTRIBUTE_MASK = 0x77;
 constexpr uint8_t UNDERLINE_ATTRIBUTE = 0x01;
 constexpr uint8_t BLINK_ATTRIBUTE = 0x80;
 constexpr uint8_t PAN_NONE_9DOT = 8;
+// Blinking: the cursor toggles every 8 frames (a period of 16), blinking characters every 16
+// frames (a period of 32), both counted from the vertical retraces.
+constexpr int CURSOR_BLINK_SHIFT = 3;
+constexpr int CHARACTER_BLINK_SHIFT = 4;
 
 // Byte b of a plane becomes eight dots, leftmost (bit 7) in the lowest byte, each dot 0 or 1.
 constexpr std::array<uint64_t, 256> PLANE_DOTS = [] {
@@ -63,7 +67,7 @@ int Renderer::fetch(const Registers& r, const VideoMemory& vram, const ScanState
   const Addressing addressing = (underline & Crtc::UNDERLINE_DOUBLEWORD) ? Addressing::DOUBLEWORD
                                 : (mode & Crtc::MODE_BYTE)                ? Addressing::BYTE
                                                                           : Addressing::WORD;
-  const int count_shift = (mode & Crtc::MODE_COUNT_BY_2) ? 1 : (underline & Crtc::UNDERLINE_COUNT_BY_4) ? 2 : 0;
+  const int count_shift = Renderer::count_shift(r.crtc);
   const int word_wrap_bit = (mode & Crtc::MODE_WRAP_MA15) ? 15 : 13;
   // The CGA interleave: row-scan bits replace address bits 13 and 14.
   uint16_t keep = 0xFFFF, put = 0;
@@ -95,13 +99,20 @@ int Renderer::fetch(const Registers& r, const VideoMemory& vram, const ScanState
   return chars;
 }
 
-void Renderer::text_dots(const Registers& r, const VideoMemory& vram, const ScanState& scan, bool blink_phase_on,
+void Renderer::text_dots(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
                          int chars) {
   const int char_dots = r.seq.char_dots();
   const uint16_t font_a = r.seq.font_a_offset(), font_b = r.seq.font_b_offset();
   const bool blink = r.attr.blink();
   const bool line_graphics = r.attr.line_graphics();
   const bool underline_row = scan.row_scan == r.crtc.underline_line();
+  const bool blink_phase_on = !((frame_number >> CHARACTER_BLINK_SHIFT) & 1);
+  // The cursor: on the lines from its start to its end line of the cell whose MA is the
+  // cursor address, while not disabled and in the on phase of its blink.
+  const Crtc& crtc = r.crtc;
+  const bool cursor_row = !crtc.cursor_off() && !((frame_number >> CURSOR_BLINK_SHIFT) & 1) &&
+                          scan.row_scan >= crtc.cursor_start_line() && scan.row_scan <= crtc.cursor_end_line();
+  const int cursor_cell = cursor_row ? cell_of_address(r, scan, crtc.cursor_address(), chars) : -1;
   uint8_t* d = dots_.data();
   for (int c = 0; c < chars; ++c, d += char_dots) {
     const uint32_t cell = cells_[size_t(c)];
@@ -119,7 +130,22 @@ void Renderer::text_dots(const Registers& r, const VideoMemory& vram, const Scan
     for (int i = 0; i < 8; ++i) d[i] = (glyph & (0x80 >> i)) ? fg : bg;
     if (char_dots == MAX_CHAR_DOTS)
       d[8] = (line_graphics && code >= LINE_GRAPHICS_FIRST && code <= LINE_GRAPHICS_LAST) ? d[7] : bg;
+    // The cursor covers the whole cell, the 9th dot included (uncertain on IBM's part), in the
+    // cell's foreground colour even while a blinking character is off.
+    if (c == cursor_cell) std::fill_n(d, char_dots, uint8_t(attribute & 0x0F));
   }
+}
+
+int Renderer::cell_of_address(const Registers& r, const ScanState& scan, uint16_t ma, int chars) {
+  // MA advances by one every 1, 2 or 4 characters from the row start.
+  const int c = int(uint16_t(ma - scan.row_start)) << count_shift(r.crtc);
+  return c < chars ? c : -1;
+}
+
+int Renderer::count_shift(const Crtc& crtc) {
+  return (crtc.reg[Crtc::MODE_CONTROL] & Crtc::MODE_COUNT_BY_2) ? 1
+         : (crtc.reg[Crtc::UNDERLINE] & Crtc::UNDERLINE_COUNT_BY_4) ? 2
+                                                                     : 0;
 }
 
 void Renderer::planar_dots(int chars, int char_dots) {
@@ -146,7 +172,7 @@ void Renderer::nibble_dots(int chars, int char_dots) {
   }
 }
 
-void Renderer::draw_line(const Registers& r, const VideoMemory& vram, const ScanState& scan, bool blink_phase_on,
+void Renderer::draw_line(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
                          uint32_t* out, int width) {
   if (colors_dirty_) refresh_colors(r);
   const int chars = std::min(r.crtc.display_chars(), r.crtc.horizontal_total_chars());
@@ -176,7 +202,7 @@ void Renderer::draw_line(const Registers& r, const VideoMemory& vram, const Scan
     for (int x = 0; x < pixels; ++x) out[x] = dac_rgb_[bytes[x]];
   } else {
     if (!graphics)
-      text_dots(r, vram, scan, blink_phase_on, fetched);
+      text_dots(r, vram, scan, frame_number, fetched);
     else if (r.gc.shift_256())
       nibble_dots(fetched, char_dots);
     else

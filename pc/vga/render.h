@@ -18,7 +18,10 @@
 //     (6-4 when ATC 10h bit 3 enables blinking, bit 7 then blinks the foreground away every
 //     16 frames); 9th dot = 8th for codes C0h-DFh with ATC 10h bit 2, else background;
 //     underline on row scan CRTC 14h bits 4-0 for attributes with (a AND 77h) = 01h.
-//     No cursor is drawn.
+//     Cursor: the cell whose MA equals the cursor location (CRTC 0Eh/0Fh) plus the skew
+//     (0Bh bits 6-5) shows the foreground colour across the cell on lines 0Ah bits 4-0 to 0Bh
+//     bits 4-0 (none when start > end, or 0Ah bit 5 set), in the on half of a blink period of
+//     16 frames; blinking characters have a period of 32.
 //   16-colour graphics: bit n of planes 3..0 makes the 4-bit value of dot 7 - n.
 //   256-colour shift (GC 05h bit 6): the 8 dots of a character are the nibbles of planes 0, 1,
 //     2, 3, high nibble first.
@@ -70,7 +73,8 @@ class Renderer {
   void invalidate_colors() { colors_dirty_ = true; }
 
   // Draws the display area of one line: `width` pixels into `out`.
-  void draw_line(const Registers& r, const VideoMemory& vram, const ScanState& scan, bool blink_phase_on,
+  // `frame_number` (frames since power-on) gives the blink phases of characters and cursor.
+  void draw_line(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
                  uint32_t* out, int width);
   // The colour of a line that shows no video data (screen off, blanking, or the palette
   // address source given to the CPU).
@@ -79,8 +83,11 @@ class Renderer {
  private:
   void refresh_colors(const Registers& r);
   int fetch(const Registers& r, const VideoMemory& vram, const ScanState& scan, int chars);
-  void text_dots(const Registers& r, const VideoMemory& vram, const ScanState& scan, bool blink_phase_on,
+  void text_dots(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
                  int chars);
+  // The character of this line whose MA is `ma`, or -1.
+  static int cell_of_address(const Registers& r, const ScanState& scan, uint16_t ma, int chars);
+  static int count_shift(const Crtc& crtc);
   void planar_dots(int chars, int char_dots);
   void nibble_dots(int chars, int char_dots);
 

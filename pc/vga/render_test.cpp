@@ -402,5 +402,62 @@ TEST(VgaText, CellsGlyphsNinthDotBlinkAndUnderline) {
   }
 }
 
+TEST(VgaText, TheCursorShowsItsLinesAtItsCellAndBlinks) {
+  // Each case: cursor registers, then the cell (column, row) and cell lines that must show the
+  // cursor in the on phase; every other cell line shows the plain cell.
+  struct Case {
+    const char* name;
+    uint8_t start, end;
+    uint16_t location, start_address;
+    int column, row;  // -1: no cursor anywhere
+    int first_line, last_line;
+  };
+  const Case cases[] = {
+      {"the BIOS shape, lines 13-14", 0x0D, 0x0E, 0, 0, 0, 0, 13, 14},
+      {"a block at row 2, column 5", 0x00, 0x0F, 2 * 80 + 5, 0, 5, 2, 0, 15},
+      {"one line", 0x07, 0x07, 81, 0, 1, 1, 7, 7},
+      {"location counts from the start address", 0x0D, 0x0E, 0x0100 + 3, 0x0100, 3, 0, 13, 14},
+      {"skew 1 shows it a cell later", 0x0D, 0x2E, 10, 0, 11, 0, 13, 14},
+      {"disabled", 0x2D, 0x0E, 0, 0, -1, -1, 0, 0},
+      {"start after end: none", 0x0E, 0x0D, 0, 0, -1, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.vga.set_mode(0x03);
+    // Every cell a space in white on blue: the cursor shows in white.
+    for (uint32_t i = 0; i < 0x1000; ++i) {
+      rig.poke(0xB8000 + 2 * i, 0x20);
+      rig.poke(0xB8000 + 2 * i + 1, 0x1F);
+    }
+    rig.set_start(c.start_address);
+    rig.crtc(0x0A, c.start);
+    rig.crtc(0x0B, c.end);
+    rig.crtc(0x0E, uint8_t(c.location >> 8));
+    rig.crtc(0x0F, uint8_t(c.location));
+    rig.frames.keep_all = true;
+    rig.run_frames(34);
+    const vga::Registers& r = rig.vga.registers();
+    const uint32_t white = dac_rgb(rig, r.attr.reg[15]), blue = dac_rgb(rig, r.attr.reg[1]);
+    int on_frames = 0;
+    for (const Frame& f : rig.frames.all) {
+      if (f.number < 2) continue;  // the frame the set-up ran in
+      const bool on = ((f.number >> 3) & 1) == 0;  // 8 frames on, 8 off
+      on_frames += on;
+      for (int row = 0; row < 25; ++row)
+        for (int column : {0, 1, 3, 4, 5, 6, 10, 11, 79}) {
+          if (row > 3 && column != 0) continue;
+          for (int line = 0; line < 16; ++line) {
+            const bool cursor = on && column == c.column && row == c.row && line >= c.first_line && line <= c.last_line;
+            for (int dot : {0, 4, 8})
+              ASSERT_EQ(f.at(column * 9 + dot, row * 16 + line), cursor ? white : blue)
+                  << c.name << ": frame " << f.number << ", cell " << column << "," << row << " line " << line;
+          }
+        }
+    }
+    EXPECT_GT(on_frames, 8) << c.name;
+    EXPECT_LT(on_frames, 24) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace pc::vga_test

@@ -39,7 +39,6 @@ constexpr uint8_t STATUS0_VERTICAL_INTERRUPT = 0x80;
 constexpr uint8_t KEEP_MEMORY = 0x80;
 constexpr uint8_t MODE_NUMBER = 0x7F;
 constexpr uint8_t TEXT_MODE = 0x03;
-constexpr uint64_t BLINK_HALF_PERIOD_SHIFT = 4;  // blink phase toggles every 16 frames
 constexpr uint16_t GLYPH_STRIDE = 32;            // bytes per character code in a plane-2 font bank
 
 constexpr uint32_t WINDOW_A0000 = 0xA0000;
@@ -251,8 +250,7 @@ void Vga::draw_row(int r) {
   } else {
     const uint32_t border = renderer_.solid_color(regs_, false);
     std::fill(frame_row, frame_row + shape_.left_px, border);
-    renderer_.draw_line(regs_, vram_, scan_, !((frame_number_ >> BLINK_HALF_PERIOD_SHIFT) & 1),
-                        frame_row + shape_.left_px, shape_.display_px);
+    renderer_.draw_line(regs_, vram_, scan_, frame_number_, frame_row + shape_.left_px, shape_.display_px);
     std::fill(frame_row + shape_.left_px + shape_.display_px, frame_row + width, border);
   }
   last_line_ = key;
