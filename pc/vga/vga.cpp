@@ -40,6 +40,9 @@ constexpr uint8_t KEEP_MEMORY = 0x80;
 constexpr uint8_t MODE_NUMBER = 0x7F;
 constexpr uint8_t TEXT_MODE = 0x03;
 constexpr uint16_t GLYPH_STRIDE = 32;            // bytes per character code in a plane-2 font bank
+constexpr uint32_t TEXT_BUFFER_CELLS = 0x4000;   // B8000h-BFFFFh: 32 KiB, two bytes a cell
+constexpr uint8_t BLANK_CHARACTER = 0x20;
+constexpr uint8_t BLANK_ATTRIBUTE = 0x07;
 
 constexpr uint32_t WINDOW_A0000 = 0xA0000;
 constexpr uint32_t WINDOW_B0000 = 0xB0000;
@@ -73,6 +76,14 @@ bool Vga::set_mode(uint8_t mode) {
   vga::load_mode_registers(*table, regs_);
   vga::load_default_colors(table->colors, regs_.dac);
   if (!(mode & KEEP_MEMORY)) vram_.clear();
+  if (table->text && !(mode & KEEP_MEMORY)) {
+    // The BIOS clears the text screen to blanks: space (plane 0) in attribute 07h (plane 1),
+    // so the cursor shows light grey on black wherever nothing was written.
+    for (uint32_t cell = 0; cell < TEXT_BUFFER_CELLS; ++cell) {
+      vram_.set_plane(0, uint16_t(2 * cell), BLANK_CHARACTER);
+      vram_.set_plane(1, uint16_t(2 * cell), BLANK_ATTRIBUTE);
+    }
+  }
   if (table->text) {
     // The BIOS loads its 8x16 character set into font bank 0 of plane 2, 32 bytes per code.
     for (size_t code = 0; code < FONT_8X16_GLYPHS; ++code)

@@ -87,8 +87,9 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   void on_event(int source, Picoseconds when) override;
 
   // BIOS INT 10h function 00h: mode 03h, 0Dh, 12h or 13h; bit 7 of `mode` keeps video memory
-  // (otherwise all four planes, 256 KiB, are cleared). Mode 03h also loads the 8x16 font into
-  // plane 2. Returns false for a mode it does not know (nothing changes).
+  // (otherwise all four planes, 256 KiB, are cleared, and mode 03h's 32 KiB of text buffer
+  // filled with blanks, character 20h in attribute 07h). Mode 03h also loads the 8x16 font
+  // into plane 2. Returns false for a mode it does not know (nothing changes).
   bool set_mode(uint8_t mode);
   // The sink says which frames it takes (FrameSink::takes_frame); none is drawn without one.
   void set_frame_sink(FrameSink* sink) { sink_ = sink; }
