@@ -43,6 +43,11 @@ int Renderer::line_width(const Registers& r) {
   return r.attr.eight_bit() ? dots / 2 : dots;
 }
 
+void Renderer::invalidate_colors() {
+  colors_dirty_ = true;
+  ++color_generation_;
+}
+
 void Renderer::refresh_colors(const Registers& r) {
   const uint8_t mask = r.dac.pel_mask;
   for (int i = 0; i < Dac::COLORS; ++i) dac_rgb_[i] = Dac::rgb(r.dac.color[i & mask]);
@@ -80,6 +85,7 @@ int Renderer::fetch(const Registers& r, const VideoMemory& vram, const ScanState
     put |= uint16_t((scan.row_scan & 2) << 13);
   }
   if (int(cells_.size()) < chars) cells_.resize(size_t(chars));
+  cell_count_ = chars;
   uint32_t* cells = cells_.data();
   const uint16_t start = scan.row_start;
   // One loop per addressing mode keeps the per-character work to a shift and a load.
@@ -136,6 +142,10 @@ void Renderer::text_dots(const Registers& r, const VideoMemory& vram, const Scan
   }
 }
 
+int Renderer::text_blink_phases(uint64_t frame_number) {
+  return int((frame_number >> CURSOR_BLINK_SHIFT) & 1) | int((frame_number >> CHARACTER_BLINK_SHIFT) & 1) << 1;
+}
+
 int Renderer::cell_of_address(const Registers& r, const ScanState& scan, uint16_t ma, int chars) {
   // MA advances by one every 1, 2 or 4 characters from the row start.
   const int c = int(uint16_t(ma - scan.row_start)) << count_shift(r.crtc);
@@ -172,8 +182,20 @@ void Renderer::nibble_dots(int chars, int char_dots) {
   }
 }
 
+int Renderer::fetch_line(const Registers& r, const VideoMemory& vram, const ScanState& scan) {
+  // One character more than the display, for the panned-in dots at the right edge.
+  const int chars = std::min(r.crtc.display_chars(), r.crtc.horizontal_total_chars());
+  return fetch(r, vram, scan, chars + 1);
+}
+
 void Renderer::draw_line(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
                          uint32_t* out, int width) {
+  fetch_line(r, vram, scan);
+  draw_fetched(r, vram, scan, frame_number, out, width);
+}
+
+void Renderer::draw_fetched(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
+                            uint32_t* out, int width) {
   if (colors_dirty_) refresh_colors(r);
   const int chars = std::min(r.crtc.display_chars(), r.crtc.horizontal_total_chars());
   const int char_dots = r.seq.char_dots();
@@ -188,9 +210,7 @@ void Renderer::draw_line(const Registers& r, const VideoMemory& vram, const Scan
   else
     shift = pan_value & 7;
 
-  // One character more than the display, for the panned-in dots at the right edge.
   const int fetched = chars + 1;
-  fetch(r, vram, scan, fetched);
   const size_t dot_count = size_t(fetched) * MAX_CHAR_DOTS + 1;
   if (dots_.size() < dot_count) dots_.resize(dot_count);
 

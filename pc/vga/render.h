@@ -70,12 +70,23 @@ class Renderer {
   static int line_width(const Registers& r);
 
   // Palette registers, the PEL mask or a DAC colour changed.
-  void invalidate_colors() { colors_dirty_ = true; }
+  void invalidate_colors();
+  // Counts the colour changes: equal values mean the same colours.
+  uint64_t color_generation() const { return color_generation_; }
 
   // Draws the display area of one line: `width` pixels into `out`.
   // `frame_number` (frames since power-on) gives the blink phases of characters and cursor.
   void draw_line(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
                  uint32_t* out, int width);
+  // draw_line in two steps: the fetch of the line's character cells (one more than the
+  // display, for panning), which can be looked at, then the drawing from them.
+  int fetch_line(const Registers& r, const VideoMemory& vram, const ScanState& scan);
+  const uint32_t* cells() const { return cells_.data(); }
+  int cell_count() const { return cell_count_; }
+  void draw_fetched(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
+                    uint32_t* out, int width);
+  // The blink phases that a text line drawn in frame `frame_number` shows (0-3).
+  static int text_blink_phases(uint64_t frame_number);
   // The colour of a line that shows no video data (screen off, blanking, or the palette
   // address source given to the CPU).
   uint32_t solid_color(const Registers& r, bool blanked);
@@ -92,6 +103,8 @@ class Renderer {
   void nibble_dots(int chars, int char_dots);
 
   bool colors_dirty_ = true;
+  uint64_t color_generation_ = 0;
+  int cell_count_ = 0;
   std::array<uint32_t, 256> dac_rgb_{};   // by DAC index, PEL mask applied
   std::array<uint32_t, 16> attr_rgb_{};   // by 4-bit value through the attribute stage
   std::array<uint8_t, 16> nibble_{};      // 8-bit colour: 4-bit value to index nibble

@@ -202,6 +202,10 @@ void Vga::open_frame(int first_row) {
   last_drawn_row_ = -1;
   drawing_frame_ = sink_ && sink_->takes_frame(frame_number_);
   if (!drawing_frame_) return;
+  // A frame of another shape lays its rows out anew: nothing drawn before stays in place.
+  if (frame_.width != shape_.width() || frame_.height != shape_.height() || frame_.display_x != shape_.left_px ||
+      frame_.display_y != shape_.top_lines || frame_.display_width != shape_.display_px)
+    row_memo_.assign(size_t(shape_.height()), RowMemo{});
   frame_.width = shape_.width();
   frame_.height = shape_.height();
   frame_.display_x = shape_.left_px;
@@ -241,6 +245,7 @@ void Vga::draw_row(int r) {
   uint32_t* const frame_row = frame_.rgb.data() + size_t(r) * size_t(width);
   // Rows the beam skipped (a top border cut short) are black.
   std::fill(frame_.rgb.data() + size_t(next_row_) * size_t(width), frame_row, vga::BLACK);
+  forget_rows(next_row_, r);
   next_row_ = r + 1;
 
   const int v = beam_.line();
@@ -249,6 +254,7 @@ void Vga::draw_row(int r) {
   if (!display_line || blanked || regs_.seq.screen_off() || !regs_.attr.pas) {
     // Border, blanking, or no video data: one colour across the raster.
     std::fill(frame_row, frame_row + width, renderer_.solid_color(regs_, blanked));
+    forget_rows(r, r + 1);
     last_drawn_row_ = -1;
     return;
   }
@@ -258,14 +264,51 @@ void Vga::draw_row(int r) {
   const LineKey key{scan_.row_start, row_scan_matters ? scan_.row_scan : 0, scan_.panning, scan_.split, writes_};
   if (last_drawn_row_ == r - 1 && key == last_line_) {
     std::copy_n(frame_row - width, width, frame_row);
+    forget_rows(r, r + 1);
   } else {
-    const uint32_t border = renderer_.solid_color(regs_, false);
-    std::fill(frame_row, frame_row + shape_.left_px, border);
-    renderer_.draw_line(regs_, vram_, scan_, frame_number_, frame_row + shape_.left_px, shape_.display_px);
-    std::fill(frame_row + shape_.left_px + shape_.display_px, frame_row + width, border);
+    const int count = renderer_.fetch_line(regs_, vram_, scan_);
+    const uint32_t* cells = renderer_.cells();
+    RowMemo& memo = row_memo_[size_t(r)];
+    const RowSource source = row_source();
+    const bool unchanged = memo.valid && memo.source == source && memo.cells.size() == size_t(count) &&
+                           std::equal(cells, cells + count, memo.cells.begin());
+    if (!unchanged) {
+      const uint32_t border = renderer_.solid_color(regs_, false);
+      std::fill(frame_row, frame_row + shape_.left_px, border);
+      renderer_.draw_fetched(regs_, vram_, scan_, frame_number_, frame_row + shape_.left_px, shape_.display_px);
+      std::fill(frame_row + shape_.left_px + shape_.display_px, frame_row + width, border);
+      memo.valid = true;
+      memo.source = source;
+      memo.cells.assign(cells, cells + count);
+    }
   }
   last_line_ = key;
   last_drawn_row_ = r;
+}
+
+Vga::RowSource Vga::row_source() const {
+  RowSource s;
+  s.misc = regs_.misc;
+  s.clocking = regs_.seq.reg[Sequencer::CLOCKING_MODE];
+  s.font_select = regs_.seq.reg[Sequencer::CHARACTER_MAP];
+  s.shift_256 = regs_.gc.shift_256();
+  s.crtc = regs_.crtc.reg;
+  s.attr = regs_.attr.reg;
+  s.pas = regs_.attr.pas;
+  s.colors = renderer_.color_generation();
+  s.row_start = scan_.row_start;
+  s.row_scan = scan_.row_scan;
+  s.panning = scan_.panning;
+  s.split = scan_.split;
+  if (!regs_.attr.graphics()) {
+    s.text_blink = vga::Renderer::text_blink_phases(frame_number_);
+    s.font = vram_.plane2_writes();
+  }
+  return s;
+}
+
+void Vga::forget_rows(int first, int end) {
+  for (int r = first; r < end; ++r) row_memo_[size_t(r)].valid = false;
 }
 
 void Vga::finish_frame(Picoseconds at) {
@@ -273,6 +316,7 @@ void Vga::finish_frame(Picoseconds at) {
     // Rows the beam never reached in this frame are black.
     std::fill(frame_.rgb.begin() + ptrdiff_t(std::min(next_row_, frame_.height)) * frame_.width, frame_.rgb.end(),
               vga::BLACK);
+    forget_rows(std::min(next_row_, frame_.height), frame_.height);
     frame_.number = frame_number_;
     frame_.time = at;
     sink_->on_frame(frame_);

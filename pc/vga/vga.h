@@ -52,7 +52,9 @@
 // its last visible line.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/frame.h"
@@ -164,6 +166,34 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   uint64_t writes_ = 0;      // port and video memory writes so far
   LineKey last_line_;
   int last_drawn_row_ = -1;  // row of this frame drawn from video memory last, -1 for none
+
+  // What a display row's pixels are made of: the registers the scan-out and the attribute
+  // stage read (not the CPU's data path: map mask, bit mask, ...), the colours, the line's
+  // counters, in text mode the blink phases and the font, and the fetched character cells.
+  // A row whose source is the same as when frame_ last received it still holds its pixels,
+  // so it is left as it is: a static picture costs a fetch and a compare per line.
+  struct RowSource {
+    uint8_t misc = 0, clocking = 0, font_select = 0, shift_256 = 0;
+    std::array<uint8_t, vga::Crtc::REGISTER_COUNT> crtc{};
+    std::array<uint8_t, vga::AttributeController::REGISTER_COUNT> attr{};
+    bool pas = false;
+    uint64_t colors = 0;
+    uint16_t row_start = 0;
+    int row_scan = 0;
+    uint8_t panning = 0;
+    bool split = false;
+    int text_blink = 0;
+    uint64_t font = 0;
+    bool operator==(const RowSource&) const = default;
+  };
+  struct RowMemo {
+    bool valid = false;
+    RowSource source;
+    std::vector<uint32_t> cells;
+  };
+  RowSource row_source() const;
+  void forget_rows(int first, int end);
+  std::vector<RowMemo> row_memo_;  // by row of frame_
 
   Frame frame_;
   vga::RasterShape shape_;      // of the open frame
