@@ -358,6 +358,41 @@ TEST(VgaScanOut, TheBorderShowsTheOverscanColourUpToTheBlanking) {
   }
 }
 
+TEST(VgaScanOut, AStaticScreenShowsEveryChangeOfWhatALineIsDrawnFrom) {
+  // A text screen that stays the same frame after frame; each change below, made between two
+  // frames, must show in the next one at the probed pixel (the display area's coordinates).
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> change;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"a glyph row in the font (plane 2)", [](Rig& r) { r.vga.poke_plane(2, 0x41 * 32 + 4, 0x00); }, 0, 4},
+      {"a DAC colour", [](Rig& r) { r.dac(0x01, 0x3F, 0, 0); }, 0, 0},
+      {"a palette register", [](Rig& r) { r.attr(0x01, 0x04); }, 0, 0},
+      {"the PEL mask", [](Rig& r) { r.out(0x3C6, 0x00); }, 0, 0},
+      {"the cursor location", [](Rig& r) { r.crtc(0x0F, 0x00); }, 0, 13},
+      {"the pel panning", [](Rig& r) { r.attr(0x13, 0x03); }, 0, 4},
+      {"the font select", [](Rig& r) { r.seq(0x03, 0x04); }, 0, 4},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.vga.set_mode(0x03);
+    for (uint32_t i = 0; i < 80 * 25; ++i) {
+      rig.poke(0xB8000 + 2 * i, 0x41);
+      rig.poke(0xB8000 + 2 * i + 1, 0x1F);
+    }
+    rig.crtc(0x0F, 0x05);  // the cursor at column 5
+    rig.frames.keep_all = true;
+    rig.run_frames(3);
+    const uint32_t before = rig.frames.last.at(c.x, c.y);
+    EXPECT_EQ(rig.frames.all[rig.frames.all.size() - 2].rgb, rig.frames.last.rgb) << c.name << ": a static screen";
+    c.change(rig);
+    rig.run_frames(2);
+    EXPECT_NE(rig.frames.last.at(c.x, c.y), before) << c.name;
+  }
+}
+
 TEST(VgaScanOut, FrameSizeFollowsTheDisplayRegisters) {
   Rig rig;
   rig.vga.set_mode(0x13);
