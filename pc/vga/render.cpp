@@ -33,6 +33,14 @@ constexpr std::array<uint64_t, 256> PLANE_DOTS = [] {
   return t;
 }();
 
+// Glyph byte g as eight masks, leftmost dot first: all ones where the dot is set.
+constexpr std::array<std::array<uint32_t, 8>, 256> GLYPH_MASKS = [] {
+  std::array<std::array<uint32_t, 8>, 256> t{};
+  for (int g = 0; g < 256; ++g)
+    for (int i = 0; i < 8; ++i) t[size_t(g)][size_t(i)] = (g & (0x80 >> i)) ? 0xFFFFFFFFu : 0u;
+  return t;
+}();
+
 enum class Addressing { BYTE, WORD, DOUBLEWORD };
 
 }  // namespace
@@ -105,8 +113,8 @@ int Renderer::fetch(const Registers& r, const VideoMemory& vram, const ScanState
   return chars;
 }
 
-void Renderer::text_dots(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
-                         int chars) {
+void Renderer::text_cells(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
+                          int chars) {
   const int char_dots = r.seq.char_dots();
   const uint16_t font_a = r.seq.font_a_offset(), font_b = r.seq.font_b_offset();
   const bool blink = r.attr.blink();
@@ -119,26 +127,62 @@ void Renderer::text_dots(const Registers& r, const VideoMemory& vram, const Scan
   const bool cursor_row = !crtc.cursor_off() && !((frame_number >> CURSOR_BLINK_SHIFT) & 1) &&
                           scan.row_scan >= crtc.cursor_start_line() && scan.row_scan <= crtc.cursor_end_line();
   const int cursor_cell = cursor_row ? cell_of_address(r, scan, crtc.cursor_address(), chars) : -1;
-  uint8_t* d = dots_.data();
-  for (int c = 0; c < chars; ++c, d += char_dots) {
+  if (int(text_cells_.size()) < chars) text_cells_.resize(size_t(chars));
+  for (int c = 0; c < chars; ++c) {
     const uint32_t cell = cells_[size_t(c)];
     const uint8_t code = uint8_t(cell);
     const uint8_t attribute = uint8_t(cell >> 8);
     const uint16_t font = (attribute & 0x08) ? font_a : font_b;
-    uint8_t glyph = vram.plane(2, uint16_t(font + code * GLYPH_STRIDE + scan.row_scan));
-    uint8_t fg = attribute & 0x0F;
-    uint8_t bg = attribute >> 4;
+    TextCell& t = text_cells_[size_t(c)];
+    t.glyph = vram.plane(2, uint16_t(font + code * GLYPH_STRIDE + scan.row_scan));
+    t.fg = attribute & 0x0F;
+    t.bg = attribute >> 4;
     if (blink) {
-      bg &= 0x07;
-      if ((attribute & BLINK_ATTRIBUTE) && !blink_phase_on) fg = bg;
+      t.bg &= 0x07;
+      if ((attribute & BLINK_ATTRIBUTE) && !blink_phase_on) t.fg = t.bg;
     }
-    if (underline_row && (attribute & UNDERLINE_ATTRIBUTE_MASK) == UNDERLINE_ATTRIBUTE) glyph = 0xFF;
-    for (int i = 0; i < 8; ++i) d[i] = (glyph & (0x80 >> i)) ? fg : bg;
-    if (char_dots == MAX_CHAR_DOTS)
-      d[8] = (line_graphics && code >= LINE_GRAPHICS_FIRST && code <= LINE_GRAPHICS_LAST) ? d[7] : bg;
+    if (underline_row && (attribute & UNDERLINE_ATTRIBUTE_MASK) == UNDERLINE_ATTRIBUTE) t.glyph = 0xFF;
+    t.ninth = char_dots == MAX_CHAR_DOTS && line_graphics && code >= LINE_GRAPHICS_FIRST &&
+              code <= LINE_GRAPHICS_LAST && (t.glyph & 1);
     // The cursor covers the whole cell, the 9th dot included (uncertain on IBM's part), in the
     // cell's foreground colour even while a blinking character is off.
-    if (c == cursor_cell) std::fill_n(d, char_dots, uint8_t(attribute & 0x0F));
+    if (c == cursor_cell) {
+      t.fg = attribute & 0x0F;
+      t.glyph = 0xFF;
+      t.ninth = true;
+    }
+  }
+}
+
+void Renderer::text_dots(int chars, int char_dots) {
+  uint8_t* d = dots_.data();
+  for (int c = 0; c < chars; ++c, d += char_dots) {
+    const TextCell& t = text_cells_[size_t(c)];
+    for (int i = 0; i < 8; ++i) d[i] = (t.glyph & (0x80 >> i)) ? t.fg : t.bg;
+    if (char_dots == MAX_CHAR_DOTS) d[8] = t.ninth ? t.fg : t.bg;
+  }
+}
+
+void Renderer::text_pixels(int chars, int char_dots, uint32_t* out) {
+  // Unpanned text: each cell's dots straight to colours, its foreground where the glyph row
+  // has a 1, its background elsewhere.
+  for (int c = 0; c < chars; ++c, out += char_dots) {
+    const TextCell& t = text_cells_[size_t(c)];
+    const uint32_t fg = attr_rgb_[t.fg], bg = attr_rgb_[t.bg];
+    const uint32_t* mask = GLYPH_MASKS[t.glyph].data();
+    for (int i = 0; i < 8; ++i) out[i] = bg ^ ((fg ^ bg) & mask[i]);
+    if (char_dots == MAX_CHAR_DOTS) out[8] = t.ninth ? fg : bg;
+  }
+}
+
+void Renderer::planar_pixels(int chars, uint32_t* out) {
+  // Unpanned 16-colour graphics, 8-dot characters: each location's four plane bytes give the
+  // 4-bit values of its eight dots, straight to colours.
+  for (int c = 0; c < chars; ++c, out += 8) {
+    const uint32_t cell = cells_[size_t(c)];
+    const uint64_t eight = PLANE_DOTS[cell & 0xFF] | PLANE_DOTS[(cell >> 8) & 0xFF] << 1 |
+                           PLANE_DOTS[(cell >> 16) & 0xFF] << 2 | PLANE_DOTS[cell >> 24] << 3;
+    for (int i = 0; i < 8; ++i) out[i] = attr_rgb_[(eight >> (8 * i)) & 0x0F];
   }
 }
 
@@ -220,10 +264,19 @@ void Renderer::draw_fetched(const Registers& r, const VideoMemory& vram, const S
     // fetched locations laid end to end are the pixels in order.
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(cells_.data()) + shift / 2;
     for (int x = 0; x < pixels; ++x) out[x] = dac_rgb_[bytes[x]];
+  } else if (!eight_bit && shift == 0 && pixels == chars * char_dots && (!graphics || (!r.gc.shift_256() && char_dots == 8))) {
+    // Unpanned text and 16-colour lines: colours straight from the cells.
+    if (graphics) {
+      planar_pixels(chars, out);
+    } else {
+      text_cells(r, vram, scan, frame_number, chars);
+      text_pixels(chars, char_dots, out);
+    }
   } else {
-    if (!graphics)
-      text_dots(r, vram, scan, frame_number, fetched);
-    else if (r.gc.shift_256())
+    if (!graphics) {
+      text_cells(r, vram, scan, frame_number, fetched);
+      text_dots(fetched, char_dots);
+    } else if (r.gc.shift_256())
       nibble_dots(fetched, char_dots);
     else
       planar_dots(fetched, char_dots);

@@ -94,8 +94,16 @@ class Renderer {
  private:
   void refresh_colors(const Registers& r);
   int fetch(const Registers& r, const VideoMemory& vram, const ScanState& scan, int chars);
-  void text_dots(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
-                 int chars);
+  // A text cell on this line: its glyph row, its 9th dot, its two colours.
+  struct TextCell {
+    uint8_t glyph = 0, fg = 0, bg = 0;
+    bool ninth = false;
+  };
+  void text_cells(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
+                  int chars);
+  void text_dots(int chars, int char_dots);
+  void text_pixels(int chars, int char_dots, uint32_t* out);
+  void planar_pixels(int chars, uint32_t* out);
   // The character of this line whose MA is `ma`, or -1.
   static int cell_of_address(const Registers& r, const ScanState& scan, uint16_t ma, int chars);
   static int count_shift(const Crtc& crtc);
@@ -111,6 +119,7 @@ class Renderer {
   bool identity_nibbles_ = true;
   std::vector<uint32_t> cells_;           // one fetch per character
   std::vector<uint8_t> dots_;             // 4-bit values, one per dot
+  std::vector<TextCell> text_cells_;
 };
 
 }  // namespace pc::vga
