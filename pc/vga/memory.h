@@ -62,6 +62,8 @@ class VideoMemory {
 
   // The four plane bytes at a plane address, byte p = plane p (the scan-out's fetch).
   uint32_t fetch(uint16_t address) const { return cells_[address]; }
+  // All LOCATIONS of them, in address order.
+  const uint32_t* locations() const { return cells_.data(); }
   uint8_t plane(int p, uint16_t address) const { return uint8_t(cells_[address] >> (8 * p)); }
   void set_plane(int p, uint16_t address, uint8_t value) {
     cells_[address] = (cells_[address] & ~(0xFFu << (8 * p))) | (uint32_t(value) << (8 * p));

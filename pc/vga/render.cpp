@@ -103,6 +103,11 @@ int Renderer::fetch(const Registers& r, const VideoMemory& vram, const ScanState
       cells[c] = vram.fetch(uint16_t((address_of(ma) & keep) | put));
     }
   };
+  if (addressing == Addressing::BYTE && count_shift == 0 && keep == 0xFFFF && start + chars <= int(VideoMemory::LOCATIONS)) {
+    // Byte mode without interleave or wrap inside the line: consecutive locations.
+    std::copy_n(vram.locations() + start, chars, cells);
+    return chars;
+  }
   switch (addressing) {
     case Addressing::BYTE: run([](uint16_t ma) { return ma; }); break;
     case Addressing::WORD:
