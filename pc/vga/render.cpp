@@ -269,14 +269,20 @@ void Renderer::draw_fetched(const Registers& r, const VideoMemory& vram, const S
     // fetched locations laid end to end are the pixels in order.
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(cells_.data()) + shift / 2;
     for (int x = 0; x < pixels; ++x) out[x] = dac_rgb_[bytes[x]];
-  } else if (!eight_bit && shift == 0 && pixels == chars * char_dots && (!graphics || (!r.gc.shift_256() && char_dots == 8))) {
-    // Unpanned text and 16-colour lines: colours straight from the cells.
+  } else if (!eight_bit && (!graphics || (!r.gc.shift_256() && char_dots == 8))) {
+    // Text and 16-colour lines: colours straight from the cells; a panned line is drawn with
+    // its extra character and taken from `shift` dots on.
+    const bool direct = shift == 0 && pixels == chars * char_dots;
+    const int drawn = direct ? chars : fetched;
+    if (line_rgb_.size() < size_t(fetched * char_dots)) line_rgb_.resize(size_t(fetched * char_dots));
+    uint32_t* dst = direct ? out : line_rgb_.data();
     if (graphics) {
-      planar_pixels(chars, out);
+      planar_pixels(drawn, dst);
     } else {
-      text_cells(r, vram, scan, frame_number, chars);
-      text_pixels(chars, char_dots, out);
+      text_cells(r, vram, scan, frame_number, drawn);
+      text_pixels(drawn, char_dots, dst);
     }
+    if (!direct) std::copy_n(dst + shift, pixels, out);
   } else {
     if (!graphics) {
       text_cells(r, vram, scan, frame_number, fetched);

@@ -120,6 +120,7 @@ class Renderer {
   std::vector<uint32_t> cells_;           // one fetch per character
   std::vector<uint8_t> dots_;             // 4-bit values, one per dot
   std::vector<TextCell> text_cells_;
+  std::vector<uint32_t> line_rgb_;        // a panned line before its shift
 };
 
 }  // namespace pc::vga
