@@ -103,10 +103,29 @@ int Renderer::fetch(const Registers& r, const VideoMemory& vram, const ScanState
       cells[c] = vram.fetch(uint16_t((address_of(ma) & keep) | put));
     }
   };
-  if (addressing == Addressing::BYTE && count_shift == 0 && keep == 0xFFFF && start + chars <= int(VideoMemory::LOCATIONS)) {
-    // Byte mode without interleave or wrap inside the line: consecutive locations.
-    std::copy_n(vram.locations() + start, chars, cells);
-    return chars;
+  if (count_shift == 0 && keep == 0xFFFF) {
+    // Without interleave, the locations of a line are evenly spaced (1, 2 or 4 apart) unless
+    // the bit that word or doubleword mode moves into the low address bits changes along the
+    // line, or the address wraps at 64 KiB: then its last location is not where the spacing
+    // puts it, and the general loop below runs.
+    auto address_of = [&](uint16_t ma) -> int {
+      switch (addressing) {
+        case Addressing::BYTE: return ma;
+        case Addressing::WORD: return uint16_t((ma << 1) | ((ma >> word_wrap_bit) & 1));
+        default: return uint16_t((ma << 2) | ((ma >> 14) & 3));
+      }
+    };
+    const int stride = addressing == Addressing::BYTE ? 1 : addressing == Addressing::WORD ? 2 : 4;
+    const int first = address_of(start);
+    if (address_of(uint16_t(start + chars - 1)) == first + stride * (chars - 1)) {
+      const uint32_t* locations = vram.locations() + first;
+      if (stride == 1) {
+        std::copy_n(locations, chars, cells);
+      } else {
+        for (int c = 0; c < chars; ++c) cells[c] = locations[stride * c];
+      }
+      return chars;
+    }
   }
   switch (addressing) {
     case Addressing::BYTE: run([](uint16_t ma) { return ma; }); break;

@@ -59,6 +59,43 @@ TEST(VgaScanOut, ByteAddressingWrapsAt64KiB) {
   }
 }
 
+TEST(VgaScanOut, WordAndDoublewordAddressesFollowTheCounterAcrossItsHighBitsMidLine) {
+  // Mode 13h's 256-colour scan-out with each addressing mode, the row starting 20 characters
+  // before the counter's bit 13, 14 or 15 changes (or before it wraps): every location a
+  // character reads is the one the address formula gives, on both sides of the change.
+  struct Case {
+    const char* name;
+    uint8_t mode_control, underline;
+    uint16_t start;
+    uint16_t (*address)(uint16_t ma);
+  };
+  const Case cases[] = {
+      {"word mode, MA13 to bit 0", 0xC3 & ~0x40 & ~0x20, 0x00, 0x2000 - 20,
+       [](uint16_t ma) { return uint16_t(ma << 1 | ((ma >> 13) & 1)); }},
+      {"word mode, MA15 to bit 0, the counter wrapping", 0xA3, 0x00, 0xFFFF - 19,
+       [](uint16_t ma) { return uint16_t(ma << 1 | ((ma >> 15) & 1)); }},
+      {"doubleword, MA15-14 to bits 1-0", 0xA3, 0x40, 0x4000 - 20,
+       [](uint16_t ma) { return uint16_t(ma << 2 | ((ma >> 14) & 3)); }},
+      {"byte mode across 64 KiB", 0xE3, 0x00, 0xFFFF - 19, [](uint16_t ma) { return ma; }},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.vga.set_mode(0x13);
+    distinct_dac(rig);
+    for (uint32_t a = 0; a < 0x10000; ++a)
+      for (int p = 0; p < 4; ++p) rig.vga.poke_plane(p, uint16_t(a), uint8_t(a * 5 + uint32_t(p) * 3 + (a >> 8)));
+    rig.crtc(0x17, c.mode_control);
+    rig.crtc(0x14, c.underline);
+    rig.set_start(c.start);
+    const Frame& f = next_full_frame(rig);
+    for (int x = 0; x < 320; ++x) {
+      const uint16_t a = c.address(uint16_t(c.start + x / 4));
+      const int p = x % 4;
+      ASSERT_EQ(f.at(x, 0), dac_rgb(rig, uint8_t(a * 5 + uint32_t(p) * 3 + (a >> 8)))) << c.name << ", x " << x;
+    }
+  }
+}
+
 TEST(VgaScanOut, SplitScreenShowsAddressZeroFromTheLineAfterLineCompare) {
   for (bool pan_reset : {false, true}) {
     Rig rig;
