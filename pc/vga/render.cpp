@@ -210,8 +210,20 @@ void Renderer::planar_pixels(int chars, uint32_t* out) {
   }
 }
 
-int Renderer::text_blink_phases(uint64_t frame_number) {
-  return int((frame_number >> CURSOR_BLINK_SHIFT) & 1) | int((frame_number >> CHARACTER_BLINK_SHIFT) & 1) << 1;
+int Renderer::text_blink_phases(const Registers& r, const ScanState& scan, uint64_t frame_number) const {
+  // The cursor's phase matters on a line that crosses the cursor's cell on its lines; the
+  // characters' phase on a line with a blinking attribute while blinking is enabled.
+  const Crtc& crtc = r.crtc;
+  int phases = 0;
+  if (!crtc.cursor_off() && scan.row_scan >= crtc.cursor_start_line() && scan.row_scan <= crtc.cursor_end_line() &&
+      cell_of_address(r, scan, crtc.cursor_address(), cell_count_) >= 0)
+    phases |= int((frame_number >> CURSOR_BLINK_SHIFT) & 1) | 4;
+  if (r.attr.blink()) {
+    uint32_t attributes = 0;
+    for (int c = 0; c < cell_count_; ++c) attributes |= cells_[size_t(c)];
+    if (attributes & (uint32_t(BLINK_ATTRIBUTE) << 8)) phases |= int((frame_number >> CHARACTER_BLINK_SHIFT) & 1) << 1 | 8;
+  }
+  return phases;
 }
 
 int Renderer::cell_of_address(const Registers& r, const ScanState& scan, uint16_t ma, int chars) {

@@ -85,8 +85,9 @@ class Renderer {
   int cell_count() const { return cell_count_; }
   void draw_fetched(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
                     uint32_t* out, int width);
-  // The blink phases that a text line drawn in frame `frame_number` shows (0-3).
-  static int text_blink_phases(uint64_t frame_number);
+  // The blink phases that the fetched text line shows in frame `frame_number`: equal values,
+  // equal pictures (as far as blinking goes).
+  int text_blink_phases(const Registers& r, const ScanState& scan, uint64_t frame_number) const;
   // The colour of a line that shows no video data (screen off, blanking, or the palette
   // address source given to the CPU).
   uint32_t solid_color(const Registers& r, bool blanked);

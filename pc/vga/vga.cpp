@@ -301,7 +301,7 @@ Vga::RowSource Vga::row_source() const {
   s.panning = scan_.panning;
   s.split = scan_.split;
   if (!regs_.attr.graphics()) {
-    s.text_blink = vga::Renderer::text_blink_phases(frame_number_);
+    s.text_blink = renderer_.text_blink_phases(regs_, scan_, frame_number_);
     s.font = vram_.plane2_writes();
   }
   return s;
