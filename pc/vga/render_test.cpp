@@ -430,6 +430,24 @@ TEST(VgaScanOut, AStaticScreenShowsEveryChangeOfWhatALineIsDrawnFrom) {
   }
 }
 
+TEST(VgaScanOut, AStaticDoubleScannedPictureShowsAChangeOnBothScanLines) {
+  // Mode 13h shows each row on two scan lines, the second a copy of the first.
+  for (int changed_row : {0, 5, 199}) {
+    Rig rig;
+    rig.vga.set_mode(0x13);
+    distinct_dac(rig);
+    rig.run_frames(3);
+    put_chained(rig, uint32_t(changed_row) * 320 + 7, 0x42);
+    rig.run_frames(2);
+    const Frame& f = rig.frames.last;
+    for (int y : {2 * changed_row, 2 * changed_row + 1}) EXPECT_EQ(f.at(7, y), dac_rgb(rig, 0x42)) << "line " << y;
+    const int other = changed_row ? 2 * changed_row - 1 : 2;
+    EXPECT_EQ(f.at(7, other), dac_rgb(rig, 0)) << "line " << other;
+    rig.run_frames(2);
+    EXPECT_EQ(rig.frames.last.at(7, 2 * changed_row + 1), dac_rgb(rig, 0x42)) << "and stays";
+  }
+}
+
 TEST(VgaScanOut, FrameSizeFollowsTheDisplayRegisters) {
   Rig rig;
   rig.vga.set_mode(0x13);

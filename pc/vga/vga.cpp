@@ -263,14 +263,21 @@ void Vga::draw_row(int r) {
                                 (mode & Crtc::MODE_NO_CGA_BIT14) == 0;
   const LineKey key{scan_.row_start, row_scan_matters ? scan_.row_scan : 0, scan_.panning, scan_.split, writes_};
   if (last_drawn_row_ == r - 1 && key == last_line_) {
-    std::copy_n(frame_row - width, width, frame_row);
-    forget_rows(r, r + 1);
+    // A copy of the row above; none is needed if this row still holds the same picture.
+    const RowMemo& above = row_memo_[size_t(r - 1)];
+    RowMemo& memo = row_memo_[size_t(r)];
+    if (!(above.valid && memo.valid && memo.picture == above.picture)) {
+      std::copy_n(frame_row - width, width, frame_row);
+      memo.valid = above.valid;
+      memo.copied = true;
+      memo.picture = above.picture;
+    }
   } else {
     const int count = renderer_.fetch_line(regs_, vram_, scan_);
     const uint32_t* cells = renderer_.cells();
     RowMemo& memo = row_memo_[size_t(r)];
     const RowSource source = row_source();
-    const bool unchanged = memo.valid && memo.source == source && memo.cells.size() == size_t(count) &&
+    const bool unchanged = memo.valid && !memo.copied && memo.source == source && memo.cells.size() == size_t(count) &&
                            std::equal(cells, cells + count, memo.cells.begin());
     if (!unchanged) {
       const uint32_t border = renderer_.solid_color(regs_, false);
@@ -278,6 +285,8 @@ void Vga::draw_row(int r) {
       renderer_.draw_fetched(regs_, vram_, scan_, frame_number_, frame_row + shape_.left_px, shape_.display_px);
       std::fill(frame_row + shape_.left_px + shape_.display_px, frame_row + width, border);
       memo.valid = true;
+      memo.copied = false;
+      memo.picture = ++pictures_drawn_;
       memo.source = source;
       memo.cells.assign(cells, cells + count);
     }

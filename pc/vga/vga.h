@@ -186,11 +186,16 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
     uint64_t font = 0;
     bool operator==(const RowSource&) const = default;
   };
+  // A row copied from the row above takes its picture number (equal numbers, equal pixels),
+  // not its source: it is redrawn if it stops being a copy.
   struct RowMemo {
     bool valid = false;
+    bool copied = false;
+    uint64_t picture = 0;  // which drawing the row's pixels come from
     RowSource source;
     std::vector<uint32_t> cells;
   };
+  uint64_t pictures_drawn_ = 0;
   RowSource row_source() const;
   void forget_rows(int first, int end);
   std::vector<RowMemo> row_memo_;  // by row of frame_
