@@ -36,7 +36,10 @@
 // calls `music_start` itself. A failed start prints the result code's meaning and exits with the
 // result code (1, 2 or 4). Otherwise it polls port 60h once per millisecond of virtual time and
 // stops the music and exits with code 0 at Esc; when the host stops the run it stops the music
-// before the stop goes on.
+// before the stop goes on. Its screen is text mode 3, set and written through the BIOS
+// (INT 10h functions 00h, 02h, 0Eh), so that the start's error message shows there too: the
+// module's title, the device and the mixing rate, the song position and row being heard
+// (rewritten in place whenever `MusicWorkspace.row_pointer` moves), and "Esc stops.".
 #pragma once
 
 #include <array>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,20 @@ inline void write_wav(const std::string& path, const std::vector<int16_t>& sampl
   u32(16); u16(1); u16(1); u32(uint32_t(rate_hz)); u32(uint32_t(rate_hz) * 2); u16(2); u16(16);
   out.write("data", 4); u32(data_bytes);
   for (int16_t s : samples) u16(uint16_t(s));
+}
+
+// The magnitude of `signal` at `frequency_hz` (Goertzel's single-bin Fourier transform): half
+// the amplitude of a sine at that frequency.
+inline double magnitude_at(const std::vector<int16_t>& signal, double frequency_hz) {
+  const double w = 2 * std::numbers::pi * frequency_hz / pc::AudioSink::SAMPLE_RATE_HZ;
+  const double coefficient = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (int16_t x : signal) {
+    const double s0 = x + coefficient * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / double(signal.size());
 }
 
 }  // namespace music::testing

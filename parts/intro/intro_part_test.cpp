@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -89,6 +90,9 @@ struct IntroRunFixture {
   pc::Machine machine;
 };
 
+// Fade palette k's component for a logo component L: 63 + floor((L - 63) x k / 32).
+uint8_t faded(uint8_t L, int k) { return uint8_t(63 + int(std::floor((L - 63) * k / 32.0))); }
+
 TEST(IntroPart, WholeRun) {
   IntroRunFixture f;
   Trace t;
@@ -118,7 +122,9 @@ TEST(IntroPart, WholeRun) {
   obs.on_fade_step = [&](int k) {
     for (int i = 0; i < 256; ++i)
       for (int c = 0; c < 3; ++c)
-        if (f.regs().dac.color[size_t(i)][size_t(c)] != fade_component(group_logo_picture[3 * i + c], k)) ++t.fade_mismatches;
+        if (f.regs().dac.color[size_t(i)][size_t(c)] != faded(group_logo_picture[3 * i + c], k)) ++t.fade_mismatches;
+    // A logo component of 0 goes 63, 61, ..., 1: two less per step.
+    if (f.regs().dac.color[0][0] != 63 - 2 * k) ++t.fade_mismatches;
   };
   obs.on_slide_step = [&](int i, uint16_t p) {
     // The last step's registers take effect with the next frame.
@@ -127,10 +133,12 @@ TEST(IntroPart, WholeRun) {
     const auto& crtc = f.regs().crtc.reg;
     const uint16_t start = uint16_t(crtc[0x0C] << 8 | crtc[0x0D]);
     const uint16_t line = uint16_t(crtc[0x18] | ((crtc[0x07] >> 4) & 1) << 8 | ((crtc[0x09] >> 6) & 1) << 9);
-    if (start != slide_start_address(p) || line != p) ++t.slide_register_mismatches;
+    // The upper half follows the split: canvas row p / 2, 16 bytes before it (3Ch units of 4).
+    if (start != (p >> 1) * 64 + 0x3C || line != p) ++t.slide_register_mismatches;
   };
   obs.on_exit = [&] { t.exit_frame = f.frames(); };
 
+  ASSERT_EQ(group_logo_picture[0], 0) << "the logo's colour 0 is black";
   const pc::RunResult result = f.run(obs);
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);
@@ -156,11 +164,13 @@ TEST(IntroPart, WholeRun) {
 
   EXPECT_EQ(t.flash_checked, 1);
   EXPECT_EQ(t.fade_mismatches, 0);
-  ASSERT_EQ(t.slide_lines.size(), size_t(SLIDE_STEPS));
-  EXPECT_EQ(t.slide_lines.front(), 200);
-  EXPECT_EQ(t.slide_lines[8], 200) << "the first nine steps do not move";
-  EXPECT_EQ(t.slide_lines[9], 201);
-  EXPECT_EQ(t.slide_lines.back(), 394);
+  // The split line of each of the 50 steps: 200 plus the even entries of the cubic curve
+  // floor((i + 1)^3 / 5000); the first nine do not move, the last is 394.
+  const std::vector<uint16_t> slide = {0,  0,  0,  0,  0,  0,  0,  0,  0,   1,   1,   2,   3,   3,   4,   5,   7,
+                                       8,  10, 11, 13, 15, 18, 20, 23, 26,  29,  33,  37,  41,  45,  50,  54,
+                                       60, 65, 71, 77, 84, 91, 98, 106, 114, 122, 131, 140, 150, 160, 171, 182, 194};
+  ASSERT_EQ(t.slide_lines.size(), slide.size());
+  for (size_t i = 0; i < slide.size(); ++i) EXPECT_EQ(t.slide_lines[i], 200 + slide[i]) << "slide step " << i;
   EXPECT_EQ(t.slide_register_mismatches, 0);
 
   EXPECT_GT(sink.frames, 600);

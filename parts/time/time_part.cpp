@@ -231,9 +231,12 @@ class TimePart : public pc::Program {
 
 void install(pc::Dos& dos) { install(dos, TimePartObserver{}); }
 
+std::unique_ptr<pc::Program> make_time_part(TimePartObserver observer) {
+  return std::make_unique<TimePart>(std::move(observer));
+}
+
 void install(pc::Dos& dos, TimePartObserver observer) {
-  dos.install_program(TIME_PROGRAM_NAME,
-                      [observer]() -> std::unique_ptr<pc::Program> { return std::make_unique<TimePart>(observer); });
+  dos.install_program(TIME_PROGRAM_NAME, [observer]() { return make_time_part(observer); });
 }
 
 }  // namespace parts::time

@@ -33,6 +33,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "pc/dos.h"
 #include "pc/program.h"
@@ -76,5 +77,7 @@ struct TimePartObserver {
 // Registers TIME.EXE with DOS.
 void install(pc::Dos& dos);
 void install(pc::Dos& dos, TimePartObserver observer);
+// The program TIME.EXE itself (what install registers).
+std::unique_ptr<pc::Program> make_time_part(TimePartObserver observer);
 
 }  // namespace parts::time

@@ -5,12 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "tools/intro_art/lettering.h"
+
 namespace intro_art {
 
 std::vector<std::uint8_t> make_comeback_picture();
 std::vector<std::uint8_t> make_group_logo_picture();
 std::vector<std::uint8_t> make_presents_strip();
 std::vector<std::uint8_t> make_title_picture();
+
+// The title picture's lettering: its text and the style it is drawn in.
+struct Lettering {
+  std::string text;
+  LetterStyle style;
+};
+Lettering title_lettering();
 
 struct PictureMaker {
   const char* symbol;
