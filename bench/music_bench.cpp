@@ -10,11 +10,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <iostream>
 #include <cstdio>
+#include <iostream>
 #include <numbers>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "host/options.h"
 #include "host/programs.h"
@@ -22,10 +24,6 @@
 #include "loader/loader.h"
 #include "pc/audio_sink.h"
 #include "pc/machine.h"
-
-#ifdef HAVE_BENCHMARK
-#include <benchmark/benchmark.h>
-#endif
 
 namespace {
 
@@ -99,12 +97,6 @@ Result play_to_wav() {
           size_t(session.machine().audio.samples_rendered())};
 }
 
-void print_whole_machine(const Result& r) {
-  std::printf("whole machine: modplay %s --headless --wav, parallel-port DAC, quality 5: %.0f s in %.2f s: "
-              "%.0f times real time\n",
-              MODULE, r.virtual_seconds, r.wall_seconds, r.virtual_seconds / r.wall_seconds);
-}
-
 const char* device_name(uint8_t device) {
   switch (device) {
     case 0: return "PC speaker, 17000 Hz";
@@ -170,7 +162,6 @@ double sink_seconds_per_second(SinkLoad load) {
 
 }  // namespace
 
-#ifdef HAVE_BENCHMARK
 static void BM_ModplayHeadless(benchmark::State& state) {
   const uint8_t device = uint8_t(state.range(0));
   const bool with_frames = state.range(1) != 0;
@@ -203,20 +194,9 @@ int main(int argc, char** argv) {
   const Result dac = play(1, false);
   std::printf("music: %s played %.0f s of %s in %.2f s: %.0f times real time\n", device_name(1),
               dac.virtual_seconds, MODULE, dac.wall_seconds, dac.virtual_seconds / dac.wall_seconds);
-  print_whole_machine(play_to_wav());
+  const Result whole = play_to_wav();
+  std::printf("whole machine: modplay %s --headless --wav, %s, quality 5: %.0f s in %.2f s: %.0f times real time\n",
+              MODULE, device_name(1), whole.virtual_seconds, whole.wall_seconds,
+              whole.virtual_seconds / whole.wall_seconds);
   return 0;
 }
-#else
-int main() {
-  for (uint8_t device : {uint8_t(1), uint8_t(0), uint8_t(5)}) {
-    const Result r = play(device, false);
-    std::printf("music: %s played %.0f s of %s in %.2f s: %.0f times real time (%zu samples)\n",
-                device_name(device), r.virtual_seconds, MODULE, r.wall_seconds,
-                r.virtual_seconds / r.wall_seconds, r.samples);
-  }
-  for (SinkLoad load : {SinkLoad::SPEAKER, SinkLoad::DAC})
-    std::printf("music: %s: %.2f ms per second of sound\n", sink_load_name(load), sink_seconds_per_second(load) * 1000);
-  print_whole_machine(play_to_wav());
-  return 0;
-}
-#endif

@@ -53,7 +53,6 @@ class Recorder : public pc::FrameSink, public pc::SoundSink {
   void finish(pc::Picoseconds end_time);
 
   uint64_t frames_taken() const { return frames_; }
-  uint64_t pngs_written() const { return pngs_; }
 
   // The PNG file name of a frame: frame_NNNNNN.png (at least six digits).
   static std::string png_name(uint64_t frame_number);

@@ -8,7 +8,8 @@
 #include "music/module.h"
 #include "music/music.h"
 #include "music/music_system.h"
-#include "pc/machine.h"
+#include "pc/program.h"
+#include "pc/types.h"
 
 namespace loader {
 
@@ -407,7 +408,7 @@ class Loader : public pc::Program {
     const std::string& path = options_.module_file;
     for (size_t i = 0; i < path.size(); ++i)
       mem().write8(data_, uint16_t(data::PARAMS + pp::MODULE_FILE_NAME + i), uint8_t(path[i]));
-    mem().write16(data_, data::PARAMS + pp::RATE, TIME_RATE_TABLE[options_.device][options_.quality]);
+    mem().write16(data_, data::PARAMS + pp::RATE, music::manifest::rate_at(music::manifest::TIME.rates, options_.device, options_.quality));
 
     pc::Regs r;
     r.ds = data_;

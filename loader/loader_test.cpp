@@ -121,7 +121,7 @@ class TestPart : public pc::Program {
     seen_.options = m.read16(p.segment, uint16_t(p.offset + pp::OPTIONS));
     seen_.file_name = m.read8(p.segment, uint16_t(p.offset + pp::MODULE_FILE_NAME));
 
-    seen_.rate = TIME_RATE_TABLE[seen_.device_offset / 12][seen_.quality_offset / 2];
+    seen_.rate = music::manifest::rate_at(music::manifest::TIME.rates, seen_.device_offset / 12, seen_.quality_offset / 2);
     m.write16(p.segment, uint16_t(p.offset + pp::MODULE_SEGMENT), ctx.piece_segments[0]);
     m.write16(p.segment, uint16_t(p.offset + pp::RATE), seen_.rate);
     pc::Regs start;
@@ -291,9 +291,9 @@ TEST(ModulePlayer, TextScreenShowsTitleDeviceAndRateAndHowToStop) {
     std::string sound;
   };
   const Case cases[] = {
-      {0, 2, "Sound:  PC speaker, mixing at " + std::to_string(TIME_RATE_TABLE[0][2]) + " Hz"},
-      {1, 5, "Sound:  DAC on the parallel port at 378h, mixing at " + std::to_string(TIME_RATE_TABLE[1][5]) + " Hz"},
-      {5, 0, "Sound:  Sound Blaster at 220h, mixing at " + std::to_string(TIME_RATE_TABLE[5][0]) + " Hz"},
+      {0, 2, "Sound:  PC speaker, mixing at " + std::to_string(music::manifest::rate_at(music::manifest::TIME.rates, 0, 2)) + " Hz"},
+      {1, 5, "Sound:  DAC on the parallel port at 378h, mixing at " + std::to_string(music::manifest::rate_at(music::manifest::TIME.rates, 1, 5)) + " Hz"},
+      {5, 0, "Sound:  Sound Blaster at 220h, mixing at " + std::to_string(music::manifest::rate_at(music::manifest::TIME.rates, 5, 0)) + " Hz"},
   };
   for (const Case& c : cases) {
     const Played p = modplay(f.root, "TUNE.MOD", c.device, c.quality, 0, 100 * pc::PS_PER_MS);

@@ -22,6 +22,15 @@
 
 namespace music::testing {
 
+// The folder of the shared fixture modules, beside the project. Tests that play one skip with
+// a message when it is absent (a clone without the shared folder), instead of testing nothing.
+inline const char* const FIXTURE_MODULES_DIR = SHARED_DIR "/fixtures/modules";
+
+inline bool fixture_module_present(const std::string& file) {
+  std::ifstream in(std::string(FIXTURE_MODULES_DIR) + "/" + file, std::ios::binary);
+  return bool(in);
+}
+
 // A DOS program whose image holds the music image (piece 0) and optional further pieces (a
 // module, a parameter block); `body` runs as its main with the music system set up.
 class HostProgram : public pc::Program {

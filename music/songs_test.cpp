@@ -47,7 +47,7 @@ struct Rendered {
 
 Rendered play_song(const Song& song, const Device& device) {
   pc::MachineConfig config;
-  config.drive_root = SHARED_DIR "/fixtures/modules";
+  config.drive_root = FIXTURE_MODULES_DIR;
   pc::Machine machine(config);
   Rendered out;
   const auto params = player_params_bytes(device.rate, 0, device.number, device.parameter,
@@ -82,6 +82,8 @@ Rendered play_song(const Song& song, const Device& device) {
 }
 
 TEST(Songs, FixturesPlayToTheirLoopOnEveryDevice) {
+  for (const Song& song : SONGS)
+    if (!fixture_module_present(song.file)) GTEST_SKIP() << "shared fixture " << song.file << " is absent";
   const char* wav_dir = std::getenv("MUSIC_WAV_DIR");
   for (const Song& song : SONGS) {
     for (const Device& device : DEVICES) {

@@ -53,9 +53,6 @@ class SoundSink {
   virtual void on_sound(const std::vector<int16_t>& samples) = 0;
 };
 
-// Thrown from inside the machine when virtual time reaches the host's stop time.
-struct StopRun {};
-
 struct RunResult {
   bool exited = false;       // the program ended (else the time limit stopped it)
   uint8_t exit_code = 0;

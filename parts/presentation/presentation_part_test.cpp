@@ -18,6 +18,7 @@
 #include "loader/loader.h"
 #include "pc/vga/dac.h"
 #include "music/music.h"
+#include "music/music_test_support.h"
 #include "parts/presentation/presentation_part.h"
 #include "parts/presentation/presentation_tables.h"
 #include "pc/machine.h"
@@ -33,8 +34,11 @@ constexpr uint8_t MODE_13H = 0x13;
 // The display's frame: 534 lines of 800 dots at 25.175 MHz.
 constexpr double FRAME_HZ = 25.175e6 / (800.0 * 534.0);
 
+// The module of the runs with a scroll text of their own.
+constexpr const char* FIXTURE_MODULE = "high-score.mod";
+
 std::vector<uint8_t> fixture_module() {
-  std::ifstream in(std::string(SHARED_DIR) + "/fixtures/modules/high-score.mod", std::ios::binary);
+  std::ifstream in(std::string(music::testing::FIXTURE_MODULES_DIR) + "/" + FIXTURE_MODULE, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -47,9 +51,8 @@ struct FrameSeen {
 };
 
 struct PartRun {
-  explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
-    machine.vga.set_frame_interval(UINT32_MAX);  // frames are timed, not drawn
-  }
+  // No frame sink: the VGA times the frames but draws none.
+  explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {}
 
   pc::Machine machine;
   std::vector<FrameSeen> frames;
@@ -294,6 +297,8 @@ TEST(PresentationPart, EscInTheFirstFrameFadesBy3For85FramesThenExits) {
 }
 
 TEST(PresentationPart, TheEndOfTheTextExitsAtOnceWithoutAFade) {
+  if (!music::testing::fixture_module_present(FIXTURE_MODULE))
+    GTEST_SKIP() << "shared fixture " << FIXTURE_MODULE << " is absent";
   PartRun part;
   // Two characters: read at frames 8 and 16; the end code is read at frame 24.
   const pc::RunResult result = part.run(seconds(5), text_options({'A', 'B'}));
@@ -316,6 +321,8 @@ TEST(PresentationPart, TheEndOfTheTextExitsAtOnceWithoutAFade) {
 }
 
 TEST(PresentationPart, CodesBeforeOneCharacterActTogetherInTextOrder) {
+  if (!music::testing::fixture_module_present(FIXTURE_MODULE))
+    GTEST_SKIP() << "shared fixture " << FIXTURE_MODULE << " is absent";
   PartRun part;
   const std::vector<uint8_t> text = {
       SCROLL_WAVE_X, 5, SCROLL_WAVE_X, 3,    // the later speed wins: 6
@@ -390,7 +397,7 @@ class SplitProbe : public pc::FrameSink {
   void on_frame(const pc::Frame& frame) override {
     // Letters in, the x swing running and panning by a pixel count that is not the rest's.
     if (kept.width || part_.frames.size() < 100 || part_.frames.back().state.pel_pan == INITIAL_PEL_PAN) return;
-    kept = frame;
+    kept = frame.display_area();
     pel_pan = part_.machine.vga.registers().attr.reg[0x13];
     for (int p = 0; p < 4; ++p)
       for (uint16_t a = 0; a < 28 * ROW_BYTES; ++a) planes[size_t(p)][a] = part_.machine.vga.plane_byte(p, a);
@@ -407,7 +414,6 @@ class SplitProbe : public pc::FrameSink {
 
 TEST(PresentationPart, TheSplitAreaShowsTheScrollerUnpannedWhileTheLogoSwings) {
   PartRun part;
-  part.machine.vga.set_frame_interval(1);
   SplitProbe probe(part);
   part.machine.set_frame_sink(&probe);
   part.run(seconds(5));

@@ -18,6 +18,7 @@
 #include "music/music.h"
 #include "parts/time/time_part.h"
 #include "pc/machine.h"
+#include "pc/vga/raster.h"
 
 namespace parts::time {
 namespace {
@@ -61,17 +62,18 @@ class VgaSpy : public pc::PortDevice {
   std::vector<Note> notes;
 
  private:
-  // The first frame that shows a write whole. Frames count as finished from their last
-  // displayed line on; the retrace follows within the same frame (TIME's modes), from the
-  // retrace start line up to the next line whose low four bits equal the retrace end bits.
-  // The start address is latched when a retrace ends: one written during a retrace shows from
-  // the next frame, any other from the frame after. The palette and the row registers are used
-  // line by line: written after a frame's last displayed line, they show from the next frame.
+  // The first frame whose display shows a write whole. Frames count as finished from their
+  // last visible line on (the raster's last display or bottom border line); the retrace
+  // follows within the same count of lines (TIME's modes), from the retrace start line up to
+  // the next line whose low four bits equal the retrace end bits. The start address is latched
+  // when a retrace ends: one written from a frame's end to its retrace's end shows from the
+  // next frame, any other from the frame after. The palette and the row registers are used
+  // line by line: written after a frame's last visible line, they show from the next frame.
   uint64_t first_frame_showing(Kind kind) const {
     const pc::vga::Crtc& crtc = vga_.registers().crtc;
     const int line = vga_.beam_line();
     const uint64_t next = vga_.frames_finished();  // the next frame to begin, or the one on show
-    const bool after_display = line > crtc.display_end();
+    const bool after_display = line > pc::vga::RasterShape::of(vga_.registers()).last_line();
     const bool on_show = !after_display;
     if (kind == Kind::look_write) return on_show ? next + 1 : next;
     int length = (crtc.retrace_end_bits() - crtc.retrace_start()) & (RETRACE_END_COUNTER_LINES - 1);

@@ -73,6 +73,5 @@ void CobScroller::cob_scroll_step(VectorContext& ctx) {
   }
 }
 
-std::unique_ptr<CobScroll> make_cob_scroll() { return std::make_unique<CobScroller>(); }
 
 }  // namespace parts::vector

@@ -34,20 +34,22 @@
 #include <string_view>
 #include <vector>
 
+#include "parts/end/data/end_art_layout.h"
 #include "tools/generator/generator.h"
 
 namespace {
 
-constexpr std::string_view FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?./-#:+_'()";
+using end_art::FONT_ORDER;
+using end_art::GLYPH_BYTES;
+using end_art::GLYPH_PLANES;
+using end_art::GLYPH_ROWS;
 constexpr int GRID_COLUMNS = 8;
 constexpr int GRID_ROWS = 9;
 constexpr int CELL_WIDTH = 2;
 constexpr int CELL_HEIGHT = 3;
-constexpr int GLYPH_WIDTH = GRID_COLUMNS * CELL_WIDTH;  // 16
-constexpr int GLYPH_ROWS = GRID_ROWS * CELL_HEIGHT;     // 27
-constexpr int GLYPH_PLANES = 3;
+constexpr int GLYPH_WIDTH = end_art::GLYPH_WIDTH_PX;
+static_assert(GLYPH_WIDTH == GRID_COLUMNS * CELL_WIDTH && GLYPH_ROWS == GRID_ROWS * CELL_HEIGHT);
 constexpr int TOP_BLANK_ROWS = 1;
-constexpr int GLYPH_BYTES = GLYPH_PLANES * GLYPH_ROWS * 2;
 
 constexpr uint8_t GREY_SHADOW = 6;
 // The ink's greys from dark to bright: 20, 28, 36, 40, 44, 52 in the part's greys.
@@ -60,17 +62,17 @@ constexpr double FILL_PAPER_ABOVE = 0.50;
 constexpr int SOFTEN_REACH_PX = 3;
 constexpr double BEVEL_DEPTH = 0.5;
 
-constexpr int PAGE_COUNT = 46;
-constexpr int PAGE_LINES = 6;
-constexpr int LINE_CHARACTERS = 17;
-constexpr size_t PAGE_TEXT_BYTES = 4800;
+using end_art::PAGE_COUNT;
+using end_art::PAGE_HALF_STEP;
+using end_art::PAGE_LINES;
+using end_art::PAGE_RESTART;
+using end_art::PAGE_TIME;
+constexpr int LINE_CHARACTERS = end_art::PAGE_LINE_CHARACTERS;
+constexpr size_t PAGE_TEXT_BYTES = end_art::PAGE_TEXT_BYTES;
 constexpr int MAX_PAGE_TIME = 255;
-constexpr uint8_t PAGE_RESTART = 0x00;
-constexpr uint8_t PAGE_HALF_STEP = 0x01;
-constexpr uint8_t PAGE_TIME = 0x02;
 
-constexpr int SINE_ENTRIES = 256;
-constexpr int SINE_MAX = 253;
+using end_art::SINE_ENTRIES;
+using end_art::SINE_MAX;
 
 struct SourceError : std::runtime_error {
   using std::runtime_error::runtime_error;

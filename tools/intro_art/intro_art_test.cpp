@@ -10,8 +10,8 @@
 #include "embedded/group_logo_picture.h"
 #include "embedded/presents_strip.h"
 #include "embedded/title_picture.h"
+#include "parts/intro/data/intro_art_layout.h"
 #include "parts/intro/zoom.h"
-#include "tools/intro_art/intro_art_layout.h"
 #include "tools/intro_art/pictures.h"
 
 namespace intro_art {

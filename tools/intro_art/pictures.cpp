@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "tools/intro_art/intro_art_layout.h"
+#include "parts/intro/data/intro_art_layout.h"
 #include "tools/intro_art/lettering.h"
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 
 namespace intro_art {
 

@@ -1,4 +1,4 @@
-// The INTRO pictures in their binary layouts (intro_art_layout.h).
+// The INTRO pictures in their binary layouts (parts/intro/data/intro_art_layout.h).
 #pragma once
 
 #include <cstdint>

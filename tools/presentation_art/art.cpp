@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "parts/presentation/presentation_layout.h"
+#include "parts/presentation/data/presentation_layout.h"
 #include "tools/fonts/font_source.h"
 #include "tools/generator/generator.h"
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 #include "tools/presentation_art/presentation_art.h"
 
 namespace pp = parts::presentation;

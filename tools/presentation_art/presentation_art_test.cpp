@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "parts/presentation/presentation_layout.h"
+#include "parts/presentation/data/presentation_layout.h"
 #include "tools/presentation_art/presentation_art.h"
 
 namespace presentation_art {

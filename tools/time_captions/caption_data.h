@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/time_captions/caption_layout.h"
+#include "parts/time/data/caption_layout.h"
 
 namespace captions {
 

@@ -7,7 +7,7 @@
 #include "embedded/time_caption_font.h"
 #include "embedded/time_captions.h"
 #include "tools/time_captions/caption_data.h"
-#include "tools/time_captions/caption_layout.h"
+#include "parts/time/data/caption_layout.h"
 
 namespace captions {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 
 #include <png.h>
 
