@@ -154,8 +154,17 @@ std::optional<uint8_t> Cpu::poll_in8(uint16_t port, uint8_t mask, uint8_t want, 
       --left;
       continue;
     }
-    clock_.set_now(t + turns * IO_CYCLE);
+    const Picoseconds at = t + turns * IO_CYCLE;
     left -= uint64_t(turns);
+    if (at < stable && (max_polls == 0 || left > 0)) {
+      // The turn whose cycle reaches the next event reads the same too: it runs its cycle
+      // without the read.
+      clock_.set_now(at);
+      run_until(at + IO_CYCLE);
+      --left;
+      continue;
+    }
+    clock_.set_now(at);
   }
 }
 
