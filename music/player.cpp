@@ -103,6 +103,10 @@ void Player::reset_player(uint16_t workspace_segment, uint16_t slice_length) {
 
   for (int c = 0; c < CHANNELS; ++c) {
     ws_.set_word(second(c, VIBRATO_POSITION), 0);
+    // The depth word is also the arpeggio's upper note and the workspace is not cleared: a
+    // vibrato 400 before any other on this channel continues at depth 0, not at what the
+    // memory held.
+    ws_.set_word(second(c, VIBRATO_DEPTH), 0);
     ws_.set_byte(first(c, VOLUME), 0);
     ws_.set_byte(first(c, VOLUME_SLIDE), 0);
     ws_.set_word(first(c, SAMPLE_END), RESET_SAMPLE_END);
@@ -318,9 +322,13 @@ void Player::tick_arpeggio(int c) {
 }
 
 void Player::tick_vibrato(int c) {
-  const uint16_t depth = ws_.word(second(c, VIBRATO_DEPTH));
-  const uint16_t position = ws_.word(second(c, VIBRATO_POSITION));
-  const int16_t offset = ws_.signed_word(uint16_t(workspace::VIBRATO_TABLE + depth + position));
+  // After an arpeggio the shared depth word holds a step index (up to 2976), not a row offset:
+  // the row is taken whole and at most the last one, so the read stays inside the table.
+  const uint16_t row = std::min<uint16_t>(ws_.word(second(c, VIBRATO_DEPTH)) / workspace::VIBRATO_ROW_BYTES,
+                                          VIBRATO_DEPTHS - 1);
+  const uint16_t position = ws_.word(second(c, VIBRATO_POSITION)) & VIBRATO_POSITION_MASK & ~uint16_t(1);
+  const int16_t offset =
+      ws_.signed_word(uint16_t(workspace::VIBRATO_TABLE + row * workspace::VIBRATO_ROW_BYTES + position));
   ws_.set_word(second(c, CURRENT_STEP), uint16_t(ws_.signed_word(first(c, BASE_STEP)) + offset));
   ws_.set_word(second(c, VIBRATO_POSITION),
                uint16_t((position + ws_.word(second(c, VIBRATO_SPEED))) & VIBRATO_POSITION_MASK));
