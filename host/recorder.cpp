@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/png_io.h"
+#include "tools/png_io/output_file.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -24,10 +25,9 @@ Recorder::Recorder(const Options& options, pc::Machine& machine, LiveView* live)
     wav_ = std::make_unique<WavWriter>(options.wav_file, pc::AudioSink::SAMPLE_RATE_HZ);
   if (!options.y4m_file.empty()) y4m_ = std::make_unique<Y4mStream>(options.y4m_file);
   if (!options.contact_sheet_file.empty()) {
-    // Fail now rather than after a long run if the sheet's file cannot be made.
-    std::FILE* probe = std::fopen(options.contact_sheet_file.c_str(), "wb");
-    if (!probe) throw std::runtime_error("cannot create " + options.contact_sheet_file);
-    std::fclose(probe);
+    // Fail now rather than after a long run if the sheet's file cannot be made: a file made
+    // beside it and dropped at once leaves the destination untouched.
+    files::OutputFile probe(options.contact_sheet_file);
     sheet_file_ = options.contact_sheet_file;
     sheet_ = std::make_unique<ContactSheet>(options.every, options.frame_numbers);
   }
