@@ -84,6 +84,9 @@ void Recorder::finish(pc::Picoseconds end_time) {
   if (y4m_) y4m_->close();
   if (sheet_) {
     if (sheet_->count() == 0) std::cerr << "demo: no frames for the contact sheet " << sheet_file_ << "\n";
+    if (const uint64_t every = sheet_->spacing_widened())
+      std::cerr << "demo: the contact sheet took every " << every << "th frame to stay within "
+                << ContactSheet::MAX_THUMBNAILS << " thumbnails\n";
     write_png(sheet_file_, sheet_->render());
   }
   pass_console_text();

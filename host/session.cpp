@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "host/recorder.h"
+#include "music/music.h"
 
 namespace host {
 
@@ -40,7 +41,11 @@ void Session::queue_keys() {
 }
 
 pc::RunResult Session::run() {
-  return machine_->run(program_, plan_.command_tail, options_.run_time.value_or(pc::Clock::NEVER));
+  const pc::RunResult result = machine_->run(program_, plan_.command_tail, options_.run_time.value_or(pc::Clock::NEVER));
+  // The loader ends with the music system's result code when it cannot play the module.
+  if (!plan_.module_file.empty() && result.exited && result.exit_code != 0)
+    throw std::runtime_error("cannot play " + options_.module_file + ": " + music::result_text(result.exit_code));
+  return result;
 }
 
 int exit_status(const pc::RunResult& result) { return result.exited ? result.exit_code : 0; }
@@ -58,15 +63,32 @@ void print_stats(std::ostream& out, pc::Picoseconds virtual_time, uint64_t frame
   out << line;
 }
 
-int run_headless(const Options& options) {
+namespace {
+// Passes every frame on, then ends the run at that frame boundary once a stop is requested.
+class StoppableSink : public pc::FrameSink {
+ public:
+  StoppableSink(pc::FrameSink& inner, const StopRequest* stop) : inner_(inner), stop_(stop) {}
+  void on_frame(const pc::Frame& frame) override {
+    inner_.on_frame(frame);
+    if (stop_ && *stop_) throw pc::StopRun{};
+  }
+
+ private:
+  pc::FrameSink& inner_;
+  const StopRequest* stop_;
+};
+}  // namespace
+
+int run_headless(const Options& options, const StopRequest* stop) {
   Session session(options);
-  return run_headless(session);
+  return run_headless(session, stop);
 }
 
-int run_headless(Session& session) {
+int run_headless(Session& session, const StopRequest* stop) {
   const Options& options = session.options();
   Recorder recorder(options, session.machine());
-  session.machine().set_frame_sink(&recorder);
+  StoppableSink sink(recorder, stop);
+  session.machine().set_frame_sink(&sink);
   const auto wall_start = std::chrono::steady_clock::now();
   const pc::RunResult result = session.run();
   session.machine().set_frame_sink(nullptr);

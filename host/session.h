@@ -3,6 +3,7 @@
 // Both front ends use it; the headless one is `run_headless`.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,7 +28,9 @@ class Session {
   pc::Machine& machine() { return *machine_; }
   const RunPlan& plan() const { return plan_; }
 
-  // Runs the program (LOADER.EXE) until it exits or virtual time reaches --seconds.
+  // Runs the program (LOADER.EXE) until it exits or virtual time reaches --seconds. A module
+  // that modplay's loader refuses (a non-zero exit) throws std::runtime_error with the music
+  // system's reason.
   pc::RunResult run();
 
   const Options& options() const { return options_; }
@@ -48,9 +51,14 @@ int exit_status(const pc::RunResult& result);
 // "virtual 12.000 s, 841 frames, wall 0.402 s, 29.85x real time"
 void print_stats(std::ostream& out, pc::Picoseconds virtual_time, uint64_t frames, double wall_seconds);
 
+// A request from outside the run to end it (Ctrl-C, SIGTERM), set by a signal handler: non-zero
+// stops the run at the next frame boundary, where the outputs are finished as at --seconds.
+using StopRequest = volatile std::sig_atomic_t;
+
 // The headless front end: runs as fast as the host allows, writes what the options ask for.
-// Returns the exit status; throws std::runtime_error / pc::MachineFault on errors.
-int run_headless(const Options& options);
-int run_headless(Session& session);
+// Returns the exit status; throws std::runtime_error / pc::MachineFault on errors (and then
+// leaves no output file it had begun).
+int run_headless(const Options& options, const StopRequest* stop = nullptr);
+int run_headless(Session& session, const StopRequest* stop = nullptr);
 
 }  // namespace host
