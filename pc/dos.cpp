@@ -181,7 +181,8 @@ std::optional<Dos::DriveEntry> Dos::open_on_drive(const std::string& dos_path) c
 
   // From the drive's folder down, one name at a time, following no link: if any name on the
   // way was replaced by a link since `resolve` looked, the open fails instead of leaving.
-  // O_NONBLOCK: a FIFO on the drive must not stall the open.
+  // O_NONBLOCK: a FIFO on the drive must not stall the open; O_NOCTTY: a terminal there must
+  // not become ours.
   HostFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!fd) return std::nullopt;
   const fs::path inside = real->lexically_relative(root);
@@ -190,7 +191,7 @@ std::optional<Dos::DriveEntry> Dos::open_on_drive(const std::string& dos_path) c
     if (!name.empty() && name != ".") names.push_back(name.string());
   for (size_t i = 0; i < names.size(); ++i) {
     const bool last = i + 1 == names.size();
-    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (last ? O_NONBLOCK : O_DIRECTORY);
+    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (last ? O_NONBLOCK : O_DIRECTORY);
     HostFd next(::openat(fd.get(), names[i].c_str(), flags));
     if (!next) return std::nullopt;
     fd = std::move(next);
