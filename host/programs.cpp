@@ -58,11 +58,12 @@ void check_module_name(const std::filesystem::path& file, const std::string& giv
   const std::string name = file.filename().string();
   for (const char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c < FIRST_PRINTABLE || c > LAST_PRINTABLE || NOT_IN_DOS_NAMES.find(ch) != std::string_view::npos) {
-      const std::string shown = c == ' ' ? "a blank" : c >= FIRST_PRINTABLE && c <= LAST_PRINTABLE ? std::string("'") + ch + "'"
-                                                                                                  : "a character outside printable ASCII";
-      throw std::runtime_error("cannot play " + given + ": a DOS file name cannot hold " + shown + " (rename the file)");
-    }
+    const bool printable = c >= FIRST_PRINTABLE && c <= LAST_PRINTABLE;
+    if (printable && NOT_IN_DOS_NAMES.find(ch) == std::string_view::npos) continue;
+    std::string shown = "a character outside printable ASCII";
+    if (c == ' ') shown = "a blank";
+    if (printable) shown = std::string("'") + ch + "'";
+    throw std::runtime_error("cannot play " + given + ": a DOS file name cannot hold " + shown + " (rename the file)");
   }
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(file.parent_path(), ec)) {
