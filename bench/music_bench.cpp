@@ -5,16 +5,17 @@
 // drawn as well (the text-mode screen the module player leaves), which a front end that takes
 // frames pays on top.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
-#include "loader/loader.h"
-#include "pc/machine.h"
-
-#ifdef HAVE_BENCHMARK
 #include <benchmark/benchmark.h>
-#endif
+
+#include "loader/loader.h"
+#include "pc/audio_sink.h"
+#include "pc/machine.h"
 
 namespace {
 
@@ -78,9 +79,62 @@ const char* device_name(uint8_t device) {
   }
 }
 
+// The audio sink's own cost: wall seconds per second of sound it renders from one device's
+// level changes, as the music system makes them at quality 5: the speaker's pulses (two steps
+// per period of 1193180 / 70 Hz, through its acoustic path) or a DAC byte per period of
+// 1193180 / 66 Hz. The level follows a chord of three sines; each second of changes is
+// recorded first and then rendered in 10 ms pieces, so only the rendering is timed.
+enum class SinkLoad { SPEAKER, DAC };
+
+const char* sink_load_name(SinkLoad load) {
+  return load == SinkLoad::SPEAKER ? "sink, PC speaker pulses at 17045 Hz" : "sink, DAC bytes at 18078 Hz";
+}
+
+double chord(double seconds) {
+  constexpr double HZ[] = {220.0, 277.2, 329.6};
+  double v = 0;
+  for (double hz : HZ) v += std::sin(2 * std::numbers::pi * hz * seconds) / 3;
+  return v;
+}
+
+double sink_seconds_per_second(SinkLoad load) {
+  constexpr int SECONDS = 10;
+  constexpr int64_t SPEAKER_DIVISOR = 70, DAC_DIVISOR = 66, SPEAKER_RANGE = 67;
+  constexpr uint16_t LPT_PORT = 0x378;
+  pc::Clock clock;
+  pc::Speaker speaker;
+  pc::LptDac dac(clock);
+  pc::AudioSink sink({load == SinkLoad::SPEAKER ? static_cast<pc::SoundDevice*>(&speaker) : &dac});
+  speaker.port_b(0, pc::Speaker::PORT_B_SPEAKER_DATA);
+  double wall = 0;
+  int64_t period = 0;
+  for (int second = 1; second <= SECONDS; ++second) {
+    const pc::Picoseconds until = second * pc::PS_PER_S;
+    const int64_t divisor = load == SinkLoad::SPEAKER ? SPEAKER_DIVISOR : DAC_DIVISOR;
+    for (; pc::Pit::edge_time(period * divisor) < until; ++period) {
+      const pc::Picoseconds at = pc::Pit::edge_time(period * divisor);
+      const double v = chord(double(at) / pc::PS_PER_S);
+      if (load == SinkLoad::SPEAKER) {
+        const int64_t low_clocks = 1 + SPEAKER_RANGE / 2 + std::lround(v * (SPEAKER_RANGE / 2 - 1));
+        speaker.timer_output(at, false);
+        speaker.timer_output(pc::Pit::edge_time(period * divisor + low_clocks), true);
+      } else {
+        clock.set_now(at);
+        dac.port_out(LPT_PORT, uint8_t(std::lround(128 + 100 * v)));
+      }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (pc::Picoseconds t = until - pc::PS_PER_S + AUDIO_PUMP_INTERVAL_PS; t <= until; t += AUDIO_PUMP_INTERVAL_PS) {
+      sink.render_to(t);
+      sink.take();
+    }
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  return wall / SECONDS;
+}
+
 }  // namespace
 
-#ifdef HAVE_BENCHMARK
 static void BM_ModplayHeadless(benchmark::State& state) {
   const uint8_t device = uint8_t(state.range(0));
   const bool with_frames = state.range(1) != 0;
@@ -97,6 +151,15 @@ BENCHMARK(BM_ModplayHeadless)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+static void BM_AudioSink(benchmark::State& state) {
+  const SinkLoad load = SinkLoad(state.range(0));
+  double per_second = 0;
+  for (auto _ : state) per_second = sink_seconds_per_second(load);
+  state.counters["ms_per_second_of_sound"] = per_second * 1000;
+  state.SetLabel(sink_load_name(load));
+}
+BENCHMARK(BM_AudioSink)->Arg(int(SinkLoad::SPEAKER))->Arg(int(SinkLoad::DAC))->Unit(benchmark::kMillisecond)->Iterations(1);
+
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
@@ -106,14 +169,3 @@ int main(int argc, char** argv) {
               dac.virtual_seconds, MODULE, dac.wall_seconds, dac.virtual_seconds / dac.wall_seconds);
   return 0;
 }
-#else
-int main() {
-  for (uint8_t device : {uint8_t(1), uint8_t(0), uint8_t(5)}) {
-    const Result r = play(device, false);
-    std::printf("music: %s played %.0f s of %s in %.2f s: %.0f times real time (%zu samples)\n",
-                device_name(device), r.virtual_seconds, MODULE, r.wall_seconds,
-                r.virtual_seconds / r.wall_seconds, r.samples);
-  }
-  return 0;
-}
-#endif

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/key_script.h"
+#include "music/part_manifest.h"
 #include "pc/types.h"
 
 namespace host {
@@ -24,9 +25,13 @@ namespace host {
 enum class ProgramChoice { demo, intro, presentation, timepart, vectorpart, endpart, modplay };
 
 // The loader's output devices, with the loader's device numbers.
-enum class Device : uint8_t { speaker = 0, dac = 1, blaster = 5 };
+enum class Device : uint8_t {
+  speaker = music::DEVICE_SPEAKER,
+  dac = music::DEVICE_LPT_DAC,
+  blaster = music::DEVICE_SOUND_BLASTER,
+};
 
-constexpr int MAX_QUALITY = 5;
+constexpr int MAX_QUALITY = music::manifest::MAX_QUALITY;
 // Longest run --seconds accepts: far beyond any program, far below overflow of virtual time.
 constexpr double MAX_RUN_SECONDS = 1e6;
 

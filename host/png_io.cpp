@@ -1,6 +1,6 @@
 #include "host/png_io.h"
 
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 
 namespace host {
 

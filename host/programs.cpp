@@ -1,5 +1,6 @@
 #include "host/programs.h"
 
+#include <array>
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
@@ -12,6 +13,7 @@
 #include "pc/dos.h"
 
 #include "loader/loader.h"
+#include "music/part_manifest.h"
 #include "parts/intro/intro_part.h"
 #include "parts/presentation/presentation_part.h"
 #include "parts/time/time_part.h"
@@ -24,22 +26,26 @@ namespace {
 
 struct PartProgram {
   ProgramChoice choice;
-  const char* dos_name;
+  const music::manifest::PartManifest* part;
   void (*install)(pc::Dos&);
 };
 
-// The parts of this build, in the order the whole demonstration runs them. A part joins the
-// build by adding its line here (and its library to host/CMakeLists.txt).
-const std::vector<PartProgram>& part_programs() {
-  static const std::vector<PartProgram> PARTS = {
-      {ProgramChoice::intro, "INTRO.EXE", &::parts::intro::install},
-      {ProgramChoice::presentation, "PRESENT.EXE", &::parts::presentation::install},
-      {ProgramChoice::timepart, "TIME.EXE", &::parts::time::install},
-      {ProgramChoice::vectorpart, "VECTOR.EXE", &::parts::vector::install},
-      {ProgramChoice::endpart, "END.EXE", &::parts::end::install},
-  };
-  return PARTS;
+// The parts of this build, in the order the whole demonstration runs them (that of
+// music::manifest::PARTS).
+constexpr std::array<PartProgram, music::manifest::PARTS.size()> PART_PROGRAMS = {{
+    {ProgramChoice::intro, &music::manifest::INTRO, &::parts::intro::install},
+    {ProgramChoice::presentation, &music::manifest::PRESENTATION, &::parts::presentation::install},
+    {ProgramChoice::timepart, &music::manifest::TIME, &::parts::time::install},
+    {ProgramChoice::vectorpart, &music::manifest::VECTOR, &::parts::vector::install},
+    {ProgramChoice::endpart, &music::manifest::END, &::parts::end::install},
+}};
+
+constexpr bool in_manifest_order() {
+  for (size_t i = 0; i < PART_PROGRAMS.size(); ++i)
+    if (PART_PROGRAMS[i].part != music::manifest::PARTS[i]) return false;
+  return true;
 }
+static_assert(in_manifest_order(), "the program table lists the parts in the manifest's order");
 
 // Characters a DOS file name cannot hold (besides blanks and control characters), and the ones
 // our DOS reads as something other than part of a name: ':' a drive, '\\' and '/' folders, '?'
@@ -140,14 +146,14 @@ TemporaryFolder::~TemporaryFolder() {
 std::vector<ProgramChoice> available_programs() {
   std::vector<ProgramChoice> out;
   out.push_back(ProgramChoice::modplay);
-  if (!part_programs().empty()) out.push_back(ProgramChoice::demo);
-  for (const PartProgram& p : part_programs()) out.push_back(p.choice);
+  out.push_back(ProgramChoice::demo);
+  for (const PartProgram& p : PART_PROGRAMS) out.push_back(p.choice);
   return out;
 }
 
 std::vector<std::string> part_program_names() {
   std::vector<std::string> out;
-  for (const PartProgram& p : part_programs()) out.push_back(p.dos_name);
+  for (const PartProgram& p : PART_PROGRAMS) out.push_back(p.part->dos_name);
   return out;
 }
 
@@ -167,9 +173,9 @@ RunPlan plan_run(const Options& options) {
     plan.drive_root = file.parent_path();
     plan.module_file = file.filename().string();
   } else {
-    for (const PartProgram& p : part_programs())
+    for (const PartProgram& p : PART_PROGRAMS)
       if (options.program == ProgramChoice::demo || options.program == p.choice)
-        plan.programs.push_back(p.dos_name);
+        plan.programs.push_back(p.part->dos_name);
     if (plan.programs.empty())
       throw std::runtime_error(std::string("program '") + program_name(options.program) +
                                "' is not in this build");
@@ -192,7 +198,7 @@ RunPlan plan_run(const Options& options) {
 
 void install_programs(pc::Dos& dos) {
   loader::install(dos);
-  for (const PartProgram& p : part_programs()) p.install(dos);
+  for (const PartProgram& p : PART_PROGRAMS) p.install(dos);
 }
 
 }  // namespace host

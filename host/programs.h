@@ -2,8 +2,8 @@
 //
 // Every run starts LOADER.EXE, the loader, on a fresh machine; its command tail names the
 // device, the quality and the programs it runs in turn (or the module file it plays). The
-// parts are DOS programs installed on the machine's drive; `PARTS` in programs.cpp lists the
-// ones this build has, in the order the whole demonstration runs them.
+// parts are DOS programs installed on the machine's drive; `PART_PROGRAMS` in programs.cpp pairs
+// each part of music/part_manifest.h with its PROGRAM name and its installer.
 //
 // The drive: for modplay FILE it is the folder that holds FILE, and the loader is given the
 // file's name, so nothing outside that folder is reachable from the machine. For every other
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "loader/loader.h"
 
 namespace pc {
 class Dos;
@@ -25,7 +26,7 @@ class Dos;
 namespace host {
 
 // The DOS name of the loader, the program every run starts.
-constexpr const char* LOADER_PROGRAM = "LOADER.EXE";
+constexpr const char* LOADER_PROGRAM = loader::PROGRAM_NAME;
 
 // A folder made for one run and removed with everything in it when the object goes.
 class TemporaryFolder {

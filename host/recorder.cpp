@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "host/png_io.h"
-#include "tools/png_io/output_file.h"
+#include "util/png_io/output_file.h"
 #include "pc/machine.h"
 
 namespace host {

@@ -45,7 +45,6 @@ class Recorder : public pc::FrameSink {
   void finish(pc::Picoseconds end_time);
 
   uint64_t frames() const { return frames_; }
-  uint64_t pngs_written() const { return pngs_; }
 
   // The PNG file name of a frame: frame_NNNNNN.png (at least six digits).
   static std::string png_name(uint64_t frame_number);

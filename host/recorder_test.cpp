@@ -104,7 +104,8 @@ TEST(Recorder, AProgramsPicturesAndSoundLandInTheFiles) {
   ASSERT_EQ(last.width, 640);
   ASSERT_EQ(last.height, 480);
   EXPECT_EQ(last.at(320, 200), 0xFF0000u);
-  EXPECT_EQ(last.at(0, 0), 0xFF0000u);
+  EXPECT_EQ(last.at(20, 12), 0xFF0000u) << "the display's top left corner";
+  EXPECT_EQ(last.at(0, 0), 0u) << "the border, in colour 0";
 
   // The WAV holds every sample up to the end of the run, and the square wave is in it.
   const auto wav = slurp(dir / "a.wav");

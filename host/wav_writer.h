@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "tools/png_io/output_file.h"
+#include "util/png_io/output_file.h"
 
 namespace host {
 

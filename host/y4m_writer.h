@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "host/image.h"
-#include "tools/png_io/output_file.h"
+#include "util/png_io/output_file.h"
 #include "pc/types.h"
 
 namespace host {

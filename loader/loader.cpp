@@ -1,12 +1,15 @@
 #include "loader/loader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <memory>
 #include <stdexcept>
 
+#include "music/module.h"
 #include "music/music.h"
 #include "music/music_system.h"
-#include "pc/machine.h"
+#include "pc/program.h"
+#include "pc/types.h"
 
 namespace loader {
 
@@ -40,6 +43,21 @@ constexpr size_t DOS_TAIL_MAX = 126;
 constexpr uint32_t PARAGRAPH_BYTES = 16;
 constexpr uint8_t EXIT_BAD_TAIL = 1;
 constexpr uint8_t EXIT_CANNOT_RUN = 1;
+
+constexpr uint8_t INT_VIDEO = 0x10;
+constexpr uint8_t VIDEO_SET_MODE = 0x00;
+constexpr uint8_t VIDEO_SET_CURSOR = 0x02;
+constexpr uint8_t VIDEO_TELETYPE = 0x0E;
+constexpr uint8_t TEXT_MODE = 0x03;  // 80 x 25 characters
+constexpr size_t TEXT_COLUMNS = 80;
+
+// The module player's text screen: one line per fact, the play position rewritten in place.
+constexpr uint8_t SCREEN_TITLE_LINE = 1;
+constexpr uint8_t SCREEN_DEVICE_LINE = 2;
+constexpr uint8_t SCREEN_POSITION_LINE = 4;
+constexpr uint8_t SCREEN_KEYS_LINE = 6;
+constexpr uint16_t ROWS_PER_PATTERN = 64;
+constexpr uint16_t MAX_SONG_POSITIONS = 128;
 
 constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
 constexpr uint8_t ESC_SCAN_CODE = 0x01;
@@ -247,12 +265,150 @@ class Loader : public pc::Program {
     exit_with(last_code);
   }
 
+  // Text at the start of a screen line through the BIOS (cursor, then teletype), padded with
+  // blanks so that a shorter text covers a longer one, then `ending`: "\r\n" for a line that
+  // stays, "\r" for one that is rewritten in place (a terminal that echoes the teletype, as the
+  // host does without a window, then rewrites it in place too).
+  void show_line(uint8_t line, std::string text, const char* ending) {
+    text.resize(TEXT_COLUMNS - 1, ' ');  // the last column would move the cursor to the next line
+    text += ending;
+    pc::Regs r;
+    r.set_ah(VIDEO_SET_CURSOR);
+    r.set_bh(0);
+    r.dx = uint16_t(line << 8);
+    cpu_->software_int(INT_VIDEO, r);
+    teletype(text);
+  }
+
+  void teletype(const std::string& text) {
+    for (char c : text) {
+      pc::Regs t;
+      t.set_ah(VIDEO_TELETYPE);
+      t.set_al(uint8_t(c));
+      t.set_bh(0);
+      cpu_->software_int(INT_VIDEO, t);
+    }
+  }
+
+  // The position line ends without a line feed; at the end the cursor moves past it.
+  void leave_position_line() { teletype("\r\n"); }
+
+  static std::string hex_port(uint16_t port) {
+    static constexpr char DIGITS[] = "0123456789ABCDEF";
+    std::string out;
+    for (int shift = 12; shift >= 0; shift -= 4)
+      if (port >> shift || shift == 0 || !out.empty()) out += DIGITS[(port >> shift) & 0xF];
+    return out + "h";
+  }
+
+  std::string device_text() const {
+    namespace pp = music::player_params;
+    const uint16_t parameter = cpu_->mem().read16(data_, data::PARAMS + pp::DEVICE_PARAMETER);
+    switch (options_.device) {
+      case music::DEVICE_LPT_DAC: return "DAC on the parallel port at " + hex_port(parameter);
+      case music::DEVICE_SOUND_BLASTER: return "Sound Blaster at " + hex_port(parameter);
+      default: return "PC speaker";
+    }
+  }
+
+  // The title as stored: 20 bytes of free text, up to a 0 byte; other unprintable bytes show
+  // as blanks.
+  std::string module_title(uint16_t module_segment) {
+    std::string title;
+    for (uint16_t i = 0; i < music::module_layout::TITLE_BYTES; ++i) {
+      const uint8_t c = mem().read8(module_segment, i);
+      if (c == 0) break;
+      title += (c >= ' ' && c < 0x7F) ? char(c) : ' ';
+    }
+    while (!title.empty() && title.back() == ' ') title.pop_back();
+    return title.empty() ? "(no title)" : title;
+  }
+
+  static std::string two_digits(uint16_t n) {
+    std::string digits = std::to_string(n);
+    if (digits.size() < 2) digits.insert(digits.begin(), '0');
+    return digits;
+  }
+
+  // Where the music plays, from the workspace: `MusicWorkspace.row_pointer` names the row the
+  // player reads next, so the row being heard is the one it named before its last change. Its
+  // song position is the first position from the last one shown on whose pattern that row
+  // lies (a pattern that stands at several positions is told apart by going forward).
+  struct PlayPosition {
+    uint16_t next_row_pointer = 0;
+    uint16_t heard_row_pointer = 0;
+    uint16_t position = 0;
+    bool row_heard = false;  // before the player reads its first row, position 0 row 0 waits
+  };
+
+  // A row that follows the one heard before goes on at the same position; any other row (the
+  // next pattern, a break or a jump) belongs to a later position, the search wrapping round.
+  void follow_position(uint16_t workspace, PlayPosition& at) {
+    namespace ws = music::workspace;
+    const uint16_t row_pointer = mem().read16(workspace, ws::ROW_POINTER);
+    if (row_pointer == at.next_row_pointer) return;
+    const uint16_t before = at.heard_row_pointer;
+    at.heard_row_pointer = at.next_row_pointer;
+    at.next_row_pointer = row_pointer;
+    const uint16_t positions = song_positions(workspace);
+    const uint16_t pattern_now = mem().read16(workspace, uint16_t(ws::ORDER_OFFSETS + 2 * at.position));
+    const bool next_row = !at.row_heard || (at.heard_row_pointer == uint16_t(before + music::PATTERN_ROW_BYTES) &&
+                                            uint16_t(at.heard_row_pointer - pattern_now) < music::PATTERN_BYTES);
+    at.row_heard = true;
+    for (uint16_t k = next_row ? 0 : 1; k <= positions; ++k) {
+      const uint16_t p = uint16_t((at.position + k) % positions);
+      const uint16_t pattern = mem().read16(workspace, uint16_t(ws::ORDER_OFFSETS + 2 * p));
+      if (uint16_t(at.heard_row_pointer - pattern) < music::PATTERN_BYTES) {
+        at.position = p;
+        break;
+      }
+    }
+    show_position(workspace, at);
+  }
+
+  uint16_t song_positions(uint16_t workspace) {
+    namespace ws = music::workspace;
+    const uint16_t module_segment = mem().read16(workspace, ws::PARAMS + music::player_params::MODULE_SEGMENT);
+    const uint16_t order_list = mem().read16(workspace, ws::ORDER_LIST_OFFSET);
+    const uint16_t length =
+        mem().read8(module_segment, uint16_t(order_list - music::module_layout::SONG_LENGTH_BEFORE_ORDER_LIST));
+    return std::clamp<uint16_t>(length, 1, MAX_SONG_POSITIONS);
+  }
+
+  void show_position(uint16_t workspace, const PlayPosition& at) {
+    namespace ws = music::workspace;
+    const uint16_t pattern = mem().read16(workspace, uint16_t(ws::ORDER_OFFSETS + 2 * at.position));
+    const uint16_t row = uint16_t((at.heard_row_pointer - pattern) / music::PATTERN_ROW_BYTES % ROWS_PER_PATTERN);
+    const uint16_t last = uint16_t(song_positions(workspace) - 1);
+    show_line(SCREEN_POSITION_LINE, "Song position " + two_digits(at.position) + " (00-" + two_digits(last) +
+                                        ")    Row " + two_digits(row) + " (00-63)",
+              "\r");
+  }
+
+  void show_player_screen(uint16_t workspace, PlayPosition& at) {
+    namespace ws = music::workspace;
+    const uint16_t module_segment = mem().read16(workspace, ws::PARAMS + music::player_params::MODULE_SEGMENT);
+    const uint16_t rate_hz = mem().read16(data_, data::PARAMS + music::player_params::RATE);
+    show_line(SCREEN_TITLE_LINE, "Module: " + module_title(module_segment), "\r\n");
+    show_line(SCREEN_DEVICE_LINE, "Sound:  " + device_text() + ", mixing at " + std::to_string(rate_hz) + " Hz",
+              "\r\n");
+    show_line(SCREEN_KEYS_LINE, "Esc stops.", "\r\n");
+    // `music_start` may already have run the first tick, which reads row 0 of position 0.
+    at.next_row_pointer = at.heard_row_pointer = mem().read16(workspace, ws::ROW_POINTER);
+    at.row_heard = at.next_row_pointer != mem().read16(workspace, ws::ORDER_OFFSETS);
+    if (at.row_heard) at.heard_row_pointer = uint16_t(at.next_row_pointer - music::PATTERN_ROW_BYTES);
+    show_position(workspace, at);
+  }
+
   void play_module() {
     namespace pp = music::player_params;
+    pc::Regs mode;
+    mode.ax = uint16_t(VIDEO_SET_MODE << 8 | TEXT_MODE);
+    cpu_->software_int(INT_VIDEO, mode);
     const std::string& path = options_.module_file;
     for (size_t i = 0; i < path.size(); ++i)
       mem().write8(data_, uint16_t(data::PARAMS + pp::MODULE_FILE_NAME + i), uint8_t(path[i]));
-    mem().write16(data_, data::PARAMS + pp::RATE, TIME_RATE_TABLE[options_.device][options_.quality]);
+    mem().write16(data_, data::PARAMS + pp::RATE, music::manifest::rate_at(music::manifest::TIME.rates, options_.device, options_.quality));
 
     pc::Regs r;
     r.ds = data_;
@@ -262,24 +418,31 @@ class Loader : public pc::Program {
       print(std::string("LOADER: ") + music::result_text(r.ax) + "\r\n");
       exit_with(uint8_t(r.ax));
     }
-    mem().write8(r.ds, music::workspace::MASTER_VOLUME, music::workspace::FULL_MASTER_VOLUME);
+    const uint16_t workspace = r.ds;
+    mem().write8(workspace, music::workspace::MASTER_VOLUME, music::workspace::FULL_MASTER_VOLUME);
     try {
-      wait_for_esc();
+      PlayPosition at;
+      show_player_screen(workspace, at);
+      wait_for_esc([&] { follow_position(workspace, at); });
     } catch (const pc::StopRun&) {
       stop_music();
+      leave_position_line();
       throw;
     }
     stop_music();
+    leave_position_line();
     exit_with(0);
   }
 
   // Esc counts when port 60h changes to its make code: a byte left there from before the start
-  // does not end the music.
-  void wait_for_esc() {
+  // does not end the music. `each_poll` runs once per poll.
+  template <class EachPoll>
+  void wait_for_esc(EachPoll each_poll) {
     uint8_t previous = cpu_->in8(KEYBOARD_DATA_PORT);
     for (;;) {
       const pc::Picoseconds next_poll = cpu_->now() + KEY_POLL_INTERVAL_PS;
       while (cpu_->now() < next_poll) cpu_->halt();
+      each_poll();
       const uint8_t code = cpu_->in8(KEYBOARD_DATA_PORT);
       if (code == ESC_SCAN_CODE && previous != ESC_SCAN_CODE) return;
       previous = code;

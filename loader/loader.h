@@ -18,7 +18,7 @@
 //
 // Device parameters: 378h for the DAC, 220h for the Sound Blaster, and for the speaker the pulse
 // range that fits the sample period of the fastest speaker rate any part gives at the chosen
-// quality (see SPEAKER_PULSE_RANGE). The centred volume table is used on every device: silence
+// quality (see speaker_pulse_range). The centred volume table is used on every device: silence
 // stays at the output's midpoint at every channel volume, so volume changes and fades make no
 // steps in the output's mean level (which would be heard as clicks).
 //
@@ -36,14 +36,17 @@
 // calls `music_start` itself. A failed start prints the result code's meaning and exits with the
 // result code (1, 2 or 4). Otherwise it polls port 60h once per millisecond of virtual time and
 // stops the music and exits with code 0 at Esc; when the host stops the run it stops the music
-// before the stop goes on.
+// before the stop goes on. Its screen is text mode 3, set and written through the BIOS
+// (INT 10h functions 00h, 02h, 0Eh), so that the start's error message shows there too: the
+// module's title, the device and the mixing rate, the song position and row being heard
+// (rewritten in place whenever `MusicWorkspace.row_pointer` moves), and "Esc stops.".
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "music/part_manifest.h"
 #include "pc/dos.h"
 
 namespace loader {
@@ -70,28 +73,10 @@ inline constexpr uint16_t SERVICE_ROUTINE = 0x0000;
 inline constexpr uint16_t SERVICE_LAST_COMMAND = 0x0004;  // byte
 inline constexpr uint16_t SERVICE_CALL_COUNT = 0x0006;    // word
 
-inline constexpr int QUALITY_LEVELS = 6;
-inline constexpr uint8_t MAX_QUALITY = QUALITY_LEVELS - 1;
+inline constexpr int QUALITY_LEVELS = music::manifest::QUALITY_LEVELS;
+inline constexpr uint8_t MAX_QUALITY = music::manifest::MAX_QUALITY;
 inline constexpr uint16_t DAC_PORT = 0x378;
 inline constexpr uint16_t BLASTER_BASE = 0x220;
-
-// TIME's rate table, which the module player uses: rows by device 0 to 5, columns by quality.
-inline constexpr std::array<std::array<uint16_t, QUALITY_LEVELS>, 6> TIME_RATE_TABLE = {{
-    {5000, 10000, 12000, 14000, 15000, 17000},
-    {8000, 11000, 13000, 15000, 16000, 18000},
-    {0, 0, 0, 0, 0, 0},
-    {8000, 11000, 13000, 15000, 16000, 18000},
-    {0, 0, 0, 0, 0, 0},
-    {5000, 8000, 11000, 13000, 15000, 16000},
-}};
-
-// The speaker rows (device 0) of the four music parts' rate tables.
-inline constexpr std::array<std::array<uint16_t, QUALITY_LEVELS>, 4> PART_SPEAKER_RATES = {{
-    {5000, 10000, 12000, 14000, 15000, 17000},  // TIME
-    {4000, 6000, 8000, 10000, 12000, 14000},    // VECTOR PART
-    {5000, 10000, 12000, 14000, 15000, 17000},  // PRESENTATION
-    {5000, 10000, 7000, 9000, 11000, 13000},    // END PART
-}};
 
 // The speaker's pulse range at a quality level. The loudest sum gives a pulse of R or R + 1
 // timer counts; the one-shot timer's output returns high one count after the count runs out
@@ -100,10 +85,8 @@ inline constexpr std::array<std::array<uint16_t, QUALITY_LEVELS>, 4> PART_SPEAKE
 constexpr uint16_t speaker_pulse_range(int quality) {
   constexpr uint32_t PIT_CLOCK_HZ = 1193180;
   constexpr uint32_t PULSE_MARGIN_COUNTS = 3;
-  constexpr uint32_t MAX_RANGE = 254;
-  uint32_t fastest = 0;
-  for (const auto& row : PART_SPEAKER_RATES)
-    if (row[size_t(quality)] > fastest) fastest = row[size_t(quality)];
+  constexpr uint32_t MAX_RANGE = music::player_params::MAX_SPEAKER_PULSE_RANGE;
+  const uint32_t fastest = music::manifest::fastest_part_rate(music::DEVICE_SPEAKER, quality);
   const uint32_t range = PIT_CLOCK_HZ / fastest - PULSE_MARGIN_COUNTS;
   return uint16_t(range < MAX_RANGE ? range : MAX_RANGE);
 }

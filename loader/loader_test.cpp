@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "loader/loader.h"
 #include "music/music.h"
 #include "music/music_test_support.h"
@@ -50,14 +52,20 @@ TEST(CommandTail, WritesWhatTheLoaderReadsAndRefusesWhatItCannotSay) {
 }
 
 TEST(SpeakerPulseRange, FitsTheFastestPartsSamplePeriod) {
-  // Fastest speaker rates by quality: 5000, 10000, 12000, 14000, 15000, 17000 Hz.
-  const uint16_t expected[] = {238 - 3, 119 - 3, 99 - 3, 85 - 3, 79 - 3, 70 - 3};
-  for (int q = 0; q < QUALITY_LEVELS; ++q) {
-    EXPECT_EQ(speaker_pulse_range(q), expected[q]) << q;
-    uint32_t fastest = 0;
-    for (const auto& row : PART_SPEAKER_RATES) fastest = std::max<uint32_t>(fastest, row[size_t(q)]);
-    // The loudest pulse, R + 1 counts plus the load edge, ends inside the sample period.
-    EXPECT_LT(uint32_t(speaker_pulse_range(q)) + 2, 1193180u / fastest);
+  // The fastest speaker rate of any part by quality level (the parts' rate tables), and the
+  // sample period it leaves in timer counts, floor(1193180 / rate).
+  struct Case {
+    int quality;
+    uint32_t fastest_hz, period_counts;
+  };
+  for (const Case c : {Case{0, 5000, 238}, Case{1, 10000, 119}, Case{2, 12000, 99}, Case{3, 14000, 85},
+                       Case{4, 15000, 79}, Case{5, 17000, 70}}) {
+    const uint32_t range = speaker_pulse_range(c.quality);
+    // The loudest pulse, R + 1 counts plus the load edge, ends inside the sample period...
+    EXPECT_LT(range + 2, c.period_counts) << c.quality;
+    // ...and takes nearly all of it, so the loudest sums are loud.
+    EXPECT_GE(range + 5, c.period_counts) << c.quality;
+    EXPECT_LE(range, 254u) << "a larger range wraps the loudest pulses to 0";
   }
 }
 
@@ -113,7 +121,7 @@ class TestPart : public pc::Program {
     seen_.options = m.read16(p.segment, uint16_t(p.offset + pp::OPTIONS));
     seen_.file_name = m.read8(p.segment, uint16_t(p.offset + pp::MODULE_FILE_NAME));
 
-    seen_.rate = TIME_RATE_TABLE[seen_.device_offset / 12][seen_.quality_offset / 2];
+    seen_.rate = music::manifest::rate_at(music::manifest::TIME.rates, seen_.device_offset / 12, seen_.quality_offset / 2);
     m.write16(p.segment, uint16_t(p.offset + pp::MODULE_SEGMENT), ctx.piece_segments[0]);
     m.write16(p.segment, uint16_t(p.offset + pp::RATE), seen_.rate);
     pc::Regs start;
@@ -195,7 +203,8 @@ struct Folder {
   std::filesystem::path root;
   Folder() {
     root = std::filesystem::temp_directory_path() /
-           ("loader_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("loader_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));  // test runs of other checkouts may run at the same time
     std::filesystem::remove_all(root);
     std::filesystem::create_directories(root);
   }
@@ -205,6 +214,7 @@ struct Folder {
 struct Played {
   pc::RunResult run;
   std::string console;
+  std::vector<std::string> screen;  // the 25 lines of the text screen, trailing blanks cut
   std::vector<int16_t> audio;
   pc::FarPtr vector_after;
   pc::FarPtr vector_before;
@@ -225,6 +235,13 @@ Played modplay(const std::filesystem::path& drive, const std::string& file, uint
   p.vector_before = machine.cpu.vector(8);
   p.run = machine.run(PROGRAM_NAME, command_tail(o), stop_at);
   p.console = machine.bios.console_text();
+  constexpr uint16_t TEXT_SEGMENT = 0xB800;
+  for (uint16_t line = 0; line < 25; ++line) {
+    std::string text;
+    for (uint16_t col = 0; col < 80; ++col) text += char(machine.mem.read8(TEXT_SEGMENT, uint16_t((line * 80 + col) * 2)));
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+    p.screen.push_back(text);
+  }
   machine.audio.render_to(machine.clock.now());
   p.audio = machine.audio.take();
   p.vector_after = machine.cpu.vector(8);
@@ -255,6 +272,67 @@ TEST(ModulePlayer, PlaysUntilEscOrTheHostsStop) {
   const Played stopped = modplay(f.root, "TUNE.MOD", 0, 3, 0, 300 * pc::PS_PER_MS);
   EXPECT_FALSE(stopped.run.exited);
   EXPECT_EQ(stopped.vector_after, stopped.vector_before);  // stopped before the stop went on
+}
+
+void write_module(const std::filesystem::path& file, const std::vector<uint8_t>& bytes) {
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TEST(ModulePlayer, TextScreenShowsTitleDeviceAndRateAndHowToStop) {
+  Folder f;
+  ModuleBuilder b;
+  b.cell(0, 0, 0, 428, 1, 0, 0);
+  std::vector<uint8_t> bytes = b.bytes();
+  const std::string title = "FROG\x01 DANCE";  // an unprintable byte shows as a blank
+  std::copy(title.begin(), title.end(), bytes.begin());
+  write_module(f.root / "TUNE.MOD", bytes);
+  struct Case {
+    uint8_t device, quality;
+    std::string sound;
+  };
+  const Case cases[] = {
+      {0, 2, "Sound:  PC speaker, mixing at " + std::to_string(music::manifest::rate_at(music::manifest::TIME.rates, 0, 2)) + " Hz"},
+      {1, 5, "Sound:  DAC on the parallel port at 378h, mixing at " + std::to_string(music::manifest::rate_at(music::manifest::TIME.rates, 1, 5)) + " Hz"},
+      {5, 0, "Sound:  Sound Blaster at 220h, mixing at " + std::to_string(music::manifest::rate_at(music::manifest::TIME.rates, 5, 0)) + " Hz"},
+  };
+  for (const Case& c : cases) {
+    const Played p = modplay(f.root, "TUNE.MOD", c.device, c.quality, 0, 100 * pc::PS_PER_MS);
+    ASSERT_GE(p.screen.size(), 7u);
+    EXPECT_EQ(p.screen[1], "Module: FROG  DANCE");
+    EXPECT_EQ(p.screen[2], c.sound);
+    EXPECT_EQ(p.screen[4].substr(0, 24), "Song position 00 (00-00)");
+    EXPECT_EQ(p.screen[6], "Esc stops.");
+  }
+}
+
+// At speed 1 a row lasts one tick (about 20 ms). Order 0 0 1: pattern 0 twice, then pattern 1,
+// whose row 1 jumps back to position 0. The row shown is the one being heard: the one the
+// player read last.
+TEST(ModulePlayer, PositionAndRowFollowThePlayThroughRepeatsAndJumps) {
+  Folder f;
+  ModuleBuilder b;
+  b.song_length = 3;
+  b.order[1] = 0;
+  b.order[2] = 1;
+  b.cell(0, 0, 0, 428, 1, 0xF, 0x01);
+  b.cell(1, 1, 0, 0, 0, 0xB, 0x00);
+  write_module(f.root / "TUNE.MOD", b.bytes());
+  struct Case {
+    int stop_ms;
+    std::string line;
+  };
+  const Case cases[] = {
+      {5, "Song position 00 (00-02)    Row 00 (00-63)"},
+      {200, "Song position 00 (00-02)    Row 10 (00-63)"},  // rows of 19.875 ms at 16000 Hz
+      {1500, "Song position 01 (00-02)    Row 12 (00-63)"},  // pattern 0 again: the second position
+      {2535, "Song position 02 (00-02)    Row 00 (00-63)"},
+      {2600, "Song position 00 (00-02)    Row 01 (00-63)"},  // row 1 of pattern 1 jumped back
+  };
+  for (const Case& c : cases) {
+    const Played p = modplay(f.root, "TUNE.MOD", 5, 5, 0, c.stop_ms * pc::PS_PER_MS);
+    ASSERT_GE(p.screen.size(), 5u);
+    EXPECT_EQ(p.screen[4], c.line) << "at " << c.stop_ms << " ms";
+  }
 }
 
 TEST(ModulePlayer, AFailedStartPrintsTheReasonAndExitsWithTheResultCode) {

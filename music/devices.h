@@ -122,7 +122,8 @@ class OutputDevices {
   Mixer& mixer_;
   Player& player_;
   InterruptEntries entries_{};
-  // Bound at init: the workspace, the DAC port and the DSP's port (the original's immediates).
+  // Bound when the device starts and fixed while it plays: the workspace, the DAC port and the
+  // DSP's ports, so the sample interrupt reads no parameter block.
   uint16_t workspace_ = 0;
   uint32_t workspace_linear_ = 0;
   uint16_t dac_port_ = 0;

@@ -2,20 +2,15 @@
 
 #include <algorithm>
 
+#include "music/channel_view.h"
+
 namespace music {
 
-using namespace channel_state;
+using channel_state::KEEP_PLAYING;
 
 namespace {
 constexpr uint32_t PARAGRAPH_BYTES = 16;
 constexpr uint32_t FRACTION_CARRY_SHIFT = 16;
-
-uint16_t first(int c, uint16_t field) {
-  return uint16_t(workspace::CHANNEL_STATE + workspace::CHANNEL_RECORD_BYTES * c + field);
-}
-uint16_t second(int c, uint16_t field) {
-  return uint16_t(workspace::CHANNEL_STATE_SECOND + workspace::CHANNEL_RECORD_BYTES * c + field);
-}
 }  // namespace
 
 void Mixer::bind(uint16_t workspace_segment, uint32_t module_first, uint32_t module_end) {
@@ -49,25 +44,28 @@ uint16_t Mixer::mix_sample() {
 }
 
 void Mixer::update_mixer(const std::array<uint8_t, CHANNELS>& attenuation) {
-  pc::Memory& m = mem_;
-  const uint16_t ws = workspace_;
+  const SegmentView ws(mem_, workspace_);
+  // Item by item, each item for channels 0 to 3, in the handover's order: the reads and writes
+  // of the workspace come in the sequence the music image's handover makes them (one loop per
+  // channel would give the same values in another order), and every restart mask is applied
+  // before any is set back to KEEP_PLAYING.
   for (int c = 0; c < CHANNELS; ++c) {
     // The step table covers step indices 4 to 2976; vibrato near the ends, notes outside
     // periods 113-856 and arpeggio notes beyond the table are clamped into it.
-    const int16_t step = std::clamp(int16_t(m.read16(ws, second(c, CURRENT_STEP))), STEP_INDEX_MIN, STEP_INDEX_MAX);
+    const int16_t step = std::clamp(int16_t(ChannelView(ws, c).current_step), STEP_INDEX_MIN, STEP_INDEX_MAX);
     const uint16_t at = uint16_t(workspace::STEP_TABLE + uint16_t(step));
-    channels_[c].step_fraction = m.read16(ws, at);
-    channels_[c].step_integer = m.read16(ws, uint16_t(at + 2));
+    channels_[c].step_fraction = ws.word(at);
+    channels_[c].step_integer = ws.word(uint16_t(at + 2));
   }
-  for (int c = 0; c < CHANNELS; ++c) channels_[c].sample_end = m.read16(ws, first(c, SAMPLE_END));
-  for (int c = 0; c < CHANNELS; ++c) channels_[c].loop_start = m.read16(ws, first(c, LOOP_START));
+  for (int c = 0; c < CHANNELS; ++c) channels_[c].sample_end = ChannelView(ws, c).sample_end;
+  for (int c = 0; c < CHANNELS; ++c) channels_[c].loop_start = ChannelView(ws, c).loop_start;
   for (int c = 0; c < CHANNELS; ++c) {
-    const uint8_t volume = m.read8(ws, first(c, VOLUME));
+    const uint8_t volume = ChannelView(ws, c).volume;
     channels_[c].level = uint8_t(std::min<int>(volume - attenuation[c], MAX_VOLUME));
   }
-  for (int c = 0; c < CHANNELS; ++c) channels_[c].position &= m.read16(ws, second(c, RESTART_MASK));
-  for (int c = 0; c < CHANNELS; ++c) channels_[c].sample_segment = m.read16(ws, first(c, SAMPLE_SEGMENT));
-  for (int c = 0; c < CHANNELS; ++c) m.write16(ws, second(c, RESTART_MASK), KEEP_PLAYING);
+  for (int c = 0; c < CHANNELS; ++c) channels_[c].position &= ChannelView(ws, c).restart_mask;
+  for (int c = 0; c < CHANNELS; ++c) channels_[c].sample_segment = ChannelView(ws, c).sample_segment;
+  for (int c = 0; c < CHANNELS; ++c) ChannelView(ws, c).restart_mask = KEEP_PLAYING;
   for (MixerChannel& ch : channels_) keep_inside_module(ch);
 }
 

@@ -1,9 +1,9 @@
 // The mixer: the four `MixerChannel`s that the sample interrupt mixes from, `mix_sample` and
 // the once-per-tick handover from the player (`update_mixer`).
 //
-// Between handovers the sample interrupt works only from these values, which the original
-// design keeps as immediates patched into the mixing code; here they are the mixer's own
-// members. The position fractions live in the workspace (`MusicWorkspace.position_fraction`);
+// Between handovers the sample interrupt works only from these values, the mixer's own members,
+// which no other program reads: they belong to the music image's code, not to the workspace
+// layout. The position fractions live in the workspace (`MusicWorkspace.position_fraction`);
 // the sample bytes and the volume table are read from emulated memory.
 //
 // Reading stays inside the module: the mixer is bound to the module's bytes (the file's length

@@ -52,22 +52,31 @@ struct Rig {
   }
 };
 
-TEST(Mixer, OneShotHoldsTheByteAtItsEnd) {
-  Rig r;
-  r.set_step(3, 0);  // step index 4 now steps 3 bytes a sample
-  r.hand_over(4, 10, 10, 64, RESTART);
-  std::vector<int> heard;
-  for (int i = 0; i < 6; ++i) heard.push_back(r.byte_heard());
-  EXPECT_EQ(heard, (std::vector<int>{3, 6, 9, 10, 10, 10}));
-}
-
-TEST(Mixer, LoopContinuesAtTheLoopStartWhateverTheOvershoot) {
-  Rig r;
-  r.set_step(7, 0);
-  r.hand_over(4, 20, 5, 64, RESTART);
-  std::vector<int> heard;
-  for (int i = 0; i < 6; ++i) heard.push_back(r.byte_heard());
-  EXPECT_EQ(heard, (std::vector<int>{7, 14, 5, 12, 19, 5}));
+// The bytes heard from a restart at position 0 (the position moves before each fetch). A
+// position at or beyond the end continues at the loop start, so the byte at the end itself is
+// heard only when the loop starts there (a one-shot).
+TEST(Mixer, PositionsAtAndBeyondTheEndContinueAtTheLoopStart) {
+  struct Case {
+    const char* what;
+    uint16_t step_integer, step_fraction, end, loop;
+    std::vector<int> heard;
+  };
+  const Case cases[] = {
+      {"one-shot: holds the byte at its end", 3, 0, 10, 10, {3, 6, 9, 10, 10, 10}},
+      {"one-shot landing on its end", 5, 0, 10, 10, {5, 10, 10, 10}},
+      {"loop, overshooting the end", 7, 0, 20, 5, {7, 14, 5, 12, 19, 5}},
+      {"loop, landing on the end", 5, 0, 20, 3, {5, 10, 15, 3, 8, 13, 18, 3}},
+      {"loop, one byte a sample", 1, 0, 4, 1, {1, 2, 3, 1, 2, 3, 1}},
+      {"loop, half a byte a sample", 0, 0x8000, 3, 1, {0, 1, 1, 2, 2, 1, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    Rig r;
+    r.set_step(c.step_integer, c.step_fraction);  // step index 4 now steps by this much
+    r.hand_over(4, c.end, c.loop, 64, RESTART);
+    std::vector<int> heard;
+    for (size_t i = 0; i < c.heard.size(); ++i) heard.push_back(r.byte_heard());
+    EXPECT_EQ(heard, c.heard) << c.what;
+  }
 }
 
 TEST(Mixer, RestartKeepsTheFractionAndFetchesOneStepPastZero) {

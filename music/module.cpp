@@ -1,5 +1,6 @@
 #include "music/module.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "music/music.h"
@@ -122,7 +123,9 @@ void convert_patterns(SegmentView ws) {
     const uint8_t b1 = module.byte(uint16_t(at + 1));
     const uint8_t b2 = module.byte(uint16_t(at + 2));
     const uint16_t period = uint16_t(((b0 & LOW_NIBBLE) << 8) | b1);
-    const uint16_t step = period != 0 ? step_index_of(period) : 0;
+    // Periods outside the period table's range (a module from another tracker) would leave the
+    // 12 bits of the step index; they are held to its lowest and highest notes instead.
+    const uint16_t step = period != 0 ? step_index_of(std::clamp(period, MIN_PERIOD, MAX_PERIOD)) : 0;
     const uint16_t step_word = uint16_t((step & converted_note::STEP_MASK) |
                                         ((b0 & HIGH_NIBBLE) >> 4) << SAMPLE_HIGH_NIBBLE_SHIFT);
     module.set_word(at, step_word);

@@ -146,6 +146,22 @@ TEST(ModuleConversion, CellsBecomeConvertedNotes) {
   EXPECT_EQ(m.module.byte(uint16_t(c3 + 2)), 0x31);
 }
 
+TEST(ModuleConversion, PeriodsOutsideTheTableAreHeldToItsEnds) {
+  struct Case {
+    uint16_t period, step_index;
+  };
+  const Case cases[] = {{1712, 2976}, {857, 2976}, {4095, 2976}, {856, 2976},
+                        {112, 4},     {100, 4},    {1, 4},       {113, 4}};
+  ModuleBuilder b;
+  for (size_t i = 0; i < std::size(cases); ++i) b.cell(0, uint8_t(i), 1, cases[i].period, 17, 0xC, 0x40);
+  Loaded m(b.bytes());
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const uint16_t at = uint16_t(1084 + 16 * i + 4);
+    EXPECT_EQ(m.module.word(at), 0x1000 | cases[i].step_index) << "period " << cases[i].period;
+    EXPECT_EQ(m.module.byte(uint16_t(at + 2)), 0xC1) << "period " << cases[i].period;
+  }
+}
+
 TEST(ModuleFileCheck, HeaderAndPatternsMustBeInTheFile) {
   ModuleBuilder b;
   b.order[0] = 1;  // two patterns

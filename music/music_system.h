@@ -16,7 +16,7 @@
 // `music_stop` stops the device and frees a module that was loaded from a file; it preserves
 // every register and does nothing when no music plays.
 //
-// Choices where the design leaves room:
+// What a start does in the cases the calling protocol leaves open:
 // - A start while music plays copies the parameters from the caller's DS:SI, as a first start
 //   does (passing back the DS:SI that a start returned restarts with the same parameters).
 //   Such a restart marks the music idle once it has stopped the old device and freed the old

@@ -381,28 +381,40 @@ TEST(PacingCounter, GrowsWithTheInterruptsAndStopsAt7FFFh) {
   });
 }
 
-TEST(RowPointer, MovesOncePerRowOfTimerInterrupts) {
-  // Speed 6 at 12000 Hz: a row is 6 ticks of 6 slices of 40 interrupts.
-  Session s(12000, DEVICE_LPT_DAC, DAC);
-  s.run([&](pc::Cpu& cpu, MusicSystem& music, uint16_t params) {
-    const pc::Regs r = call_start(cpu, music, params);
-    const SegmentView ws(cpu.mem(), r.ds);
-    EXPECT_EQ(ws.word(workspace::ROW_POINTER), 1084 + 16);
-    const uint64_t start = cpu.interrupts_delivered();
-    uint16_t row = ws.word(workspace::ROW_POINTER);
-    std::vector<uint64_t> changes;
-    while (changes.size() < 4) {
-      cpu.halt();
-      if (ws.word(workspace::ROW_POINTER) != row) {
-        row = ws.word(workspace::ROW_POINTER);
-        changes.push_back(cpu.interrupts_delivered() - start);
+TEST(RowPointer, MovesOncePerRowOfTimerInterruptsOnEveryDevice) {
+  // Speed 6: a row is 6 ticks of 6 slices, a slice every N = rate / 300 interrupts on every
+  // device, whether the slice replaces a sample or follows one.
+  struct Case {
+    uint8_t device;
+    uint16_t rate, parameter, slice_interrupts;
+  };
+  for (const Case c : {Case{DEVICE_LPT_DAC, 12000, DAC, 40}, Case{DEVICE_SPEAKER, 12000, 64, 40},
+                       Case{DEVICE_SPEAKER, 8000, 64, 26}, Case{DEVICE_SOUND_BLASTER, 12000, SB, 40}}) {
+    Session s(c.rate, c.device, c.parameter);
+    s.run([&](pc::Cpu& cpu, MusicSystem& music, uint16_t params) {
+      const pc::Regs r = call_start(cpu, music, params);
+      const SegmentView ws(cpu.mem(), r.ds);
+      EXPECT_EQ(ws.word(workspace::ROW_POINTER), 1084 + 16);
+      const uint64_t start = cpu.interrupts_delivered();
+      uint16_t row = ws.word(workspace::ROW_POINTER);
+      std::vector<uint64_t> changes;
+      while (changes.size() < 4) {
+        cpu.halt();
+        if (ws.word(workspace::ROW_POINTER) != row) {
+          row = ws.word(workspace::ROW_POINTER);
+          changes.push_back(cpu.interrupts_delivered() - start);
+        }
       }
-    }
-    // Row 1's advance is at slice 4 of its read tick: 1 + 5 x 6 + 5 slices after the start.
-    EXPECT_EQ(changes[0], uint64_t((1 + 30 + 5) * 40));
-    for (size_t i = 1; i < changes.size(); ++i) EXPECT_EQ(changes[i] - changes[i - 1], uint64_t(36 * 40));
-    call_stop(cpu, music);
-  });
+      SCOPED_TRACE(::testing::Message() << "device " << int(c.device) << " at " << c.rate << " Hz");
+      // Row 1's advance is at slice 4 of its read tick: 1 + 5 x 6 + 5 slices after the start.
+      // (The Sound Blaster's init keeps interrupts disabled through the DSP reset, so one falls
+      // due and is taken before the start returns.)
+      const uint64_t taken_in_start = c.device == DEVICE_SOUND_BLASTER ? 1 : 0;
+      EXPECT_EQ(changes[0] + taken_in_start, uint64_t((1 + 30 + 5) * c.slice_interrupts));
+      for (size_t i = 1; i < changes.size(); ++i) EXPECT_EQ(changes[i] - changes[i - 1], uint64_t(36 * c.slice_interrupts));
+      call_stop(cpu, music);
+    });
+  }
 }
 
 // --- Module files ------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,15 @@
 #include "pc/machine.h"
 
 namespace music::testing {
+
+// The folder of the shared fixture modules, beside the project. Tests that play one skip with
+// a message when it is absent (a clone without the shared folder), instead of testing nothing.
+inline const char* const FIXTURE_MODULES_DIR = SHARED_DIR "/fixtures/modules";
+
+inline bool fixture_module_present(const std::string& file) {
+  std::ifstream in(std::string(FIXTURE_MODULES_DIR) + "/" + file, std::ios::binary);
+  return bool(in);
+}
 
 // A DOS program whose image holds the music image (piece 0) and optional further pieces (a
 // module, a parameter block); `body` runs as its main with the music system set up.
@@ -226,6 +237,20 @@ inline void write_wav(const std::string& path, const std::vector<int16_t>& sampl
   u32(16); u16(1); u16(1); u32(uint32_t(rate_hz)); u32(uint32_t(rate_hz) * 2); u16(2); u16(16);
   out.write("data", 4); u32(data_bytes);
   for (int16_t s : samples) u16(uint16_t(s));
+}
+
+// The magnitude of `signal` at `frequency_hz` (Goertzel's single-bin Fourier transform): half
+// the amplitude of a sine at that frequency.
+inline double magnitude_at(const std::vector<int16_t>& signal, double frequency_hz) {
+  const double w = 2 * std::numbers::pi * frequency_hz / pc::AudioSink::SAMPLE_RATE_HZ;
+  const double coefficient = 2 * std::cos(w);
+  double s1 = 0, s2 = 0;
+  for (int16_t x : signal) {
+    const double s0 = x + coefficient * s1 - s2;
+    s2 = s1;
+    s1 = s0;
+  }
+  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / double(signal.size());
 }
 
 }  // namespace music::testing

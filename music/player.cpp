@@ -1,5 +1,6 @@
 #include "music/player.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "music/mixer.h"
@@ -102,16 +103,17 @@ void Player::reset_player(uint16_t workspace_segment, uint16_t slice_length) {
   next_position_ = 1;
 
   for (int c = 0; c < CHANNELS; ++c) {
-    ws_.set_word(second(c, VIBRATO_POSITION), 0);
+    ChannelView ch = channel(c);
+    ch.vibrato_position = 0;
     // The depth word is also the arpeggio's upper note and the workspace is not cleared: a
     // vibrato 400 before any other on this channel continues at depth 0, not at what the
     // memory held.
-    ws_.set_word(second(c, VIBRATO_DEPTH), 0);
-    ws_.set_byte(first(c, VOLUME), 0);
-    ws_.set_byte(first(c, VOLUME_SLIDE), 0);
-    ws_.set_word(first(c, SAMPLE_END), RESET_SAMPLE_END);
-    ws_.set_word(second(c, RESTART_MASK), RESTART);
-    ws_.set_word(first(c, LOOP_START), 0);
+    ch.vibrato_depth = 0;
+    ch.volume = 0;
+    ch.volume_slide = 0;
+    ch.sample_end = RESET_SAMPLE_END;
+    ch.restart_mask = RESTART;
+    ch.loop_start = 0;
   }
   attenuation_.fill(0);
 
@@ -153,32 +155,33 @@ void Player::read_note(int c) {
     return;
   }
 
+  ChannelView ch = channel(c);
   const uint16_t sample = uint16_t((step_word >> SAMPLE_HIGH_SHIFT) * NIBBLE + (effect_byte & SAMPLE_LOW_NIBBLE));
   if (sample != 0 && sample <= sample_count_) {
     // The sample is not restarted: the mixer plays it on from the channel's position.
-    ws_.set_word(first(c, SAMPLE_SEGMENT), ws_.word(uint16_t(workspace::SAMPLE_SEGMENTS + 2 * (sample - 1))));
+    ch.sample_segment = ws_.word(uint16_t(workspace::SAMPLE_SEGMENTS + 2 * (sample - 1)));
     const uint16_t header = ws_.word(uint16_t(workspace::SAMPLE_HEADERS + 2 * (sample - 1)));
     uint8_t volume = module_.byte(uint16_t(header + module_layout::ENTRY_VOLUME));
     if (volume > MAX_VOLUME) volume = MAX_VOLUME;
-    ws_.set_byte(first(c, VOLUME), volume);
-    ws_.set_word(first(c, SAMPLE_END), module_.word(uint16_t(header + module_layout::ENTRY_PLAY_END)));
-    ws_.set_word(first(c, LOOP_START), module_.word(uint16_t(header + module_layout::ENTRY_LOOP_START)));
-    ws_.set_byte(first(c, VOLUME_SLIDE), 0);
+    ch.volume = volume;
+    ch.sample_end = module_.word(uint16_t(header + module_layout::ENTRY_PLAY_END));
+    ch.loop_start = module_.word(uint16_t(header + module_layout::ENTRY_LOOP_START));
+    ch.volume_slide = 0;
   }
 
   if (note != 0) {
-    ws_.set_word(second(c, RESTART_MASK), RESTART);
-    ws_.set_word(first(c, BASE_STEP), note);
-    ws_.set_word(second(c, CURRENT_STEP), note);
-    ws_.set_word(first(c, PORTA_STEP), 0);
+    ch.restart_mask = RESTART;
+    ch.base_step = int16_t(note);
+    ch.current_step = note;
+    ch.porta_step = 0;
   }
 
-  ws_.set_word(first(c, TICK_EFFECT), TICK_NONE);
+  ch.tick_effect = TICK_NONE;
   (this->*EFFECT_HANDLERS[effect])(c, parameter, note);
 }
 
 void Player::run_tick_effect(int c) {
-  const uint16_t tick_effect = ws_.word(first(c, TICK_EFFECT));
+  const uint16_t tick_effect = channel(c).tick_effect;
   const uint16_t index = tick_effect / 2;
   // Only the setups write the word; anything else would be a fault of this code.
   if (index < TICK_EFFECT_HANDLERS.size()) (this->*TICK_EFFECT_HANDLERS[index])(c);
@@ -214,7 +217,8 @@ void Player::count_tick(int) {
 void Player::apply_master_volume() {
   const uint8_t master = ws_.byte(workspace::MASTER_VOLUME);
   for (int c = 0; c < CHANNELS; ++c) {
-    const uint16_t product = uint16_t(ws_.byte(first(c, VOLUME)) * (NO_MASTER_ATTENUATION - master));
+    const uint8_t volume = channel(c).volume;
+    const uint16_t product = uint16_t(volume * (NO_MASTER_ATTENUATION - master));
     attenuation_[c] = uint8_t(product >> 8);
   }
 }
@@ -243,53 +247,58 @@ uint16_t Player::arpeggio_note(uint16_t base_index, int semitones) const {
 
 void Player::setup_arpeggio(int c, uint8_t parameter, uint16_t) {
   if (parameter == 0) return;
-  ws_.set_word(first(c, TICK_EFFECT), TICK_ARPEGGIO);
-  const int16_t base = ws_.signed_word(first(c, BASE_STEP));
-  ws_.set_word(second(c, ARPEGGIO_BASE), uint16_t(base));
+  ChannelView ch = channel(c);
+  ch.tick_effect = TICK_ARPEGGIO;
+  const int16_t base = ch.base_step;
+  ch.arpeggio_base = uint16_t(base);
   const uint16_t n = period_index_of(base);
-  ws_.set_word(second(c, ARPEGGIO_X), arpeggio_note(n, parameter >> HIGH_NIBBLE_SHIFT));
-  ws_.set_word(second(c, ARPEGGIO_Y), arpeggio_note(n, parameter & LOW_NIBBLE));
+  ch.arpeggio_x = arpeggio_note(n, parameter >> HIGH_NIBBLE_SHIFT);
+  ch.arpeggio_y = arpeggio_note(n, parameter & LOW_NIBBLE);
 }
 
 void Player::setup_slide_up(int c, uint8_t parameter, uint16_t) {
-  ws_.set_word(first(c, TICK_EFFECT), TICK_PORTAMENTO);
-  ws_.set_word(first(c, PORTA_STEP), uint16_t(-int(STEP_UNITS_PER_PERIOD) * parameter));
-  ws_.set_word(first(c, PORTA_LIMIT), uint16_t(STEP_INDEX_MIN));
+  ChannelView ch = channel(c);
+  ch.tick_effect = TICK_PORTAMENTO;
+  ch.porta_step = int16_t(-int(STEP_UNITS_PER_PERIOD) * parameter);
+  ch.porta_limit = STEP_INDEX_MIN;
 }
 
 void Player::setup_slide_down(int c, uint8_t parameter, uint16_t) {
-  ws_.set_word(first(c, TICK_EFFECT), TICK_PORTAMENTO);
-  ws_.set_word(first(c, PORTA_STEP), uint16_t(STEP_UNITS_PER_PERIOD * parameter));
-  ws_.set_word(first(c, PORTA_LIMIT), uint16_t(STEP_INDEX_MAX));
+  ChannelView ch = channel(c);
+  ch.tick_effect = TICK_PORTAMENTO;
+  ch.porta_step = int16_t(STEP_UNITS_PER_PERIOD * parameter);
+  ch.porta_limit = STEP_INDEX_MAX;
 }
 
 void Player::setup_tone_portamento(int c, uint8_t parameter, uint16_t note_step) {
-  ws_.set_word(first(c, TICK_EFFECT), TICK_PORTAMENTO);
+  ChannelView ch = channel(c);
+  ch.tick_effect = TICK_PORTAMENTO;
   // 300 keeps the last slide's step and limit: any slide of effects 1, 2, 3 goes on.
   if (parameter == 0) return;
   const int16_t speed = int16_t(STEP_UNITS_PER_PERIOD * parameter);
-  ws_.set_word(first(c, PORTA_STEP), uint16_t(speed));
+  ch.porta_step = speed;
   if (note_step != 0) {
-    ws_.set_word(first(c, PORTA_LIMIT), note_step);
-    if (int16_t(note_step) < ws_.signed_word(first(c, BASE_STEP)))
-      ws_.set_word(first(c, PORTA_STEP), uint16_t(-speed));
+    ch.porta_limit = int16_t(note_step);
+    if (int16_t(note_step) < ch.base_step) ch.porta_step = int16_t(-speed);
   }
 }
 
 void Player::setup_vibrato(int c, uint8_t parameter, uint16_t) {
-  ws_.set_word(first(c, TICK_EFFECT), TICK_VIBRATO);
+  ChannelView ch = channel(c);
+  ch.tick_effect = TICK_VIBRATO;
   // 400 continues the previous vibrato; the position is never reset here.
   if (parameter == 0) return;
-  ws_.set_word(second(c, VIBRATO_DEPTH), uint16_t((parameter & LOW_NIBBLE) * workspace::VIBRATO_ROW_BYTES));
-  ws_.set_word(second(c, VIBRATO_SPEED), uint16_t((parameter >> HIGH_NIBBLE_SHIFT) * 2));
+  ch.vibrato_depth = uint16_t((parameter & LOW_NIBBLE) * workspace::VIBRATO_ROW_BYTES);
+  ch.vibrato_speed = uint16_t((parameter >> HIGH_NIBBLE_SHIFT) * 2);
 }
 
 void Player::setup_volume_slide(int c, uint8_t parameter, uint16_t) {
-  ws_.set_word(second(c, CURRENT_STEP), ws_.word(first(c, BASE_STEP)));
-  ws_.set_word(first(c, TICK_EFFECT), TICK_VOLUME_SLIDE);
+  ChannelView ch = channel(c);
+  ch.current_step = uint16_t(ch.base_step);
+  ch.tick_effect = TICK_VOLUME_SLIDE;
   const uint8_t up = parameter >> HIGH_NIBBLE_SHIFT;
   const uint8_t down = parameter & LOW_NIBBLE;
-  ws_.set_byte(first(c, VOLUME_SLIDE), up != 0 ? up : uint8_t(-down));
+  ch.volume_slide = up != 0 ? int8_t(up) : int8_t(-down);
 }
 
 void Player::setup_position_jump(int, uint8_t parameter, uint16_t) {
@@ -298,7 +307,8 @@ void Player::setup_position_jump(int, uint8_t parameter, uint16_t) {
 }
 
 void Player::setup_set_volume(int c, uint8_t parameter, uint16_t) {
-  ws_.set_byte(first(c, VOLUME), parameter > MAX_VOLUME ? MAX_VOLUME : parameter);
+  ChannelView ch = channel(c);
+  ch.volume = parameter > MAX_VOLUME ? MAX_VOLUME : parameter;
 }
 
 void Player::setup_pattern_break(int, uint8_t, uint16_t) {
@@ -318,50 +328,52 @@ void Player::tick_arpeggio(int c) {
   const uint16_t phase = ticks_left < ARPEGGIO_PHASE.size()
                              ? ARPEGGIO_PHASE[ticks_left]
                              : uint16_t((ticks_left % ARPEGGIO_WORDS) * ARPEGGIO_WORD_BYTES);
-  ws_.set_word(second(c, CURRENT_STEP), ws_.word(uint16_t(second(c, ARPEGGIO_BASE) + phase)));
+  ChannelView ch = channel(c);
+  ch.current_step = ch.arpeggio_word(phase);
 }
 
 void Player::tick_vibrato(int c) {
+  ChannelView ch = channel(c);
   // After an arpeggio the shared depth word holds a step index (up to 2976), not a row offset:
   // the row is taken whole and at most the last one, so the read stays inside the table.
-  const uint16_t row = std::min<uint16_t>(ws_.word(second(c, VIBRATO_DEPTH)) / workspace::VIBRATO_ROW_BYTES,
-                                          VIBRATO_DEPTHS - 1);
-  const uint16_t position = ws_.word(second(c, VIBRATO_POSITION)) & VIBRATO_POSITION_MASK & ~uint16_t(1);
+  const uint16_t row = std::min<uint16_t>(uint16_t(ch.vibrato_depth) / workspace::VIBRATO_ROW_BYTES, VIBRATO_DEPTHS - 1);
+  const uint16_t position = uint16_t(ch.vibrato_position) & VIBRATO_POSITION_MASK & ~uint16_t(1);
   const int16_t offset =
       ws_.signed_word(uint16_t(workspace::VIBRATO_TABLE + row * workspace::VIBRATO_ROW_BYTES + position));
-  ws_.set_word(second(c, CURRENT_STEP), uint16_t(ws_.signed_word(first(c, BASE_STEP)) + offset));
-  ws_.set_word(second(c, VIBRATO_POSITION),
-               uint16_t((position + ws_.word(second(c, VIBRATO_SPEED))) & VIBRATO_POSITION_MASK));
+  ch.current_step = uint16_t(int16_t(ch.base_step) + offset);
+  ch.vibrato_position = uint16_t((position + ch.vibrato_speed) & VIBRATO_POSITION_MASK);
 }
 
 void Player::tick_volume_slide(int c) {
-  const int8_t slide = int8_t(ws_.byte(first(c, VOLUME_SLIDE)));
+  ChannelView ch = channel(c);
+  const int8_t slide = ch.volume_slide;
   if (slide == 0) return;
-  const int8_t volume = int8_t(uint8_t(ws_.byte(first(c, VOLUME)) + slide));
+  const int8_t volume = int8_t(uint8_t(ch.volume + slide));
   if (slide < 0 && volume <= 0) {
-    ws_.set_byte(first(c, VOLUME), 0);
-    ws_.set_byte(first(c, VOLUME_SLIDE), 0);
+    ch.volume = 0;
+    ch.volume_slide = 0;
   } else if (slide > 0 && volume >= int8_t(MAX_VOLUME)) {
-    ws_.set_byte(first(c, VOLUME), MAX_VOLUME);
-    ws_.set_byte(first(c, VOLUME_SLIDE), 0);
+    ch.volume = MAX_VOLUME;
+    ch.volume_slide = 0;
   } else {
-    ws_.set_byte(first(c, VOLUME), uint8_t(volume));
+    ch.volume = uint8_t(volume);
   }
 }
 
 void Player::tick_portamento(int c) {
-  const int16_t step = ws_.signed_word(first(c, PORTA_STEP));
-  int16_t base = ws_.signed_word(first(c, BASE_STEP));
+  ChannelView ch = channel(c);
+  const int16_t step = ch.porta_step;
+  int16_t base = ch.base_step;
   if (step != 0) {
     base = int16_t(base + step);
-    const int16_t limit = ws_.signed_word(first(c, PORTA_LIMIT));
+    const int16_t limit = ch.porta_limit;
     if ((step < 0 && base <= limit) || (step > 0 && base >= limit)) {
       base = limit;
-      ws_.set_word(first(c, PORTA_STEP), 0);
+      ch.porta_step = 0;
     }
-    ws_.set_word(first(c, BASE_STEP), uint16_t(base));
+    ch.base_step = base;
   }
-  ws_.set_word(second(c, CURRENT_STEP), uint16_t(base));
+  ch.current_step = uint16_t(base);
 }
 
 }  // namespace music

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 
+#include "music/channel_view.h"
 #include "music/music.h"
 #include "music/segment_view.h"
 
@@ -99,13 +100,7 @@ class Player {
   uint16_t arpeggio_note(uint16_t base_index, int semitones) const;
   uint16_t period_index_of(int16_t step) const;
 
-  // The two halves of channel c's `ChannelState`.
-  static uint16_t first(int channel, uint16_t field) {
-    return uint16_t(workspace::CHANNEL_STATE + workspace::CHANNEL_RECORD_BYTES * channel + field);
-  }
-  static uint16_t second(int channel, uint16_t field) {
-    return uint16_t(workspace::CHANNEL_STATE_SECOND + workspace::CHANNEL_RECORD_BYTES * channel + field);
-  }
+  ChannelView channel(int c) const { return ChannelView(ws_, c); }
 
   pc::Memory& mem_;
   Mixer& mixer_;

@@ -79,7 +79,8 @@ ModuleBuilder base_module() {
   return b;
 }
 
-uint16_t step(uint16_t period) { return step_index_of(period); }
+// Step index of a period: four per period above 112.
+uint16_t step(uint16_t period) { return uint16_t(4 * (period - 112)); }
 
 TEST(PlayerReset, ReadsRowZeroAndLeavesTheHandoverFirst) {
   ModuleBuilder b = base_module();
@@ -197,6 +198,7 @@ TEST(Effects, TonePortamentoKeepsTheSampleAndSlidesToTheTarget) {
   ModuleBuilder b = base_module();
   b.cell(0, 0, 0, 428, 1, 0xC, 30);
   b.cell(0, 1, 0, 400, 2, 0x3, 0x04);  // target 400, 4 periods a tick; sample 2 ignored
+  b.cell(0, 3, 0, 0, 0, 0x3, 0x00);    // row 2 is empty; 300 on row 3
   Rig r(b);
   r.to_handover();
   for (int i = 0; i < 50; ++i) r.mixer.mix_sample();
@@ -209,7 +211,22 @@ TEST(Effects, TonePortamentoKeepsTheSampleAndSlidesToTheTarget) {
   EXPECT_EQ(r.base(0), step(428) - 16);
   for (int i = 0; i < 4; ++i) r.tick();
   EXPECT_EQ(r.base(0), step(408));
-  // Row 2 (empty) has no effect; the next row with 300 goes on toward the old target.
+  // Row 2 (empty) has no effect: the pitch holds for its six ticks.
+  for (int i = 0; i < 6; ++i) {
+    r.tick();
+    EXPECT_EQ(r.base(0), step(408)) << "row 2, tick " << i;
+  }
+  // Row 3's 300 goes on toward the old target at the old speed and stops on it.
+  r.tick();  // its read tick
+  EXPECT_EQ(r.base(0), step(408));
+  r.tick();
+  EXPECT_EQ(r.base(0), step(404));
+  r.tick();
+  EXPECT_EQ(r.base(0), step(400));
+  EXPECT_EQ(r.first(0, PORTA_STEP), 0) << "the slide ends on reaching its target";
+  r.tick();
+  EXPECT_EQ(r.base(0), step(400)) << "held at the target";
+  EXPECT_EQ(r.current(0), step(400));
 }
 
 TEST(Effects, SlidesStopAtTheirLimitsAnd300ContinuesTheLastSlide) {
@@ -222,14 +239,13 @@ TEST(Effects, SlidesStopAtTheirLimitsAnd300ContinuesTheLastSlide) {
   r.tick();
   EXPECT_EQ(r.base(0), step(118));
   for (int i = 0; i < 4; ++i) r.tick();
-  EXPECT_EQ(r.base(0), step(113) + 4 * 1 - 4);  // 120 - 2 x 5 would pass 113: held at index 4
-  EXPECT_EQ(r.base(0), STEP_INDEX_MIN);
+  EXPECT_EQ(r.base(0), 4) << "120 - 2 x 5 would pass 113: held at step index 4 (period 113)";
   EXPECT_EQ(r.first(0, PORTA_STEP), 0);
   r.tick();  // row 1: 300 with porta_step already 0 stays at the limit
-  EXPECT_EQ(r.current(0), STEP_INDEX_MIN);
+  EXPECT_EQ(r.current(0), 4);
   for (int i = 0; i < 6; ++i) r.tick();  // row 2
   for (int i = 0; i < 3; ++i) r.tick();
-  EXPECT_EQ(r.base(1), STEP_INDEX_MAX);
+  EXPECT_EQ(r.base(1), 2976) << "held at step index 2976 (period 856)";
 }
 
 TEST(Effects, ThreeHundredAfterSlideUpGoesOnSliding) {
@@ -506,6 +522,9 @@ TEST(MasterVolume, AttenuatesFromTheNextTick) {
   b.cell(0, 0, 0, 428, 1, 0xC, 64);
   b.cell(0, 0, 1, 428, 1, 0xC, 1);
   Rig r(b);
+  // 675Bh belongs to no one in the music system: a marker there must survive every tick.
+  constexpr uint8_t MARKER = 0x5A;
+  r.ws.set_byte(workspace::MASTER_VOLUME + 1, MARKER);
   r.slice();
   EXPECT_EQ(r.mixer.channel(0).level, 64);
   struct Case {
@@ -518,7 +537,11 @@ TEST(MasterVolume, AttenuatesFromTheNextTick) {
     EXPECT_EQ(r.mixer.channel(0).level, c.level0) << int(c.master);
     EXPECT_EQ(r.mixer.channel(1).level, c.level1) << int(c.master);
   }
-  EXPECT_EQ(r.ws.byte(workspace::MASTER_VOLUME + 1), 0);  // 675Bh is never written
+  EXPECT_EQ(r.ws.byte(workspace::MASTER_VOLUME + 1), MARKER) << "675Bh is never written";
+  // A part that writes the volume as the low byte of a word puts 0 at 675Bh: only 675Ah counts.
+  r.ws.set_word(workspace::MASTER_VOLUME, 0x0080);
+  r.tick();
+  EXPECT_EQ(r.mixer.channel(0).level, 64 - 31);
 }
 
 }  // namespace

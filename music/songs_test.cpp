@@ -47,7 +47,7 @@ struct Rendered {
 
 Rendered play_song(const Song& song, const Device& device) {
   pc::MachineConfig config;
-  config.drive_root = SHARED_DIR "/fixtures/modules";
+  config.drive_root = FIXTURE_MODULES_DIR;
   pc::Machine machine(config);
   Rendered out;
   const auto params = player_params_bytes(device.rate, 0, device.number, device.parameter,
@@ -82,6 +82,8 @@ Rendered play_song(const Song& song, const Device& device) {
 }
 
 TEST(Songs, FixturesPlayToTheirLoopOnEveryDevice) {
+  for (const Song& song : SONGS)
+    if (!fixture_module_present(song.file)) GTEST_SKIP() << "shared fixture " << song.file << " is absent";
   const char* wav_dir = std::getenv("MUSIC_WAV_DIR");
   for (const Song& song : SONGS) {
     for (const Device& device : DEVICES) {
@@ -92,8 +94,8 @@ TEST(Songs, FixturesPlayToTheirLoopOnEveryDevice) {
       for (int p = 0; p < song.positions; ++p) EXPECT_EQ(r.positions[size_t(p)], p);
       EXPECT_EQ(r.positions.back(), song.loop_position);
       ASSERT_FALSE(r.audio.empty());
-      // The speaker's pulse carrier (17 kHz) is as loud as the music; a moving average over 8
-      // output samples (its first null at 6 kHz, the carrier 24 dB down) leaves the music.
+      // A moving average over 8 output samples (its first null at 6 kHz) leaves the music
+      // without the DACs' sample-and-hold images and the speaker's faint pulse carrier.
       std::vector<double> low(r.audio.size());
       double window = 0;
       size_t clipped = 0;
@@ -116,10 +118,16 @@ TEST(Songs, FixturesPlayToTheirLoopOnEveryDevice) {
       EXPECT_LT(rms, 10000.0);
       EXPECT_LT(std::abs(sum / n), 100.0);
       EXPECT_EQ(clipped, 0u);
-      // Music, not noise: on the DAC and the Sound Blaster the smoothed signal changes slowly
-      // (music gives about 0.1; white noise about 0.35).
-      if (device.number != DEVICE_SPEAKER) {
-        EXPECT_LT(std::sqrt(diff_squares / n), 0.2 * rms);
+      // Music, not noise: the smoothed signal changes slowly (music gives about 0.1; white
+      // noise about 0.35).
+      EXPECT_LT(std::sqrt(diff_squares / n), 0.2 * rms);
+      // The speaker's pulse carrier is heard faintly, as through a real speaker: its line
+      // (the timer's rate, 1193180 / 70 Hz) is at least 30 dB under the music.
+      if (device.number == DEVICE_SPEAKER) {
+        const double carrier_hz = 1193180.0 / std::floor(1193180.0 / device.rate);
+        const double carrier_rms = 2 * magnitude_at(r.audio, carrier_hz) / std::sqrt(2.0);
+        EXPECT_LT(20 * std::log10(carrier_rms / rms), -30.0) << "carrier rms " << carrier_rms;
+        std::printf("%s on the speaker: carrier %.1f dB under the music\n", song.file, -20 * std::log10(carrier_rms / rms));
       }
       std::printf("%s on the %s: %.1f s to the loop, music level %.0f\n", song.file, device.name, r.seconds, rms);
       if (wav_dir)

@@ -20,7 +20,7 @@ struct Workspace {
   uint8_t pulse(int i) { return ws.byte(uint16_t(workspace::PULSE_TABLE + i)); }
   uint8_t volume(int level, int column) { return ws.byte(uint16_t(level * 256 + column)); }
   uint32_t step(uint16_t period) {
-    const uint16_t at = uint16_t(workspace::STEP_TABLE + step_index_of(period));
+    const uint16_t at = uint16_t(workspace::STEP_TABLE + 4 * (period - 112));
     return uint32_t(ws.word(uint16_t(at + 2))) << 16 | ws.word(at);
   }
   int16_t vibrato(int depth, int j) {
@@ -92,15 +92,18 @@ TEST(StepTable, StepsAndSliceLengthsAtThePartsRates) {
   // The four bytes of step index 0 are never written.
   EXPECT_EQ(w11.ws.word(workspace::STEP_TABLE), 0);
 
+  // floor(floor(3579364 / period) x 65536 / rate) at the parts' lowest and highest rates.
   Workspace w4(4000, 64, 0);
   EXPECT_EQ(build_step_table(w4.ws), 13);
-  // 3579364 / 428 = 8363; 8363 / 4000 = 2.09075 -> 0002 1749h.
-  EXPECT_EQ(w4.step(428), (2u << 16) | uint32_t((8363u % 4000u) * 65536u / 4000u));
+  EXPECT_EQ(w4.step(428), 0x0002173Bu);  // 8363 / 4000 = 2.09075
+  EXPECT_EQ(w4.step(113), 0x0007EB33u);
+  EXPECT_EQ(w4.step(856), 0x00010B95u);
 
   Workspace w18(18000, 64, 0);
   EXPECT_EQ(build_step_table(w18.ws), 60);
-  EXPECT_EQ(w18.step(428), uint32_t(8363ull * 65536 / 18000));
-  EXPECT_EQ(w18.step(113), uint32_t((3579364ull / 113) * 65536 / 18000));
+  EXPECT_EQ(w18.step(428), 0x000076F0u);
+  EXPECT_EQ(w18.step(113), 0x0001C27Du);
+  EXPECT_EQ(w18.step(856), 0x00003B76u);
 }
 
 TEST(NoteTable, TablePeriodsGiveTwiceTheirIndexOthersZero) {

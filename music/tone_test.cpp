@@ -39,22 +39,9 @@ struct Tone {
   double amplitude;     // its magnitude
 };
 
-// The magnitude of `signal` at `frequency_hz` (Goertzel's single-bin Fourier transform).
-double magnitude_at(const std::vector<int16_t>& signal, double frequency_hz) {
-  const double w = 2 * std::numbers::pi * frequency_hz / pc::AudioSink::SAMPLE_RATE_HZ;
-  const double coefficient = 2 * std::cos(w);
-  double s1 = 0, s2 = 0;
-  for (int16_t x : signal) {
-    const double s0 = x + coefficient * s1 - s2;
-    s2 = s1;
-    s1 = s0;
-  }
-  return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - coefficient * s1 * s2)) / double(signal.size());
-}
-
 // Plays the tone for 2 s and finds its strongest frequency within 20% of `expected_hz`. (A
-// frequency search rather than zero crossings: on the speaker the pulse carrier's harmonics,
-// folded into the audio band by the 48 kHz output, would add crossings of their own.)
+// frequency search rather than zero crossings: the DACs' sample-and-hold images and the
+// speaker's pulse carrier would add crossings of their own.)
 Tone play_tone(uint8_t device, uint16_t rate, uint16_t parameter, uint16_t period, uint8_t volume,
                double expected_hz) {
   pc::Machine machine;
@@ -113,6 +100,17 @@ TEST(Tone, PitchOnEveryDeviceAndLevelByVolume) {
   const Tone low = play_tone(DEVICE_LPT_DAC, 18000, 0x378, 428, 64, 257);
   const Tone high = play_tone(DEVICE_LPT_DAC, 18000, 0x378, 214, 64, 514);
   EXPECT_NEAR(high.frequency_hz / low.frequency_hz, 2.0, 0.005);
+  // Periods beyond the table sound as its lowest and highest notes, not as wrapped step indexes.
+  struct Clamped {
+    uint16_t period, heard_as;
+  };
+  for (const Clamped c : {Clamped{1712, 856}, Clamped{100, 113}}) {
+    const double expected = 257.0 * 428 / c.heard_as;
+    const Tone played = play_tone(DEVICE_LPT_DAC, 18000, 0x378, c.period, 64, expected);
+    const Tone table_end = play_tone(DEVICE_LPT_DAC, 18000, 0x378, c.heard_as, 64, expected);
+    EXPECT_NEAR(played.frequency_hz, table_end.frequency_hz, 0.1) << "period " << c.period;
+    EXPECT_NEAR(played.frequency_hz, expected, expected * 0.01) << "period " << c.period;
+  }
 }
 
 }  // namespace

@@ -7,16 +7,158 @@
 
 namespace pc {
 
+namespace {
+
+constexpr int STEP_TAPS = 2 * AudioSink::STEP_LATENCY_SAMPLES + 1;
+
+// Below this a filter's decaying output is inaudible; cutting it to 0 keeps long silences out
+// of subnormal arithmetic.
+constexpr double NEGLIGIBLE = 1e-20;
+
+// The modified Bessel function I0, by its power series (converges quickly for the window's
+// arguments, below 12).
+double bessel_i0(double x) {
+  constexpr double RELATIVE_PRECISION = 1e-17;
+  double term = 1, sum = 1;
+  const double quarter_square = x * x / 4;
+  for (int k = 1; term > sum * RELATIVE_PRECISION; ++k) {
+    term *= quarter_square / (double(k) * double(k));
+    sum += term;
+  }
+  return sum;
+}
+
+// The band-limiting low-pass's impulse response at x output samples from its centre, |x| <=
+// STEP_LATENCY_SAMPLES: a sinc at the cutoff under a Kaiser window.
+double step_kernel(double x) {
+  constexpr double half_width = AudioSink::STEP_LATENCY_SAMPLES;
+  constexpr double cutoff = 2 * AudioSink::STEP_CUTOFF_HZ / AudioSink::SAMPLE_RATE_HZ;  // of Nyquist
+  const double r = x / half_width;
+  const double window = bessel_i0(AudioSink::STEP_KAISER_BETA * std::sqrt(std::max(0.0, 1 - r * r))) /
+                        bessel_i0(AudioSink::STEP_KAISER_BETA);
+  const double arg = std::numbers::pi * cutoff * x;
+  const double sinc = arg == 0 ? 1 : std::sin(arg) / arg;
+  return cutoff * sinc * window;
+}
+
+// The band-limited step, as what it adds to each sample: row p (of STEP_PHASES), tap j is
+// S(j + 1 - W - p / STEP_PHASES) - S(j - W - p / STEP_PHASES), where S is the low-pass's step
+// response (0 before -W, 1 after +W; W = STEP_LATENCY_SAMPLES). A step at phase f of sample
+// i's period adds size x tap j to sample i + j; the taps of a row add up to 1 (to float's
+// precision, the last tap taking up the rounding of the others). Each row is followed by its
+// slope towards the next phase, for the linear interpolation between them.
+struct StepTable {
+  std::vector<float> rows;  // STEP_PHASES x (STEP_TAPS values, STEP_TAPS slopes)
+  const float* values(int phase) const { return rows.data() + std::size_t(phase) * 2 * STEP_TAPS; }
+};
+
+const StepTable& step_table() {
+  static const StepTable table = [] {
+    constexpr int W = AudioSink::STEP_LATENCY_SAMPLES, P = AudioSink::STEP_PHASES;
+    constexpr int CELLS = 2 * W * P;  // S is needed on a grid of 1 / P samples
+    constexpr int SIMPSON_STEPS = 2;  // per cell: the kernel is smooth at 1 / 512 sample
+    std::vector<double> s(CELLS + 1, 0.0);
+    const double h = 1.0 / (double(P) * SIMPSON_STEPS);
+    double left = step_kernel(-W);
+    for (int m = 0; m < CELLS; ++m) {
+      const double x0 = -W + double(m) / P;
+      const double right = step_kernel(x0 + SIMPSON_STEPS * h);
+      double sum = left + right;
+      for (int k = 1; k < SIMPSON_STEPS; ++k) sum += (k % 2 ? 4 : 2) * step_kernel(x0 + k * h);
+      s[std::size_t(m) + 1] = s[std::size_t(m)] + sum * h / 3;
+      left = right;
+    }
+    const double total = s[CELLS];
+    for (double& v : s) v /= total;
+    const auto at = [&](int m) { return s[std::size_t(std::clamp(m, 0, CELLS))]; };
+    const auto row_of = [&](int p) {
+      std::array<float, STEP_TAPS> row;
+      double sum = 0;
+      for (int j = 0; j + 1 < STEP_TAPS; ++j) {
+        row[std::size_t(j)] = float(at((j + 1) * P - p) - at(j * P - p));
+        sum += row[std::size_t(j)];
+      }
+      row[STEP_TAPS - 1] = float(1 - sum);
+      return row;
+    };
+    StepTable t;
+    t.rows.resize(std::size_t(P) * 2 * STEP_TAPS);
+    for (int p = 0; p < P; ++p) {
+      const std::array<float, STEP_TAPS> here = row_of(p), next = row_of(p + 1);
+      float* row = t.rows.data() + std::size_t(p) * 2 * STEP_TAPS;
+      for (std::size_t j = 0; j < STEP_TAPS; ++j) {
+        row[j] = here[j];
+        row[STEP_TAPS + j] = next[j] - here[j];
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+AudioSink::Biquad AudioSink::realise(const FilterSection& section) {
+  // The bilinear transform s -> (1 - z^-1) / (1 + z^-1) with the corner prewarped, so that it
+  // lands where the analog section has it.
+  const double k = std::tan(std::numbers::pi * section.corner_hz / SAMPLE_RATE_HZ);
+  Biquad q{};
+  switch (section.kind) {
+    case FilterSection::Kind::LOW_PASS_2ND_ORDER: {
+      const double norm = 1 / (1 + k / section.q + k * k);
+      q.b = {k * k * norm, 2 * k * k * norm, k * k * norm};
+      q.a = {2 * (k * k - 1) * norm, (1 - k / section.q + k * k) * norm};
+      break;
+    }
+    case FilterSection::Kind::HIGH_PASS_1ST_ORDER:
+      q.b = {1 / (1 + k), -1 / (1 + k), 0};
+      q.a = {(k - 1) / (1 + k), 0};
+      break;
+  }
+  return q;
+}
+
 AudioSink::AudioSink(std::vector<SoundDevice*> devices)
-    : devices_(std::move(devices)),
-      // The pole of y[n] = x[n] - x[n-1] + p y[n-1] for a -3 dB corner at the cutoff.
-      dc_pole_(std::exp(-2.0 * std::numbers::pi * DC_BLOCK_CUTOFF_HZ / SAMPLE_RATE_HZ)) {}
+    // The pole of y[n] = x[n] - x[n-1] + p y[n-1] for a -3 dB corner at the cutoff.
+    : dc_pole_(std::exp(-2.0 * std::numbers::pi * DC_BLOCK_CUTOFF_HZ / SAMPLE_RATE_HZ)) {
+  step_table();  // built once, before the first render
+  for (SoundDevice* d : devices) {
+    Channel c{d, std::vector<float>(std::size_t(MAX_BATCH_SAMPLES) + STEP_TAPS, 0.0f), 0, {}};
+    for (const FilterSection& s : d->acoustic_response()) c.path.push_back(realise(s));
+    channels_.push_back(std::move(c));
+  }
+}
 
 Picoseconds AudioSink::sample_start(int64_t k) {
   // Split k so that the product stays in 64 bits for any run length.
   const int64_t seconds = k / SAMPLE_RATE_HZ;
   const int64_t rest = k % SAMPLE_RATE_HZ;
   return seconds * PS_PER_S + (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ;
+}
+
+void AudioSink::sample_starts(int64_t first, std::size_t count, Picoseconds* out) {
+  // sample_start(k) step by step: within a second, the numerator rest x 10^12 + rate / 2
+  // grows by 10^12 per sample, its quotient by 10^12 / rate and its remainder by 10^12 % rate.
+  constexpr int64_t STEP = PS_PER_S / SAMPLE_RATE_HZ, CARRY = PS_PER_S % SAMPLE_RATE_HZ;
+  int64_t second = first / SAMPLE_RATE_HZ, rest = first % SAMPLE_RATE_HZ;
+  int64_t quotient = (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ;
+  int64_t remainder = (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) % SAMPLE_RATE_HZ;
+  for (std::size_t i = 0; i < count; ++i) {
+    out[i] = second * PS_PER_S + quotient;
+    if (++rest == SAMPLE_RATE_HZ) {
+      ++second;
+      rest = 0;
+      quotient = SAMPLE_RATE_HZ / 2 / SAMPLE_RATE_HZ;
+      remainder = SAMPLE_RATE_HZ / 2 % SAMPLE_RATE_HZ;
+      continue;
+    }
+    quotient += STEP;
+    remainder += CARRY;
+    if (remainder >= SAMPLE_RATE_HZ) {
+      remainder -= SAMPLE_RATE_HZ;
+      ++quotient;
+    }
+  }
 }
 
 void AudioSink::render_to(Picoseconds now) {
@@ -32,26 +174,119 @@ void AudioSink::render_to(Picoseconds now) {
   }
 }
 
+void AudioSink::add_steps(Channel& channel, std::size_t count) {
+  const StepTable& table = step_table();
+  float* deltas = channel.deltas.data();
+  std::size_t sample = 0;  // the batch's sample whose period holds the step
+  channel.device->levels().take_changes_before(edges_[count], [&](Picoseconds at, double size) {
+    while (at >= edges_[sample + 1]) ++sample;
+    // A change from before this batch (a device that wrote into time already rendered) is
+    // taken at its start.
+    // The phase in table rows, taking every period as 10^12 / 48000 ps (the rounded periods
+    // differ from it by less than 10^-7 of a row).
+    constexpr double ROWS_PER_PS = double(STEP_PHASES) * SAMPLE_RATE_HZ / PS_PER_S;
+    const double position = at <= edges_[sample] ? 0 : double(at - edges_[sample]) * ROWS_PER_PS;
+    const int row = std::min(int(position), STEP_PHASES - 1);
+    const float* __restrict values = table.values(row);
+    const float* __restrict slopes = values + STEP_TAPS;
+    const float step = float(size), along = float(size * (position - row));
+    float* __restrict out = deltas + sample;
+    for (int j = 0; j < STEP_TAPS; ++j) out[j] += step * values[j] + along * slopes[j];
+    channel.tail_end = next_sample_ + int64_t(sample) + STEP_TAPS;
+  });
+}
+
+bool AudioSink::Channel::silent() const {
+  if (level != 0) return false;
+  for (const Biquad& q : path)
+    if (q.x1 != 0 || q.x2 != 0 || q.y1 != 0 || q.y2 != 0) return false;
+  return true;
+}
+
+namespace {
+
+// Runs `count` samples in place through N sections, sample by sample, so that the sections'
+// recursions overlap in the processor; the states stay in registers for the run.
+template <std::size_t N, class Section>
+void run_sections(Section* path, double* x, std::size_t count) {
+  std::array<Section, N> q;
+  std::copy(path, path + N, q.begin());
+  for (std::size_t i = 0; i < count; ++i) {
+    double v = x[i];
+    for (Section& s : q) {
+      const double y = s.b[0] * v + s.b[1] * s.x1 + s.b[2] * s.x2 - s.a[0] * s.y1 - s.a[1] * s.y2;
+      s.x2 = s.x1;
+      s.x1 = v;
+      s.y2 = s.y1;
+      s.y1 = y;
+      v = y;
+    }
+    x[i] = v;
+  }
+  std::copy(q.begin(), q.end(), path);
+}
+
+}  // namespace
+
+void AudioSink::run_path(std::vector<Biquad>& path, double* x, std::size_t count) {
+  std::size_t done = 0;
+  // Three sections at a time (the speaker's path), then the rest one by one.
+  for (; done + 3 <= path.size(); done += 3) run_sections<3>(path.data() + done, x, count);
+  for (; done < path.size(); ++done) run_sections<1>(path.data() + done, x, count);
+}
+
+void AudioSink::Biquad::flush_negligible() {
+  for (double* v : {&x1, &x2, &y1, &y2})
+    if (std::abs(*v) < NEGLIGIBLE) *v = 0;
+}
+
 void AudioSink::render_batch(std::size_t count) {
   edges_.resize(count + 1);
-  for (std::size_t i = 0; i <= count; ++i) edges_[i] = sample_start(next_sample_ + int64_t(i));
-  means_.assign(count, 0.0);
-  for (SoundDevice* d : devices_) {
-    d->add_means(edges_.data(), count, means_.data());
-    d->discard_before(edges_[count]);
+  sample_starts(next_sample_, count + 1, edges_.data());
+  mix_.assign(count, 0.0);
+  channel_.resize(count);
+  for (Channel& c : channels_) {
+    add_steps(c, count);
+    if (c.tail_end <= next_sample_) {
+      // No step reaches into this batch: the channel holds its level. Adding up zeros and
+      // running its path would give that level, or exactly nothing when it rests.
+      if (c.path.empty()) {
+        if (c.level != 0)
+          for (std::size_t i = 0; i < count; ++i) mix_[i] += c.level;
+        continue;
+      }
+      if (c.silent()) continue;
+    }
+    float* deltas = c.deltas.data();
+    double level = c.level;
+    for (std::size_t i = 0; i < count; ++i) {
+      level += deltas[i];
+      channel_[i] = level;
+    }
+    c.level = level;
+    // The steps' tails reach past the batch: move them to the front.
+    std::copy(deltas + count, deltas + count + STEP_TAPS, deltas);
+    std::fill(deltas + STEP_TAPS, deltas + count + STEP_TAPS, 0.0f);
+    // The acoustic path, section by section, in runs that end on the flush grid.
+    for (std::size_t from = 0; from < count;) {
+      const int64_t k = next_sample_ + int64_t(from);
+      const std::size_t to = std::min(count, from + std::size_t(FLUSH_EVERY_SAMPLES - k % FLUSH_EVERY_SAMPLES));
+      if (k % FLUSH_EVERY_SAMPLES == 0)
+        for (Biquad& q : c.path) q.flush_negligible();
+      run_path(c.path, channel_.data() + from, to - from);
+      from = to;
+    }
+    for (std::size_t i = 0; i < count; ++i) mix_[i] += channel_[i];
   }
-  // Below this the high-pass's decaying output is inaudible; cutting it to 0 keeps long
-  // silences out of subnormal arithmetic.
-  constexpr double NEGLIGIBLE = 1e-20;
   const std::size_t first = pending_.size();
   pending_.resize(first + count);
   int16_t* out = pending_.data() + first;
   double previous_input = previous_input_, previous_output = previous_output_;
   for (std::size_t i = 0; i < count; ++i) {
-    const double mean = means_[i];
-    double filtered = mean - previous_input + dc_pole_ * previous_output;
+    const double input = mix_[i];
+    double filtered = input - previous_input + dc_pole_ * previous_output;
     if (std::abs(filtered) < NEGLIGIBLE) filtered = 0;
-    previous_input = mean;
+    previous_input = input;
     previous_output = filtered;
     const double scaled = std::clamp(filtered * FULL_SCALE, double(INT16_MIN), double(INT16_MAX));
     // Round half away from zero with an inline conversion (std::round is a library call).

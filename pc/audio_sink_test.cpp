@@ -1,5 +1,6 @@
-// Tests of the audio path: level histories, the sink's sample clock, box filter and DC blocker,
-// and tones played through each device, measured in the rendered samples.
+// Tests of the audio path: level histories, the sink's sample clock, band-limited steps and DC
+// blocker, the speaker's acoustic path, and tones played through each device, measured in the
+// rendered samples.
 #include "pc/audio_sink.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,9 @@ struct Spectrum {
   double harmonics_rms = 0;   // its harmonics in the band (distortion)
   double noise_rms = 0;       // everything else in the band
   double whine_rms = 0;       // everything above WHINE_FROM_HZ
+  double spurious_rms = 0;    // the strongest line in the band that is not the tone's or a harmonic's
   double tone_rms() const { return tone_amplitude / std::sqrt(2); }
+  double spurious_db() const { return 20 * std::log10(spurious_rms / tone_rms()); }
   double snr_db() const { return 20 * std::log10(tone_rms() / noise_rms); }
   double distortion_db() const { return 20 * std::log10(harmonics_rms / tone_rms()); }
 };
@@ -84,22 +87,38 @@ constexpr double WHINE_FROM_HZ = 15000;
 constexpr std::size_t FFT_SIZE = 32768;
 constexpr int TONE_BINS = 4;  // a Hann-windowed tone spreads over the peak bin +- a few
 
-// A Hann-windowed spectrum of FFT_SIZE samples from `first`, over the band LOW_LIMIT_HZ ..
-// `band_hz`. Powers are scaled so that a sine of amplitude A sums to A^2 / 2 over its bins, and
-// noise to its mean square.
-Spectrum analyse(const std::vector<int16_t>& samples, std::size_t first, double band_hz) {
+constexpr double BIN_HZ = double(AudioSink::SAMPLE_RATE_HZ) / FFT_SIZE;
+
+// The Hann-windowed power spectrum of FFT_SIZE samples from `first`, one-sided, FFT_SIZE / 2
+// bins of BIN_HZ. Powers are scaled so that a sine of amplitude A sums to A^2 / 2 over its
+// bins, and noise to its mean square.
+std::vector<double> power_spectrum(const std::vector<int16_t>& samples, std::size_t first) {
   EXPECT_GE(samples.size(), first + FFT_SIZE);
   std::vector<std::complex<double>> a(FFT_SIZE);
-  for (std::size_t i = 0; i < FFT_SIZE; ++i) {
+  for (std::size_t i = 0; i < FFT_SIZE && first + i < samples.size(); ++i) {
     const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * double(i) / FFT_SIZE);
     a[i] = w * samples[first + i];
   }
   fft(a);
   // Sum over n of w^2 is 3N/8; one-sided bins carry twice the two-sided power.
   const double scale = 2.0 / (double(FFT_SIZE) * (3.0 * FFT_SIZE / 8));
-  const double bin_hz = double(AudioSink::SAMPLE_RATE_HZ) / FFT_SIZE;
   std::vector<double> power(FFT_SIZE / 2);
   for (std::size_t k = 1; k < FFT_SIZE / 2; ++k) power[k] = std::norm(a[k]) * scale;
+  return power;
+}
+
+// The power of the line at `hz`: its bins, the peak +- TONE_BINS.
+double line_power(const std::vector<double>& power, double hz) {
+  const std::size_t centre = std::size_t(std::lround(hz / BIN_HZ));
+  double sum = 0;
+  for (std::size_t k = centre - TONE_BINS; k <= centre + TONE_BINS; ++k) sum += power[k];
+  return sum;
+}
+
+// The spectrum over the band LOW_LIMIT_HZ .. `band_hz` of FFT_SIZE samples from `first`.
+Spectrum analyse(const std::vector<int16_t>& samples, std::size_t first, double band_hz) {
+  const std::vector<double> power = power_spectrum(samples, first);
+  const double bin_hz = BIN_HZ;
   const auto bin_of = [&](double hz) { return std::size_t(hz / bin_hz); };
   const std::size_t low = bin_of(LOW_LIMIT_HZ), band = bin_of(band_hz);
   std::size_t peak = low;
@@ -122,6 +141,15 @@ Spectrum analyse(const std::vector<int16_t>& samples, std::size_t first, double 
       whine += power[k];
     }
   }
+  // A line: the power of 2 x TONE_BINS + 1 bins around a centre, one that is clear of the
+  // tone, its harmonics and their windows' skirts.
+  double spurious = 0;
+  for (std::size_t k = low + TONE_BINS; k + TONE_BINS < band; ++k) {
+    const double multiple = double(k) * bin_hz / s.peak_hz;
+    if (std::abs(multiple - std::round(multiple)) * s.peak_hz <= 3 * TONE_BINS * bin_hz) continue;
+    spurious = std::max(spurious, line_power(power, double(k) * bin_hz));
+  }
+  s.spurious_rms = std::sqrt(spurious);
   s.tone_amplitude = std::sqrt(2 * tone);
   s.harmonics_rms = std::sqrt(harmonics);
   s.noise_rms = std::sqrt(noise);
@@ -129,10 +157,10 @@ Spectrum analyse(const std::vector<int16_t>& samples, std::size_t first, double 
   return s;
 }
 
-int16_t peak_magnitude(const std::vector<int16_t>& samples) {
+int peak_magnitude(const std::vector<int16_t>& samples) {
   int m = 0;
   for (int16_t s : samples) m = std::max(m, std::abs(int(s)));
-  return int16_t(m);
+  return m;
 }
 
 // ------------------------------------------------------------------------------------------
@@ -191,20 +219,37 @@ TEST(LevelHistory, MemoryStaysBounded) {
 // ------------------------------------------------------------------------------------------
 // The sink
 
-// A device that answers the sink one period at a time (SoundDevice's default add_means).
-class FixedDevice : public SoundDevice {
- public:
-  LevelHistory history;
-  double level_area(Picoseconds from, Picoseconds to) override { return history.area(from, to); }
-  void discard_before(Picoseconds t) override { history.discard_before(t); }
-};
+// A step through a sharp low-pass overshoots by about 9% of its size (Gibbs); the window of
+// the sink's low-pass leaves it at that.
+constexpr double GIBBS_OVERSHOOT = 0.09;
 
-// The same, answering in one pass over the changes, as the machine's devices do.
-class SweepDevice : public FixedDevice {
- public:
-  void add_means(const Picoseconds* edges, std::size_t count, double* means) override {
-    history.add_means(edges, count, means);
+// The magnitude response at `hz` of the analog sections an acoustic path describes.
+double analog_gain(const std::vector<FilterSection>& path, double hz) {
+  double gain = 1;
+  for (const FilterSection& f : path) {
+    const double r = hz / f.corner_hz;
+    switch (f.kind) {
+      case FilterSection::Kind::LOW_PASS_2ND_ORDER:
+        gain /= std::sqrt((1 - r * r) * (1 - r * r) + (r / f.q) * (r / f.q));
+        break;
+      case FilterSection::Kind::HIGH_PASS_1ST_ORDER:
+        gain *= r / std::sqrt(1 + r * r);
+        break;
+    }
   }
+  return gain;
+}
+
+// A device whose level the test sets directly: a line output, or with an acoustic path.
+class TestDevice : public SoundDevice {
+ public:
+  explicit TestDevice(std::vector<FilterSection> path = {}) : path_(std::move(path)) {}
+  LevelHistory history;
+  LevelHistory& levels() override { return history; }
+  std::vector<FilterSection> acoustic_response() const override { return path_; }
+
+ private:
+  std::vector<FilterSection> path_;
 };
 
 TEST(AudioSink, SampleClockFollowsVirtualTimeExactly) {
@@ -212,7 +257,12 @@ TEST(AudioSink, SampleClockFollowsVirtualTimeExactly) {
   EXPECT_EQ(AudioSink::sample_start(1), 20833333);
   EXPECT_EQ(AudioSink::sample_start(48000), PS_PER_S);
   EXPECT_EQ(AudioSink::sample_start(48000 * int64_t(3600) + 1), 3600 * PS_PER_S + 20833333);
-  FixedDevice d;
+  // A run of starts, across a second's boundary, an hour in.
+  constexpr int64_t FIRST = 48000 * int64_t(3600) - 1000;
+  std::vector<Picoseconds> starts(3000);
+  AudioSink::sample_starts(FIRST, starts.size(), starts.data());
+  for (std::size_t i = 0; i < starts.size(); ++i) ASSERT_EQ(starts[i], AudioSink::sample_start(FIRST + int64_t(i))) << i;
+  TestDevice d;
   AudioSink sink({&d});
   sink.render_to(PS_PER_S - 1);
   EXPECT_EQ(sink.samples_rendered(), 47999);
@@ -231,51 +281,122 @@ TEST(AudioSink, IdleDevicesAreSilentAndASteadyLevelFades) {
   AudioSink sink({&speaker, &dac, &dsp});
   sink.render_to(PS_PER_S / 2);
   EXPECT_EQ(peak_magnitude(sink.take()), 0);
-  // The DAC jumps to full scale and stays: a step through the high-pass, then nothing.
+  // The DAC jumps to full scale and stays: a step through the high-pass, then nothing. The
+  // step arrives after the band-limiting delay, at its full size (the high-pass has hardly
+  // begun to pull it back; the low-pass's ringing adds at most a few per cent).
   clock.set_now(PS_PER_S / 2);
   dac.port_out(0x378, 0xFF);
   sink.render_to(PS_PER_S);
   const std::vector<int16_t> step = sink.take();
-  EXPECT_NEAR(step[1], AudioSink::FULL_SCALE * 127 / 128, 100);
+  constexpr int RISE = 2 * AudioSink::STEP_LATENCY_SAMPLES;
+  const double full = AudioSink::FULL_SCALE * 127 / 128;
+  const int16_t peak = *std::max_element(step.begin(), step.begin() + RISE);
+  EXPECT_GT(peak, full);
+  EXPECT_LT(peak, full * (1 + GIBBS_OVERSHOOT));
+  EXPECT_NEAR(step[RISE], full, full * 0.1);
   EXPECT_LT(std::abs(step.back()), 50);
 }
 
-TEST(AudioSink, BoxFilterAveragesWithinASampleAndSumsDevices) {
-  FixedDevice a, b;
-  AudioSink sink({&a, &b});
-  const Picoseconds s0 = AudioSink::sample_start(0), s1 = AudioSink::sample_start(1);
-  a.history.set(s0 + (s1 - s0) / 4, 1.0);  // 3/4 of sample 0 at 1
-  b.history.set(s0, -0.25);                 // all of it at -1/4
-  sink.render_to(s1);
+// Where a unit step at `at` comes out, in samples: the centre of mass of the band-limited
+// step's rise, after undoing the DC blocker (x[n] = x[n-1] + y[n] - p y[n-1]).
+double step_centre(Picoseconds at) {
+  TestDevice d;
+  AudioSink sink({&d});
+  d.history.set(at, 1.0);
+  sink.render_to(AudioSink::sample_start(4 * AudioSink::STEP_LATENCY_SAMPLES));
   const std::vector<int16_t> out = sink.take();
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_NEAR(out[0], (0.75 - 0.25) * AudioSink::FULL_SCALE, 1);
+  const double pole = std::exp(-2 * std::numbers::pi * AudioSink::DC_BLOCK_CUTOFF_HZ / AudioSink::SAMPLE_RATE_HZ);
+  double previous = 0, moment = 0, mass = 0;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double rise = out[i] - pole * previous;
+    previous = out[i];
+    moment += double(i) * rise;
+    mass += rise;
+  }
+  return moment / mass;
+}
+
+TEST(AudioSink, ALevelChangeKeepsItsTimeWithinTheSample) {
+  // Steps a quarter, a half and 0.9 of a sample apart come out as far apart, all late by the
+  // same delay: the band-limited step is placed at the change's exact time, not at a sample.
+  const Picoseconds period = AudioSink::sample_start(1);
+  const Picoseconds origin = AudioSink::sample_start(10);
+  const double reference = step_centre(origin);
+  // Sample k shows the level at the end of its period, STEP_LATENCY_SAMPLES periods ago; the
+  // rise's centre of mass lies half a sample before that.
+  EXPECT_NEAR(reference - 10, AudioSink::STEP_LATENCY_SAMPLES - 0.5, 0.01);
+  for (const double fraction : {0.01, 0.25, 0.5, 0.9, 1.0, 3.3}) {
+    const Picoseconds at = origin + Picoseconds(std::llround(fraction * double(period)));
+    EXPECT_NEAR(step_centre(at) - reference, fraction, 0.002) << fraction;
+  }
+}
+
+TEST(AudioSink, DevicesSum) {
+  // Two devices play at once; the output is the sum of what each gives alone (to the rounding
+  // of each to 16 bits).
+  const auto fill = [](TestDevice& d, int seed) {
+    for (int i = 0; i < 2000; ++i)
+      d.history.set(Picoseconds(i) * 9'876'543 + seed * 1'234'567, std::sin(i * 0.1 * seed) * 0.4);
+  };
+  const Picoseconds end = 2000 * Picoseconds(9'876'543);
+  TestDevice a1, b1, a2, b2({{FilterSection::Kind::LOW_PASS_2ND_ORDER, 3000, 0.7}});
+  TestDevice b3({{FilterSection::Kind::LOW_PASS_2ND_ORDER, 3000, 0.7}});
+  fill(a1, 1), fill(a2, 1), fill(b2, 2), fill(b3, 2);
+  AudioSink both({&a2, &b2}), only_a({&a1}), only_b({&b3});
+  both.render_to(end), only_a.render_to(end), only_b.render_to(end);
+  const std::vector<int16_t> sum = both.take(), a = only_a.take(), b = only_b.take();
+  ASSERT_EQ(sum.size(), a.size());
+  ASSERT_EQ(sum.size(), b.size());
+  int worst = 0;
+  for (std::size_t i = 0; i < sum.size(); ++i) worst = std::max(worst, std::abs(sum[i] - a[i] - b[i]));
+  EXPECT_LE(worst, 1);
+  EXPECT_GT(peak_magnitude(a), 5000);
+  EXPECT_GT(peak_magnitude(b), 5000);
 }
 
 TEST(AudioSink, RenderingInPiecesOrAtOnceGivesTheSameSamples) {
-  FixedDevice by_period;
-  SweepDevice by_sweep;
-  for (int i = 0; i < 3000; ++i) {
-    const Picoseconds t = Picoseconds(i) * 333'333'337;  // about 3 kHz, unrelated to 48 kHz
-    const double level = std::sin(i * 0.37) * 0.8;
-    by_period.history.set(t, level);
-    by_sweep.history.set(t, level);
-  }
+  // Two copies of the same devices (a line output and the speaker with its acoustic path):
+  // one is rendered once at the end; the other is rendered in many calls of every size while
+  // its devices play, each change arriving only once virtual time has reached it, as on the
+  // machine. The samples are the same, bit for bit.
+  struct Setup {
+    TestDevice line;
+    Speaker speaker;
+    AudioSink sink{{&line, &speaker}};
+    // Plays each device's changes that lie before `until`.
+    int next_line = 0, next_speaker = 0;
+    void play_before(Picoseconds until) {
+      constexpr int CHANGES = 3000;
+      constexpr Picoseconds SPACING = 333'333'337;  // about 3 kHz, unrelated to 48 kHz
+      constexpr Picoseconds SPEAKER_OFFSET = 100'000'007;
+      for (; next_line < CHANGES && Picoseconds(next_line) * SPACING < until; ++next_line)
+        line.history.set(Picoseconds(next_line) * SPACING, std::sin(next_line * 0.37) * 0.4);
+      for (; next_speaker < CHANGES && Picoseconds(next_speaker) * SPACING + SPEAKER_OFFSET < until; ++next_speaker)
+        speaker.timer_output(Picoseconds(next_speaker) * SPACING + SPEAKER_OFFSET, next_speaker % 3 != 0);
+    }
+  };
+  Setup whole, pieces;
+  whole.speaker.port_b(0, Speaker::PORT_B_SPEAKER_DATA);
+  pieces.speaker.port_b(0, Speaker::PORT_B_SPEAKER_DATA);
   const Picoseconds end = 2999 * Picoseconds(333'333'337);
-  AudioSink whole({&by_sweep}), pieces({&by_period});
-  whole.render_to(end);
+  whole.play_before(end);
+  whole.sink.render_to(end);
   std::vector<int16_t> joined;
-  // Steps shorter and longer than a sample period, ending anywhere inside one.
+  // Steps shorter and longer than a sample period and than a batch, ending anywhere inside one.
   int step = 0;
-  for (Picoseconds t = 0; t < end; t += (++step % 3 == 0) ? 7'777'777 : 123'456'789) {
-    pieces.render_to(t);
-    for (int16_t s : pieces.take()) joined.push_back(s);
+  const Picoseconds long_step = (AudioSink::MAX_BATCH_SAMPLES + 77) * AudioSink::sample_start(1);
+  for (Picoseconds t = 0; t < end; t += (++step % 3 == 0) ? 7'777'777 : (step % 7 == 0 ? long_step : 123'456'789)) {
+    pieces.play_before(t);
+    pieces.sink.render_to(t);
+    for (int16_t s : pieces.sink.take()) joined.push_back(s);
   }
-  pieces.render_to(end);
-  for (int16_t s : pieces.take()) joined.push_back(s);
-  const std::vector<int16_t> at_once = whole.take();
+  pieces.play_before(end);
+  pieces.sink.render_to(end);
+  for (int16_t s : pieces.sink.take()) joined.push_back(s);
+  const std::vector<int16_t> at_once = whole.sink.take();
   EXPECT_EQ(joined.size(), std::size_t(end / (PS_PER_S / AudioSink::SAMPLE_RATE_HZ)));
   EXPECT_EQ(joined, at_once);
+  EXPECT_GT(peak_magnitude(at_once), 10000);
 }
 
 TEST(AudioSink, DacSquareWaveAtOneKilohertzIsALoudCleanTone) {
@@ -302,8 +423,133 @@ TEST(AudioSink, DacSquareWaveAtOneKilohertzIsALoudCleanTone) {
   EXPECT_LT(peak, 32767) << "clipped";
 }
 
+TEST(AudioSink, FrequencyResponseOfALineOutputAndOfTheSpeaker) {
+  // Sines through a line output: flat through the band-limiting low-pass's pass band, then
+  // its documented edge. Through the speaker's acoustic path: up to 5 kHz the analog
+  // sections' response (and the DC blocker's); above, the documented figures as rendered,
+  // falling faster than the analog sections.
+  struct Case {
+    bool speaker;
+    double hz;
+    double expected_db;  // NAN: the analog sections' response
+    double tolerance_db;
+  };
+  const Case cases[] = {
+      {false, 1000, NAN, 0.01},  {false, 10000, NAN, 0.01},  {false, 18000, NAN, 0.05},
+      {false, 20000, -1.6, 0.2}, {false, 22000, -15.3, 1.0},
+      {true, 100, NAN, 0.1},     {true, 440, NAN, 0.05},     {true, 1000, NAN, 0.05},
+      {true, 4000, NAN, 0.1},    {true, 5000, NAN, 0.1},     {true, 8000, -18.5, 0.5},
+      {true, 10000, -28.3, 0.5}, {true, 17045, -62.4, 1.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.speaker ? "speaker " : "line output ") << c.hz << " Hz");
+    const std::vector<FilterSection> path = c.speaker ? Speaker().acoustic_response() : std::vector<FilterSection>{};
+    TestDevice d(path);
+    AudioSink sink({&d});
+    // The sine as a staircase of 192 kHz; its hold's droop, sin(x) / x at x = pi f / 192 kHz
+    // (0.13 dB at 18 kHz), is part of what is expected.
+    constexpr int HOLD_HZ = 4 * AudioSink::SAMPLE_RATE_HZ;
+    constexpr double AMPLITUDE = 0.5;
+    constexpr int SETTLE = AudioSink::SAMPLE_RATE_HZ / 10, MEASURED = AudioSink::SAMPLE_RATE_HZ / 2;
+    const Picoseconds end = AudioSink::sample_start(SETTLE + MEASURED);
+    for (int64_t i = 0; i * PS_PER_S / HOLD_HZ < end; ++i)
+      d.history.set(i * PS_PER_S / HOLD_HZ, AMPLITUDE * std::sin(2 * std::numbers::pi * c.hz * double(i) / HOLD_HZ));
+    sink.render_to(end);
+    const std::vector<int16_t> out = sink.take();
+    std::complex<double> sum = 0;
+    double weights = 0;
+    for (int n = 0; n < MEASURED; ++n) {
+      const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * n / MEASURED);
+      sum += w * double(out[std::size_t(SETTLE + n)]) *
+             std::polar(1.0, -2 * std::numbers::pi * c.hz * double(SETTLE + n) / AudioSink::SAMPLE_RATE_HZ);
+      weights += w;
+    }
+    const double measured_db = 20 * std::log10(2 * std::abs(sum) / weights / (AMPLITUDE * AudioSink::FULL_SCALE));
+    const std::vector<FilterSection> dc_blocker = {{FilterSection::Kind::HIGH_PASS_1ST_ORDER, AudioSink::DC_BLOCK_CUTOFF_HZ}};
+    const double hold = std::numbers::pi * c.hz / HOLD_HZ;
+    const double droop_db = 20 * std::log10(std::sin(hold) / hold);
+    const double expected_db = droop_db + (std::isnan(c.expected_db)
+                                               ? 20 * std::log10(analog_gain(path, c.hz) * analog_gain(dc_blocker, c.hz))
+                                               : c.expected_db);
+    EXPECT_NEAR(measured_db, expected_db, c.tolerance_db);
+  }
+}
+
+TEST(AudioSink, PulseCarrierHarmonicsDoNotFold) {
+  // A pulse train at the speaker's top rate, 1193180 / 70 = 17045 Hz, low for a width that
+  // follows a 1 kHz sine, as the music system drives the speaker. Its harmonics (34, 51, 68
+  // kHz, ...) lie above the output's 24 kHz limit; sampled by a box filter they would fold to
+  // 13.9, 3.1, 20.2 kHz and more. Only the pulse train's own lines may come out: the tone and
+  // its harmonics n x 1 kHz, and the carrier's sidebands m x 17045 +- n x 1000 Hz below 24 kHz.
+  // Heard through the speaker, whatever else there is stays 60 dB under the tone and the
+  // carrier 30 dB under it; from a line output (no acoustic path), what is not the pulse
+  // train's stays 90 dB under the carrier: the sink's own low-pass does it.
+  constexpr int64_t DIVISOR = 70;
+  constexpr double TONE_HZ = 1000, MEAN_WIDTH = 0.5, WIDTH_SWING = 0.4;
+  const double carrier_hz = double(Pit::PIT_CLOCK) / DIVISOR;
+  struct Case {
+    const char* name;
+    bool speaker;
+    double bound_db;  // for the strongest other line, against the tone (speaker) or carrier
+  };
+  for (const Case& c : {Case{"speaker", true, -60}, Case{"line output", false, -90}}) {
+    SCOPED_TRACE(c.name);
+    Speaker speaker;
+    TestDevice line;
+    AudioSink sink({c.speaker ? static_cast<SoundDevice*>(&speaker) : &line});
+    speaker.port_b(0, Speaker::PORT_B_SPEAKER_DATA);
+    const Picoseconds end = AudioSink::sample_start(AudioSink::SAMPLE_RATE_HZ / 5 + FFT_SIZE + 1);
+    for (int64_t k = 0; Pit::edge_time(k * DIVISOR) < end; ++k) {
+      const Picoseconds start = Pit::edge_time(k * DIVISOR), period = Pit::edge_time((k + 1) * DIVISOR) - start;
+      const double seconds = double(start) / PS_PER_S;
+      const double width = MEAN_WIDTH - WIDTH_SWING * std::sin(2 * std::numbers::pi * TONE_HZ * seconds);
+      const Picoseconds rise = start + Picoseconds(std::llround(width * double(period)));
+      if (c.speaker) {
+        speaker.timer_output(start, false);
+        speaker.timer_output(rise, true);
+      } else {
+        line.history.set(start, 0.0);
+        line.history.set(rise, 1.0);
+      }
+    }
+    sink.render_to(end);
+    const std::vector<int16_t> out = sink.take();
+    write_wav(std::string("pulse_train_") + (c.speaker ? "speaker" : "line") + ".wav", out);
+    const std::vector<double> power = power_spectrum(out, AudioSink::SAMPLE_RATE_HZ / 5);
+    // Bins near the pulse train's own lines, and the Hann window's skirts about them.
+    constexpr int SKIRT_BINS = 40;
+    constexpr int MAX_CARRIER_HARMONIC = 2, MAX_SIDEBAND = 40;
+    std::vector<bool> own(power.size(), false);
+    for (int m = 0; m <= MAX_CARRIER_HARMONIC; ++m) {
+      for (int n = -MAX_SIDEBAND; n <= MAX_SIDEBAND; ++n) {
+        const double hz = m * carrier_hz + n * TONE_HZ;
+        if (hz < 0 || hz >= AudioSink::SAMPLE_RATE_HZ / 2) continue;
+        const int centre = int(std::lround(hz / BIN_HZ));
+        for (int k = std::max(0, centre - SKIRT_BINS); k <= centre + SKIRT_BINS && k < int(own.size()); ++k)
+          own[std::size_t(k)] = true;
+      }
+    }
+    double strongest = 0, strongest_hz = 0;
+    for (std::size_t k = std::size_t(LOW_LIMIT_HZ / BIN_HZ) + TONE_BINS; k + TONE_BINS < power.size(); ++k) {
+      if (own[k]) continue;
+      const double p = line_power(power, double(k) * BIN_HZ);
+      if (p > strongest) strongest = p, strongest_hz = double(k) * BIN_HZ;
+    }
+    const double tone = line_power(power, TONE_HZ), carrier = line_power(power, carrier_hz);
+    const double reference = c.speaker ? tone : carrier;
+    const double other_db = 10 * std::log10(strongest / reference);
+    EXPECT_LT(other_db, c.bound_db) << "at " << strongest_hz << " Hz";
+    if (c.speaker) {
+      EXPECT_LT(10 * std::log10(carrier / tone), -30);
+    }
+    std::printf("pulse train, %s: tone %.1f dBFS, carrier %.1f dBFS, strongest other line %.1f dB at %.0f Hz\n",
+                c.name, 10 * std::log10(tone / (32768.0 * 32768 / 2)), 10 * std::log10(carrier / (32768.0 * 32768 / 2)),
+                other_db, strongest_hz);
+  }
+}
+
 // ------------------------------------------------------------------------------------------
 // Tones from a timer-interrupt program on the machine
+
 
 enum class Output { SPEAKER, DAC, BLASTER };
 
@@ -455,22 +701,44 @@ TEST_P(ToneThroughDevice, IsCleanBelowTenKilohertz) {
   const Spectrum s = analyse(out, AudioSink::SAMPLE_RATE_HZ / 5, band_hz);
   EXPECT_NEAR(s.peak_hz, TONE_HZ, 0.5);
   // The sine's mean level swings by DAC_AMPLITUDE / 128 on the DACs, and by the pulse swing
-  // over the timer period on the speaker (its cone moves between 0 and 1).
+  // over the timer period on the speaker (its cone moves between 0 and 1), which is heard
+  // through the speaker's acoustic path.
   const double divisor = double(Pit::PIT_CLOCK / setup.rate_hz);
   const bool speaker = setup.output == Output::SPEAKER;
-  const double level = speaker ? SPEAKER_SWING_COUNT / divisor : DAC_AMPLITUDE / 128;
+  const double level = speaker ? SPEAKER_SWING_COUNT / divisor * analog_gain(Speaker().acoustic_response(), TONE_HZ)
+                               : DAC_AMPLITUDE / 128;
   EXPECT_NEAR(s.tone_amplitude, level * AudioSink::FULL_SCALE, level * AudioSink::FULL_SCALE * 0.02);
-  // 8-bit samples at 3/4 of full scale give about 47 dB. The speaker is a pulse whose width
-  // is set once per period and whose falling edge is fixed: such modulation has a second
-  // harmonic of about (pi f / f_pulse) x depth / 2 of the tone (-30 dB here), and its pulse
-  // rate's third harmonic (54.2 kHz) folds through the 48 kHz box filter to 6.2 kHz.
-  EXPECT_GT(s.snr_db(), speaker ? 25 : 42) << "noise rms " << s.noise_rms;
+  // 8-bit samples at 3/4 of full scale give about 47 dB; the mixing of the sine to bytes and
+  // the sample-and-hold leave 44.
+  //
+  // The speaker's pulse width is a whole number of timer clocks. The sine swings A =
+  // SPEAKER_SWING_COUNT clocks either way, so rounding to clocks is noise of 1/12 clock^2
+  // against a signal of A^2 / 2: an SNR of 10 log10(6 A^2) = 36.7 dB over the pulse rate's
+  // band (0 .. rate / 2), a little more in our narrower band. That is the bound the pulse
+  // range allows (the music system's full range of R = 67 clocks would give 6.02 log2(R) +
+  // 1.76 = 38.3 dB, about 6 bits); nothing else may add noise or lines: the pulse carrier's
+  // harmonics must not fold into the band. The pulse is modulated once per period with a
+  // fixed falling edge, which gives a second harmonic of about (pi f / f_pulse) x depth / 2
+  // of the tone (-30 dB here): distortion, the device's own. The rounding's error is not
+  // random for a steady tone: its strongest line, at 3.8 kHz, is 51 dB below the tone in the
+  // pulse widths themselves.
+  const double pulse_band_hz = Pit::PIT_CLOCK / divisor / 2;
+  const double speaker_snr_bound_db =
+      10 * std::log10(6.0 * SPEAKER_SWING_COUNT * SPEAKER_SWING_COUNT * pulse_band_hz / (band_hz - LOW_LIMIT_HZ));
+  constexpr double SNR_MARGIN_DB = 3, DAC_SNR_DB = 44, SPURIOUS_LINE_DB = -50, FAINT_CARRIER_DB = -30;
+  EXPECT_GT(s.snr_db(), speaker ? speaker_snr_bound_db - SNR_MARGIN_DB : DAC_SNR_DB) << "noise rms " << s.noise_rms;
+  EXPECT_LT(s.spurious_db(), SPURIOUS_LINE_DB);
   EXPECT_LT(s.distortion_db(), speaker ? -27 : -50) << "harmonics rms " << s.harmonics_rms;
+  // The speaker's pulse carrier (18 kHz) is heard faintly.
+  if (speaker) {
+    EXPECT_LT(20 * std::log10(s.whine_rms / s.tone_rms()), FAINT_CARRIER_DB);
+  }
   EXPECT_LT(peak_magnitude(out), 32767);
-  std::printf("%-20s %.2f Hz, amplitude %5.0f, below %5.0f Hz: SNR %.1f dB, distortion %.1f dB;"
-              " whine rms %.0f\n",
-              setup.wav_name, s.peak_hz, s.tone_amplitude, band_hz, s.snr_db(), s.distortion_db(),
-              s.whine_rms);
+  std::printf("%-20s %.2f Hz, amplitude %5.0f, below %5.0f Hz: SNR %.1f dB%s, distortion %.1f dB,"
+              " strongest spurious line %.1f dB; whine rms %.0f\n",
+              setup.wav_name, s.peak_hz, s.tone_amplitude, band_hz, s.snr_db(),
+              speaker ? (" (bound " + std::to_string(speaker_snr_bound_db).substr(0, 4) + ")").c_str() : "",
+              s.distortion_db(), s.spurious_db(), s.whine_rms);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -100,12 +100,4 @@ void Blaster::update_level() {
   history_.set(clock_.now(), speaker_on_ ? level_of_unsigned_byte(output_) : 0.0);
 }
 
-double Blaster::level_area(Picoseconds from, Picoseconds to) { return history_.area(from, to); }
-
-void Blaster::discard_before(Picoseconds t) { history_.discard_before(t); }
-
-void Blaster::add_means(const Picoseconds* edges, std::size_t count, double* means) {
-  history_.add_means(edges, count, means);
-}
-
 }  // namespace pc

@@ -81,9 +81,7 @@ class Blaster : public PortDevice, public SoundDevice {
   bool speaker_on() const { return speaker_on_; }
   uint8_t output_byte() const { return output_; }
 
-  double level_area(Picoseconds from, Picoseconds to) override;
-  void discard_before(Picoseconds t) override;
-  void add_means(const Picoseconds* edges, std::size_t count, double* means) override;
+  LevelHistory& levels() override { return history_; }
 
  private:
   bool answering() const;  // the DSP runs and an answer waits at 0Ah

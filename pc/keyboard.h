@@ -37,7 +37,6 @@ class Keyboard : public PortDevice, public EventTarget {
   void queue_scan_code(Picoseconds at, uint8_t scan_code);
   // Make then break code, `hold` apart.
   void queue_key_press(Picoseconds at, uint8_t make_code, Picoseconds hold);
-  bool input_pending() const { return !queue_.empty(); }
 
   uint8_t port_in(uint16_t port) override;
   void port_out(uint16_t port, uint8_t value) override;

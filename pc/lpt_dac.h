@@ -29,9 +29,7 @@ class LptDac : public PortDevice, public SoundDevice {
 
   uint8_t value() const { return latch_; }
 
-  double level_area(Picoseconds from, Picoseconds to) override;
-  void discard_before(Picoseconds t) override;
-  void add_means(const Picoseconds* edges, std::size_t count, double* means) override;
+  LevelHistory& levels() override { return history_; }
 
  private:
   Clock& clock_;

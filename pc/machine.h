@@ -40,9 +40,6 @@ struct MachineConfig {
   uint16_t blaster_base = 0x220;
 };
 
-// Thrown from inside the machine when virtual time reaches the host's stop time.
-struct StopRun {};
-
 struct RunResult {
   bool exited = false;       // the program ended (else the time limit stopped it)
   uint8_t exit_code = 0;

@@ -503,5 +503,29 @@ TEST(Bios, KeyboardHandlerFillsTheTypeAheadBufferAndPort60KeepsTheByte) {
   EXPECT_EQ(m.keyboard.port_in(0x60), 0x81);  // the last byte, Esc's break code, stays
 }
 
+TEST(Bios, TextModeStartsBlankAndTheHardwareCursorFollowsTheBiosCursor) {
+  Machine m;
+  install(m, "CURSOR.EXE", [](ProgramContext& c) {
+    Regs r;
+    r.ax = 0x0003;
+    c.cpu.software_int(0x10, r);
+    r.ax = 0x0200;
+    r.dx = 0x0305;  // row 3, column 5
+    c.cpu.software_int(0x10, r);
+    for (uint8_t ch : {'A', 'B'}) {
+      r.ax = uint16_t(0x0E00 | ch);
+      c.cpu.software_int(0x10, r);
+    }
+  });
+  m.run("CURSOR.EXE");
+  const auto& crtc = m.vga.registers().crtc.reg;
+  EXPECT_EQ(crtc[0x0E] << 8 | crtc[0x0F], 3 * 80 + 7);
+  EXPECT_EQ(m.mem.read16(Bios::DATA_SEGMENT, 0x50), 0x0307);
+  // Cells not written hold blanks in attribute 07h, the last cell of the 32 KiB buffer too.
+  EXPECT_EQ(m.mem.read16(0xB800, 2 * (3 * 80 + 8)), 0x0720);
+  EXPECT_EQ(m.mem.read16(0xB800, 0x7FFE), 0x0720);
+  EXPECT_EQ(m.mem.read16(0xB800, 2 * (3 * 80 + 6)), 0x0742);
+}
+
 }  // namespace
 }  // namespace pc

@@ -1,5 +1,5 @@
-// What the audio sink needs of a sound device: its output level over virtual time. And the
-// record of level changes that every device keeps to answer it.
+// What the audio sink needs of a sound device: its output level over virtual time, kept as the
+// record of its level changes, and the acoustic path by which the listener hears it.
 #pragma once
 
 #include <cstddef>
@@ -10,27 +10,6 @@
 
 namespace pc {
 
-class SoundDevice {
- public:
-  virtual ~SoundDevice() = default;
-  // The integral of the device's output level over [from, to), in level x picoseconds, where
-  // the level runs from -1 to +1 (0 is the device's rest level). `to` is at most the present.
-  virtual double level_area(Picoseconds from, Picoseconds to) = 0;
-  // The sink will not ask about times before `t` again: history before it may go.
-  virtual void discard_before(Picoseconds t) = 0;
-  // Adds to means[i] the mean level over [edges[i], edges[i + 1]) for every i < count; `edges`
-  // holds count + 1 increasing times, and the sink will not ask about times before edges[0]
-  // again. The sink asks this for a whole run of output samples at once, which a device can
-  // answer in one pass over its changes; by default it is answered one period at a time from
-  // level_area, discarding as it goes so that each period's search starts at its own start.
-  virtual void add_means(const Picoseconds* edges, std::size_t count, double* means) {
-    for (std::size_t i = 0; i < count; ++i) {
-      discard_before(edges[i]);
-      means[i] += level_area(edges[i], edges[i + 1]) / double(edges[i + 1] - edges[i]);
-    }
-  }
-};
-
 // The level of an unsigned 8-bit DAC value, as the 8-bit converters here take it: 80h is the
 // rest level 0, 00h is -1, FFh is 127/128.
 constexpr uint8_t UNSIGNED_BYTE_MIDPOINT = 0x80;
@@ -39,8 +18,8 @@ constexpr double level_of_unsigned_byte(uint8_t byte) {
 }
 
 // A piecewise-constant level over virtual time, kept as the list of its changes (time, new
-// level) in time order. A device appends a change when its output changes; the sink integrates
-// and then discards what it has consumed.
+// level) in time order. A device appends a change when its output changes; the sink takes the
+// changes it renders.
 //
 // Memory stays bounded even when nobody consumes the history (a run without an audio sink):
 // beyond MAX_CHANGES the oldest change is folded into the level before the history, so only
@@ -98,27 +77,18 @@ class LevelHistory {
     return sum + level * double(to - t);
   }
 
-  // SoundDevice::add_means in one pass over the changes.
-  void add_means(const Picoseconds* edges, std::size_t count, double* means) const {
-    std::size_t i = head_;
-    const std::size_t n = changes_.size();
+  // Hands every change before `t` to step(at, size), size being the new level minus the old,
+  // in time order, and forgets it.
+  template <class StepFn>
+  void take_changes_before(Picoseconds t, StepFn&& step) {
     double level = base_level_;
-    while (i < n && changes_[i].at <= edges[0]) level = changes_[i++].level;
-    for (std::size_t s = 0; s < count; ++s) {
-      const Picoseconds from = edges[s], to = edges[s + 1];
-      if (i == n || changes_[i].at >= to) {  // no change inside this period
-        means[s] += level;
-        continue;
-      }
-      double sum = 0;
-      Picoseconds t = from;
-      while (i < n && changes_[i].at < to) {
-        sum += level * double(changes_[i].at - t);
-        t = changes_[i].at;
-        level = changes_[i++].level;
-      }
-      means[s] += (sum + level * double(to - t)) / double(to - from);
+    while (head_ < changes_.size() && changes_[head_].at < t) {
+      const Change& c = changes_[head_++];
+      step(c.at, c.level - level);
+      level = c.level;
     }
+    base_level_ = level;
+    compact();
   }
 
   // Forgets the changes at or before `t`; the level at `t` is kept.
@@ -147,6 +117,35 @@ class LevelHistory {
   double base_level_;
   std::vector<Change> changes_;
   std::size_t head_ = 0;
+};
+
+// One section of the acoustic path from a device's output to the listener, given as the
+// analog filter it models; the sink realises it at its own sample rate.
+struct FilterSection {
+  enum class Kind {
+    LOW_PASS_2ND_ORDER,   // corner_hz and q
+    HIGH_PASS_1ST_ORDER,  // corner_hz (q unused)
+  };
+  Kind kind;
+  double corner_hz;
+  double q = 0;
+};
+
+class SoundDevice {
+ public:
+  virtual ~SoundDevice() = default;
+  // The device's output level over virtual time, from -1 to +1 (0 is the device's rest level),
+  // as the list of its changes. The sink reads the changes and forgets the ones it has rendered.
+  virtual LevelHistory& levels() = 0;
+  // How the output reaches the listener, in the order the sections act. Empty (the default):
+  // a line output, heard as it is.
+  virtual std::vector<FilterSection> acoustic_response() const { return {}; }
+
+  // The integral of the output level over [from, to), in level x picoseconds (for tests and
+  // measurements; the sink reads the changes themselves).
+  double level_area(Picoseconds from, Picoseconds to) { return levels().area(from, to); }
+  // Nobody will ask about times before `t` again: history before it may go.
+  void discard_before(Picoseconds t) { levels().discard_before(t); }
 };
 
 }  // namespace pc

@@ -14,12 +14,11 @@ void Speaker::port_b(Picoseconds at, uint8_t value) {
 
 void Speaker::update(Picoseconds at) { history_.set(at, driven() ? DRIVEN_LEVEL : REST_LEVEL); }
 
-double Speaker::level_area(Picoseconds from, Picoseconds to) { return history_.area(from, to); }
-
-void Speaker::discard_before(Picoseconds t) { history_.discard_before(t); }
-
-void Speaker::add_means(const Picoseconds* edges, std::size_t count, double* means) {
-  history_.add_means(edges, count, means);
+std::vector<FilterSection> Speaker::acoustic_response() const {
+  using Kind = FilterSection::Kind;
+  return {{Kind::LOW_PASS_2ND_ORDER, CONE_CORNER_HZ, CONE_Q},
+          {Kind::LOW_PASS_2ND_ORDER, CASE_CORNER_HZ, CASE_Q},
+          {Kind::HIGH_PASS_1ST_ORDER, BAFFLE_CORNER_HZ}};
 }
 
 }  // namespace pc

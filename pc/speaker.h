@@ -8,7 +8,27 @@
 //   driven   current    (OUT2 high and bit 1 set)   level +1
 // Rest is level 0, so an unused speaker is silent whatever the timer does. Music on the speaker
 // is pulse-width modulation: the mean level over a timer period is the sound, the pulse rate
-// is heard as a whine.
+// is heard as a faint whine.
+//
+// What the listener hears is the cone's motion through the speaker's acoustic path: a small
+// speaker (a 2 to 2 1/4 inch paper cone, the usual part) behind the front panel of a PC case.
+// The figures are our choice, typical of such speakers' published responses; no one PC is
+// measured, so they are uncertain by a few hundred hertz:
+//   - the cone: its piston range ends at about CONE_CORNER_HZ; above it the cone breaks up
+//     and its output falls at 12 dB per octave, with a mild break-up peak (CONE_Q);
+//   - the case: the cone faces the inside of the front panel and sounds through its slots;
+//     the air in the gap and the slots is a second, well-damped acoustic low-pass
+//     (CASE_CORNER_HZ, CASE_Q, damped by the slots' resistance);
+//   - the baffle: the case is open and small, so below about BAFFLE_CORNER_HZ the waves from
+//     the cone's front and back cancel more and more: a gentle (first-order) high-pass.
+// Together (the two low-passes make a maximally flat fourth-order one): flat from 400 Hz to
+// 4 kHz within 1 dB, -3 dB at 200 Hz and at 5 kHz. The sink realises the sections with the
+// bilinear transform, corners prewarped, which squeezes the response above them towards the
+// output's 24 kHz limit: as heard, -18.5 dB at 8 kHz, -28 dB at 10 kHz and -62 dB at 17 kHz,
+// where the pulse carrier of sampled sound lies at the top rates (the analog sections alone:
+// -16, -24, -43 dB). That steeper fall is the model we keep: a small cone's output drops
+// steeply once it breaks up, and it puts the carrier some 35 dB under the music, heard
+// faintly, while the music's band is not muffled.
 //
 // Power-on state: OUT2 high (the timer's own power-on output, see pc/pit.h), bit 1 clear.
 // The machine calls `timer_output` on every OUT2 change and `port_b` on every write of port
@@ -27,6 +47,12 @@ class Speaker : public SoundDevice {
   static constexpr double REST_LEVEL = 0.0;
   static constexpr double DRIVEN_LEVEL = 1.0;
 
+  static constexpr double CONE_CORNER_HZ = 5000;
+  static constexpr double CONE_Q = 1.3066;  // with CASE_Q: the Q pair of a flat 4th order
+  static constexpr double CASE_CORNER_HZ = 5000;
+  static constexpr double CASE_Q = 0.5412;
+  static constexpr double BAFFLE_CORNER_HZ = 200;
+
   // Timer channel 2's output changed at `at`.
   void timer_output(Picoseconds at, bool level);
   // Port 61h was written at `at` (bit 1: speaker data; the cone follows timer output AND bit 1).
@@ -34,9 +60,8 @@ class Speaker : public SoundDevice {
 
   bool driven() const { return timer_high_ && data_on_; }
 
-  double level_area(Picoseconds from, Picoseconds to) override;
-  void discard_before(Picoseconds t) override;
-  void add_means(const Picoseconds* edges, std::size_t count, double* means) override;
+  LevelHistory& levels() override { return history_; }
+  std::vector<FilterSection> acoustic_response() const override;
 
  private:
   void update(Picoseconds at);

@@ -29,6 +29,12 @@ struct FarPtr {
   constexpr bool operator==(const FarPtr&) const = default;
 };
 
+// Thrown from inside the machine when the host stops the run (virtual time reached the host's
+// stop time, or the window closed); `Machine::run` catches it. A program that must undo
+// something before the stop goes on (the loader's module player stops its music) catches it
+// and throws it on.
+struct StopRun {};
+
 std::string to_string(FarPtr p);  // "SSSS:OOOO"
 
 // The machine stops cleanly instead of corrupting itself: a call or interrupt to an address

@@ -16,8 +16,8 @@ namespace {
 struct FrameTimes : pc::FrameSink {
   void on_frame(const pc::Frame& frame) override {
     times.push_back(frame.time);
-    height = frame.height;
-    width = frame.width;
+    height = frame.display_height;
+    width = frame.display_width;
   }
   std::vector<pc::Picoseconds> times;
   int width = 0, height = 0;

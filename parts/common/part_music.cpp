@@ -41,11 +41,16 @@ void call_loader_service(pc::Cpu& cpu, uint8_t command, uint16_t psp_segment) {
   cpu.call_far(mem.read_far(ll::SEGMENT, ll::SERVICE), r);
 }
 
-std::optional<PartMusic> start_part_music(pc::Cpu& cpu, pc::FarPtr rate_table, uint16_t module_segment) {
+uint16_t part_rate(pc::Cpu& cpu, pc::FarPtr rate_table) {
   pc::Memory& mem = cpu.mem();
   const uint16_t rate_offset =
       uint16_t(mem.read16(ll::SEGMENT, ll::DEVICE_OFFSET) + mem.read16(ll::SEGMENT, ll::QUALITY_OFFSET));
-  const uint16_t rate = mem.read16(rate_table.segment, uint16_t(rate_table.offset + rate_offset));
+  return mem.read16(rate_table.segment, uint16_t(rate_table.offset + rate_offset));
+}
+
+std::optional<PartMusic> start_part_music(pc::Cpu& cpu, pc::FarPtr rate_table, uint16_t module_segment) {
+  pc::Memory& mem = cpu.mem();
+  const uint16_t rate = part_rate(cpu, rate_table);
   const pc::FarPtr params = music_entry(mem, music::entry_table::PARAMS);
   mem.write16(params.segment, uint16_t(params.offset + music::player_params::MODULE_SEGMENT), module_segment);
   mem.write16(params.segment, uint16_t(params.offset + music::player_params::RATE), rate);

@@ -29,7 +29,10 @@ struct PartMusic {
 
 void shrink_program_block(pc::Cpu& cpu, uint16_t psp_segment, uint16_t paragraphs);
 void call_loader_service(pc::Cpu& cpu, uint8_t command, uint16_t psp_segment);
-// The part's RateTable lies at rate_table (36 words). Empty when music_start sets the carry.
+// The word of the part's RateTable (36 words at rate_table) that the loader's device and
+// quality choose: the one at LoaderLink.device_offset + quality_offset.
+uint16_t part_rate(pc::Cpu& cpu, pc::FarPtr rate_table);
+// Starts the music at `part_rate`. Empty when music_start sets the carry.
 std::optional<PartMusic> start_part_music(pc::Cpu& cpu, pc::FarPtr rate_table, uint16_t module_segment);
 void stop_part_music(pc::Cpu& cpu);
 void flush_key_buffer(pc::Cpu& cpu);

@@ -10,6 +10,7 @@
 #include "parts/common/crtc.h"
 #include "parts/common/dac.h"
 #include "parts/common/ega_240.h"
+#include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
@@ -47,11 +48,7 @@ constexpr uint16_t KEYBOARD_CONTROL_PORT = 0x61;
 constexpr uint8_t KEYBOARD_ACKNOWLEDGE = 0x80;
 constexpr uint8_t ESC_SCAN_CODE = 0x01;
 
-std::vector<uint8_t> bytes_of(const unsigned char* data, std::size_t size) {
-  return std::vector<uint8_t>(data, data + size);
-}
-
-std::vector<uint8_t> own_module() { return bytes_of(end_module, end_module_size); }
+std::vector<uint8_t> own_module() { return std::vector<uint8_t>(end_module, end_module + end_module_size); }
 
 class EndPart : public pc::Program {
  public:
@@ -61,16 +58,10 @@ class EndPart : public pc::Program {
 
   std::vector<pc::ImagePiece> image() const override {
     std::vector<pc::ImagePiece> pieces;
-    pc::ImagePiece code{"code", std::vector<uint8_t>(2 * END_RATE_TABLE.size(), 0), 0};
-    for (size_t i = 0; i < END_RATE_TABLE.size(); ++i) {
-      code.bytes[RATE_TABLE_OFFSET + 2 * i] = uint8_t(END_RATE_TABLE[i]);
-      code.bytes[RATE_TABLE_OFFSET + 2 * i + 1] = uint8_t(END_RATE_TABLE[i] >> 8);
-    }
-    pieces.push_back(std::move(code));
-    pieces.push_back({"end_module", options_.module, 0});
-    pieces.push_back({"end_page_font", bytes_of(end_page_font, end_page_font_size), 0});
-    pieces.push_back({"end_page_text", bytes_of(end_page_text, end_page_text_size), 0});
-    for (pc::ImagePiece& p : pieces) p.size_bytes = uint32_t(p.bytes.size());
+    pieces.push_back(common::CodePiece().rate_table(RATE_TABLE_OFFSET, END_RATE_TABLE).piece());
+    pieces.push_back(common::data_piece("end_module", options_.module));
+    pieces.push_back(common::embedded_piece("end_page_font", end_page_font, end_page_font_size));
+    pieces.push_back(common::embedded_piece("end_page_text", end_page_text, end_page_text_size));
     return pieces;
   }
 
@@ -115,10 +106,10 @@ void EndPart::main(pc::ProgramContext& context) {
   const EndPartObserver& observer = options_.observer;
   const uint16_t code_segment = context.piece_segments.at(PIECE_CODE);
 
-  // 2-3. The block shrunk (the result is not tested), then the loader's service.
+  // The block shrunk (the result is not tested), then the loader's service.
   common::shrink_program_block(cpu, context.psp_segment, END_BLOCK_PARAGRAPHS);
   common::call_loader_service(cpu, END_LOADER_COMMAND, context.psp_segment);
-  // 4. The music, at the rate of END_RATE_TABLE for the loader's device and quality.
+  // The music, at the rate of END_RATE_TABLE for the loader's device and quality.
   FrameVariables frame;
   frame.device_offset_copy = mem.read16(music::loader_link::SEGMENT, music::loader_link::DEVICE_OFFSET);
   const std::optional<common::PartMusic> music = common::start_part_music(
@@ -128,32 +119,32 @@ void EndPart::main(pc::ProgramContext& context) {
     frame.workspace_segment = music->workspace_segment;
     mem.write8(frame.workspace_segment, music::workspace::MASTER_VOLUME, uint8_t(music::workspace::FULL_MASTER_VOLUME));
   }
-  // 5. Half the dots on the PC speaker, whose mixing leaves the least time per frame.
+  // Half the dots on the PC speaker, whose mixing leaves the least time per frame.
   const uint16_t dot_count = frame.device_offset_copy <= SPEAKER_DEVICE_OFFSET_MAX ? DOTS_SPEAKER : DOTS_FULL;
-  // 6-7. The screen mode, and all four planes of the whole 64 KB cleared.
+  // The screen mode, and all four planes of the whole 64 KB cleared.
   set_wide_ega_mode(cpu);
   seq_write(cpu, SEQ_MAP_MASK, PLANES_ALL);
   for (uint32_t w = 0; w < VIDEO_CLEAR_WORDS; ++w) mem.write16(VIDEO_SEGMENT, uint16_t(2 * w), 0);
-  // 8-9. The dot loop for dot_count, the sprites and the perspective tables.
+  // The dot loop for dot_count, the sprites and the perspective tables.
   Run run(cpu, dot_count, context.piece_segments.at(PIECE_TEXT));
   run.frame = frame;
   FrameVariables& f = run.frame;
-  // 10-11. The 25 MHz clock with negative syncs; 80-byte rows.
+  // The 25 MHz clock with negative syncs; 80-byte rows.
   cpu.out8(common::MISC_OUTPUT_PORT, MISC_OUTPUT_25MHZ_NEGATIVE_SYNC);
   common::write_crtc(cpu, CRTC_OFFSET, CRTC_OFFSET_80_BYTE_ROWS);
-  // 12. Text over dots: a pixel with plane 3 and text bits shows the text colour.
+  // Text over dots: a pixel with plane 3 and text bits shows the text colour.
   cpu.in8(common::INPUT_STATUS_PORT);
   for (uint8_t reg = ATTR_FIRST_DOT_OVER_TEXT; reg <= ATTR_LAST; ++reg) {
     cpu.out8(common::ATTR_PORT, reg);
     cpu.out8(common::ATTR_PORT, uint8_t(reg - DOT_BIT));
   }
   cpu.out8(common::ATTR_PORT, common::ATTR_PALETTE_SOURCE);
-  // 13. The text greys.
+  // The text greys.
   std::array<uint8_t, 3 * TEXT_GREYS.size()> greys{};
   for (size_t i = 0; i < TEXT_GREYS.size(); ++i) greys[3 * i] = greys[3 * i + 1] = greys[3 * i + 2] = TEXT_GREYS[i];
   common::load_dac(cpu, FIRST_TEXT_COLOUR, greys.data(), greys.size());
 
-  // 14. The frame loop.
+  // The frame loop.
   for (;;) {
     ++f.frame;
     run.dots.load_next_figure();

@@ -32,6 +32,7 @@
 #include <memory>
 #include <vector>
 
+#include "music/part_manifest.h"
 #include "parts/end/dot_figure.h"
 #include "parts/end/text_pages.h"
 #include "pc/dos.h"
@@ -39,21 +40,12 @@
 
 namespace parts::end {
 
-constexpr const char* END_PROGRAM_NAME = "END.EXE";
-constexpr uint16_t END_BLOCK_PARAGRAPHS = 0x222E;
-constexpr uint8_t END_LOADER_COMMAND = 0x06;
+constexpr const char* END_PROGRAM_NAME = music::manifest::END.dos_name;
+constexpr uint16_t END_BLOCK_PARAGRAPHS = music::manifest::END.block_paragraphs;
+constexpr uint8_t END_LOADER_COMMAND = music::manifest::END.loader_command;
 constexpr uint8_t EXIT_CODE_OK = 0;
 
-// END_RATE_TABLE: row = output device 0-5, column = quality level 0-5, in Hz. The columns are
-// not in rising order (column 2 is below column 1 in every row).
-constexpr std::array<uint16_t, 36> END_RATE_TABLE = {
-    5000, 10000, 7000, 9000,  11000, 13000,  // 0 PC speaker
-    8000, 11000, 8000, 10000, 12000, 14000,  // 1 parallel-port DAC
-    0,    0,     0,    0,     0,     0,      // 2
-    8000, 11000, 8000, 10000, 12000, 14000,  // 3
-    0,    0,     0,    0,     0,     0,      // 4
-    5000, 10000, 7000, 9000,  11000, 13000,  // 5 Sound Blaster
-};
+inline constexpr const music::manifest::RateTable& END_RATE_TABLE = music::manifest::END.rates;
 constexpr uint16_t RATE_TABLE_OFFSET = 0x0000;
 
 constexpr uint8_t FADE_START = 0xFC;
@@ -82,7 +74,7 @@ struct EndView {
 
 // For tests and diagnostics: called by the part as it runs. Each may be empty.
 struct EndPartObserver {
-  // Each pass of the frame loop, right after the start address was written (step 2).
+  // Each pass of the frame loop, right after the start address was written.
   std::function<void(const EndView&)> on_frame;
   // Each fade step, with the volume just written (or that would be written without music).
   std::function<void(uint8_t volume)> on_fade;

@@ -26,6 +26,7 @@ struct FrameRecord {
   uint64_t frame;
   uint16_t start_address;
   uint8_t preset_row_scan;  // as written in the previous pass
+  uint8_t pel_panning;      // as written in the previous pass
   uint16_t end_draw_page;
   uint16_t window_x, window_y;
   int figure;
@@ -37,7 +38,6 @@ struct FrameRecord {
 
 struct PartRun {
   explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
-    machine.vga.set_frame_interval(UINT32_MAX);
     bios_int8 = machine.cpu.vector(8);
   }
 
@@ -59,6 +59,7 @@ struct PartRun {
     return FrameRecord{v.frame.frame,
                        uint16_t((crtc[0x0C] << 8) | crtc[0x0D]),
                        crtc[0x08],
+                       machine.vga.registers().attr.reg[0x13],
                        v.frame.end_draw_page,
                        v.frame.window_x,
                        v.frame.window_y,
@@ -177,6 +178,82 @@ TEST(EndPart, FirstFramesFlipThePagesAndSwingTheWindow) {
   }
   // About 59.7 frames a second.
   EXPECT_NEAR(double(part.frames.size()), 0.5 * 59.7, 2.0);
+}
+
+// The window on screen, read back from the registers alone: the start address gives its row and
+// its byte column within the shown page, the pel panning written after the next retrace its
+// pixel within that byte. Pass n (from 1) shows page 0 when n is odd, page 1 (16000) when even;
+// the window written in pass n was computed in pass n - 1 from phase i = 2 (n - 2) mod 256:
+// x = 270 + (COSINE_Y[(i + 32) mod 256] >> 1), y = 4 + (COSINE_Z[i] >> 4).
+TEST(EndPart, TheWindowOnScreenFollowsItsClosedPath) {
+  PartRun part;
+  part.run(ms(4600));
+  ASSERT_GT(part.frames.size(), 260u);
+  struct Window {
+    int x, y;
+    bool operator==(const Window&) const = default;
+  };
+  // frames[k] is pass k + 1; the pel panning of pass n's window is read in pass n + 1.
+  auto window_of_pass = [&part](size_t n) {
+    const uint16_t page = n % 2 ? 0 : 16000;
+    const int within = part.frames[n - 1].start_address - page;
+    return Window{within % 80 * 8 + part.frames[n].pel_panning, within / 80};
+  };
+  struct Point {
+    size_t pass;
+    Window window;
+  };
+  // Worked out from the two tables' rule and their listed exceptions.
+  const Point path[] = {{2, {346, 19}},  {3, {345, 19}},  {10, {332, 19}}, {24, {301, 15}}, {34, {283, 12}},
+                        {41, {274, 9}},  {50, {270, 6}},  {59, {274, 4}},  {66, {283, 4}},  {71, {291, 4}},
+                        {90, {332, 8}},  {104, {354, 14}}, {107, {357, 15}}, {114, {360, 17}}, {121, {357, 19}},
+                        {129, {348, 19}}, {130, {346, 19}}};
+  for (const Point& p : path) {
+    const Window w = window_of_pass(p.pass);
+    EXPECT_EQ(w.x, p.window.x) << "pass " << p.pass;
+    EXPECT_EQ(w.y, p.window.y) << "pass " << p.pass;
+  }
+  // A closed path of 128 passes that is no line: some column is passed at two rows.
+  bool two_rows_at_one_column = false;
+  for (size_t n = 2; n < 130; ++n) {
+    const Window w = window_of_pass(n);
+    EXPECT_EQ(window_of_pass(n + 128), w) << "pass " << n;
+    for (size_t m = 2; m < 130; ++m) {
+      const Window o = window_of_pass(m);
+      two_rows_at_one_column = two_rows_at_one_column || (o.x == w.x && o.y != w.y);
+    }
+  }
+  EXPECT_TRUE(two_rows_at_one_column);
+}
+
+// While a pass runs up to its retrace wait, the screen shows the window written one pass
+// earlier, on the page drawn two passes earlier: its rows 20 to 205 (above the next page's
+// memory) must hold that page's dots in plane 3.
+TEST(EndPart, TheWindowOnScreenHoldsTheDotFigure) {
+  struct Case {
+    uint8_t device;
+    int dots;
+  };
+  for (const Case& c : {Case{music::DEVICE_SOUND_BLASTER, 128}, Case{music::DEVICE_SPEAKER, 64}}) {
+    PartRun part;
+    std::vector<int> dot_pixels;  // by pass, from pass 3
+    uint16_t shown_start = 0;
+    part.each_frame = [&](const EndView& v) {
+      const uint16_t start = part.frames.back().start_address;
+      if (v.frame.frame >= 3) {
+        int bits = 0;
+        for (int row = 20; row <= 205; ++row)
+          for (int b = 0; b <= 40; ++b)
+            bits += __builtin_popcount(part.machine.vga.plane_byte(3, uint16_t(shown_start + row * 80 + b)));
+        dot_pixels.push_back(bits);
+      }
+      shown_start = start;
+    };
+    part.run(ms(700), c.device);
+    ASSERT_GT(dot_pixels.size(), 30u);
+    for (size_t k = 0; k < dot_pixels.size(); ++k)
+      EXPECT_GE(dot_pixels[k], c.dots / 2) << "device " << int(c.device) << " pass " << k + 3;
+  }
 }
 
 TEST(EndPart, FirstPageIsRevealedFromFrame160OnBothPages) {

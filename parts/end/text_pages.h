@@ -22,27 +22,29 @@
 #include <span>
 #include <string_view>
 
+#include "parts/end/data/end_art_layout.h"
 #include "pc/cpu.h"
 
 namespace parts::end {
 
 // The font's characters in glyph order (a zero byte follows them in the part's data).
-constexpr std::string_view END_FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?./-#:+_'()";
-constexpr int END_FONT_GLYPHS = 49;
-constexpr int END_GLYPH_WIDTH_BYTES = 2;
-constexpr int END_GLYPH_ROWS = 27;
-constexpr int END_GLYPH_PLANES = 3;
-constexpr int END_GLYPH_BYTES = END_GLYPH_PLANES * END_GLYPH_ROWS * END_GLYPH_WIDTH_BYTES;  // 162
-constexpr int END_FONT_BYTES = END_FONT_GLYPHS * END_GLYPH_BYTES;                          // 7938
+// (Layouts in parts/end/data/end_art_layout.h.)
+constexpr std::string_view END_FONT_ORDER = end_art::FONT_ORDER;
+constexpr int END_FONT_GLYPHS = end_art::FONT_GLYPHS;
+constexpr int END_GLYPH_WIDTH_BYTES = end_art::GLYPH_WIDTH_BYTES;
+constexpr int END_GLYPH_ROWS = end_art::GLYPH_ROWS;
+constexpr int END_GLYPH_PLANES = end_art::GLYPH_PLANES;
+constexpr int END_GLYPH_BYTES = end_art::GLYPH_BYTES;
+constexpr int END_FONT_BYTES = end_art::FONT_BYTES;
 
-constexpr uint8_t PAGE_RESTART = 0x00;
-constexpr uint8_t PAGE_HALF_STEP = 0x01;
-constexpr uint8_t PAGE_TIME = 0x02;
+constexpr uint8_t PAGE_RESTART = end_art::PAGE_RESTART;
+constexpr uint8_t PAGE_HALF_STEP = end_art::PAGE_HALF_STEP;
+constexpr uint8_t PAGE_TIME = end_art::PAGE_TIME;
 constexpr uint16_t PAGE_TIME_UNIT_FRAMES = 60;
-constexpr int PAGE_TEXT_BYTES = 4800;
-constexpr int PAGE_COUNT = 46;
-constexpr int PAGE_LINES = 6;
-constexpr int PAGE_LINE_CHARACTERS = 17;
+constexpr int PAGE_TEXT_BYTES = end_art::PAGE_TEXT_BYTES;
+constexpr int PAGE_COUNT = end_art::PAGE_COUNT;
+constexpr int PAGE_LINES = end_art::PAGE_LINES;
+constexpr int PAGE_LINE_CHARACTERS = end_art::PAGE_LINE_CHARACTERS;
 
 constexpr uint16_t PAGE_BUFFER_OFFSET = 57000;  // DEA8h
 constexpr uint16_t PAGE_BUFFER_ROW_BYTES = 34;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,28 @@ TEST(TextPages, ShippedPagesKeepTheirLayout) {
   for (size_t y = 0; y < END_GLYPH_ROWS; ++y)
     for (size_t x = 0; x < 16; ++x) ink += a.pixel(x, y) != 0;
   EXPECT_GT(ink, 100);
+}
+
+// The shipped font is shaded as light on rounded strokes, not as a ramp by row: along the
+// straight stems of I, H, L and T every column keeps one grey from below the top bevel to
+// above the bottom one, and each stem is lit on its left side and shadowed on its right.
+TEST(TextPages, ShippedFontShadesStemsAcrossNotByRow) {
+  const std::span<const uint8_t> font(end_page_font, end_page_font_size);
+  // Glyph, stem columns (left, right) and the rows of its straight run.
+  struct Stem {
+    char glyph;
+    size_t left, right, top, bottom;
+  };
+  const std::vector<Stem> stems = {{'I', 4, 7, 4, 16}, {'H', 0, 3, 13, 19}, {'L', 0, 3, 4, 16}, {'T', 4, 7, 4, 20}};
+  // Grey numbers by brightness (the part's TEXT_GREYS): 6 darkest, then 5, 4, 3, 2, 1, 7.
+  auto brightness = [](int v) { return v == 7 ? 7 : v == 0 ? 0 : 7 - v; };
+  for (const Stem& s : stems) {
+    SCOPED_TRACE(s.glyph);
+    const common::PlanarGlyph g = common::find_glyph(uint8_t(s.glyph), END_FONT_ORDER, font, END_GLYPH_ROWS);
+    for (size_t x = s.left; x <= s.right; ++x)
+      for (size_t y = s.top; y <= s.bottom; ++y) EXPECT_EQ(g.pixel(x, y), g.pixel(x, s.top)) << x << "," << y;
+    EXPECT_GT(brightness(g.pixel(s.left, s.top)), brightness(g.pixel(s.right, s.top))) << "lit from the left";
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "embedded/title_picture.h"
 #include "parts/common/crtc.h"
 #include "parts/common/dac.h"
+#include "parts/common/image_pieces.h"
 #include "parts/common/paletted_picture.h"
 #include "parts/common/part_music.h"
 #include "parts/common/retrace.h"
@@ -49,11 +50,7 @@ constexpr uint8_t MISC_OUTPUT_CANVAS = 0xE3;
 constexpr common::CrtcPair INTRO_CRTC_TABLE[] = {{0x01, 0x45}};
 constexpr int START_RETRACES = 14;
 
-std::vector<uint8_t> bytes_of(const unsigned char* data, std::size_t size) {
-  return std::vector<uint8_t>(data, data + size);
-}
-
-// Start-up steps 2-6: every byte of all four planes cleared, then the canvas mode.
+// The start-up's screen: every byte of all four planes cleared, then the canvas mode.
 void set_canvas_mode(pc::Cpu& cpu) {
   common::set_video_mode(cpu, MODE_PLANAR_16);
   cpu.out8(common::SEQ_INDEX_PORT, SEQ_MAP_MASK);
@@ -72,11 +69,10 @@ class IntroPart : public pc::Program {
   std::vector<pc::ImagePiece> image() const override {
     std::vector<pc::ImagePiece> pieces;
     pieces.push_back({"data", {}, FADE_PALETTES_BYTES});
-    pieces.push_back({"comeback_picture", bytes_of(comeback_picture, comeback_picture_size), 0});
-    pieces.push_back({"group_logo_picture", bytes_of(group_logo_picture, group_logo_picture_size), 0});
-    pieces.push_back({"presents_strip", bytes_of(presents_strip, presents_strip_size), 0});
-    pieces.push_back({"title_picture", bytes_of(title_picture, title_picture_size), 0});
-    for (size_t i = 1; i < pieces.size(); ++i) pieces[i].size_bytes = uint32_t(pieces[i].bytes.size());
+    pieces.push_back(common::embedded_piece("comeback_picture", comeback_picture, comeback_picture_size));
+    pieces.push_back(common::embedded_piece("group_logo_picture", group_logo_picture, group_logo_picture_size));
+    pieces.push_back(common::embedded_piece("presents_strip", presents_strip, presents_strip_size));
+    pieces.push_back(common::embedded_piece("title_picture", title_picture, title_picture_size));
     return pieces;
   }
 

@@ -8,7 +8,7 @@
 //   group_logo_picture  PalettedPicture 256 x 58, scene 2
 //   presents_strip      the caption under the logo in scene 2 (206 x 17, logo palette)
 //   title_picture       PalettedPicture 256 x 64, scene 3
-// (layouts in tools/intro_art/intro_art_layout.h)
+// (layouts in parts/intro/data/intro_art_layout.h)
 //
 // intro_main, in this order: shrink the program's block to 1D4Ch paragraphs (result not
 // tested); mode 0Dh and all four planes cleared over their full 64 KiB; mode 13h changed to a
@@ -21,12 +21,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "music/part_manifest.h"
 #include "pc/dos.h"
 
 namespace parts::intro {
 
-constexpr const char* INTRO_PROGRAM_NAME = "INTRO.EXE";
-constexpr uint16_t INTRO_BLOCK_PARAGRAPHS = 0x1D4C;
+constexpr const char* INTRO_PROGRAM_NAME = music::manifest::INTRO.dos_name;
+constexpr uint16_t INTRO_BLOCK_PARAGRAPHS = music::manifest::INTRO.block_paragraphs;
 constexpr uint8_t EXIT_CODE_OK = 0;
 
 // The three scenes, in the order they play.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -24,8 +25,8 @@ constexpr uint32_t LOADER_LINK = 0x4F0;  // 0040:00F0
 constexpr size_t LOADER_LINK_BYTES = 16;
 
 // Checks every frame the VGA finishes: the 16 pixels at the left edge of each line, which show
-// the end of the canvas row above (or the overscan), keep the background's colour; and the
-// frame named by `uniform_frame` shows nothing but one colour.
+// the border and the end of the canvas row above, keep the background's colour; the frame
+// named by `uniform_frame` shows nothing but one colour, and `white_frame` only white.
 struct EdgeSink : pc::FrameSink {
   void on_frame(const pc::Frame& frame) override {
     ++frames;
@@ -41,12 +42,18 @@ struct EdgeSink : pc::FrameSink {
       uniform_checked = true;
       for (uint32_t c : frame.rgb) uniform_mismatches += c != background;
     }
+    if (frame.number == white_frame) {
+      // The flash: every colour white, the border (colour 0) included, edge to edge.
+      white_checked = true;
+      for (uint32_t c : frame.rgb) white_mismatches += c != WHITE;
+    }
   }
+  static constexpr uint32_t WHITE = 0xFFFFFF;
   static constexpr int LEFT_EDGE_PX = 16;
-  uint64_t uniform_frame = ~uint64_t(0);
+  uint64_t uniform_frame = ~uint64_t(0), white_frame = ~uint64_t(0);
   int frames = 0, width = 0;
-  int64_t edge_mismatches = 0, uniform_mismatches = 0, first_bad_frame = -1;
-  bool uniform_checked = false;
+  int64_t edge_mismatches = 0, uniform_mismatches = 0, white_mismatches = 0, first_bad_frame = -1;
+  bool uniform_checked = false, white_checked = false;
 };
 
 // What one run saw.
@@ -83,9 +90,14 @@ struct IntroRunFixture {
   pc::Machine machine;
 };
 
+// Fade palette k's component for a logo component L: 63 + floor((L - 63) x k / 32).
+uint8_t faded(uint8_t L, int k) { return uint8_t(63 + int(std::floor((L - 63) * k / 32.0))); }
+
 TEST(IntroPart, WholeRun) {
   IntroRunFixture f;
   Trace t;
+  EdgeSink sink;
+  f.machine.set_frame_sink(&sink);
   IntroObserver obs;
   obs.on_zoom_frame = [&](SceneId s, uint8_t, uint8_t v) { t.scales[s].push_back(v); };
   obs.on_scene_end = [&](SceneId s) { t.scene_end_frame[s] = f.frames(); };
@@ -105,14 +117,15 @@ TEST(IntroPart, WholeRun) {
     EXPECT_EQ(f.canvas(0x8B03), 0) << "before the copied block";
     EXPECT_EQ(f.canvas(0x0000), 0);
     ++t.flash_checked;
+    sink.white_frame = f.frames() + 1;
   };
   obs.on_fade_step = [&](int k) {
     for (int i = 0; i < 256; ++i)
       for (int c = 0; c < 3; ++c)
-        if (f.regs().dac.color[size_t(i)][size_t(c)] != fade_component(group_logo_picture[3 * i + c], k)) ++t.fade_mismatches;
+        if (f.regs().dac.color[size_t(i)][size_t(c)] != faded(group_logo_picture[3 * i + c], k)) ++t.fade_mismatches;
+    // A logo component of 0 goes 63, 61, ..., 1: two less per step.
+    if (f.regs().dac.color[0][0] != 63 - 2 * k) ++t.fade_mismatches;
   };
-  EdgeSink sink;
-  f.machine.set_frame_sink(&sink);
   obs.on_slide_step = [&](int i, uint16_t p) {
     // The last step's registers take effect with the next frame.
     if (i == SLIDE_STEPS - 1) sink.uniform_frame = f.frames();
@@ -120,10 +133,12 @@ TEST(IntroPart, WholeRun) {
     const auto& crtc = f.regs().crtc.reg;
     const uint16_t start = uint16_t(crtc[0x0C] << 8 | crtc[0x0D]);
     const uint16_t line = uint16_t(crtc[0x18] | ((crtc[0x07] >> 4) & 1) << 8 | ((crtc[0x09] >> 6) & 1) << 9);
-    if (start != slide_start_address(p) || line != p) ++t.slide_register_mismatches;
+    // The upper half follows the split: canvas row p / 2, 16 bytes before it (3Ch units of 4).
+    if (start != (p >> 1) * 64 + 0x3C || line != p) ++t.slide_register_mismatches;
   };
   obs.on_exit = [&] { t.exit_frame = f.frames(); };
 
+  ASSERT_EQ(group_logo_picture[0], 0) << "the logo's colour 0 is black";
   const pc::RunResult result = f.run(obs);
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);
@@ -149,17 +164,21 @@ TEST(IntroPart, WholeRun) {
 
   EXPECT_EQ(t.flash_checked, 1);
   EXPECT_EQ(t.fade_mismatches, 0);
-  ASSERT_EQ(t.slide_lines.size(), size_t(SLIDE_STEPS));
-  EXPECT_EQ(t.slide_lines.front(), 200);
-  EXPECT_EQ(t.slide_lines[8], 200) << "the first nine steps do not move";
-  EXPECT_EQ(t.slide_lines[9], 201);
-  EXPECT_EQ(t.slide_lines.back(), 394);
+  // The split line of each of the 50 steps: 200 plus the even entries of the cubic curve
+  // floor((i + 1)^3 / 5000); the first nine do not move, the last is 394.
+  const std::vector<uint16_t> slide = {0,  0,  0,  0,  0,  0,  0,  0,  0,   1,   1,   2,   3,   3,   4,   5,   7,
+                                       8,  10, 11, 13, 15, 18, 20, 23, 26,  29,  33,  37,  41,  45,  50,  54,
+                                       60, 65, 71, 77, 84, 91, 98, 106, 114, 122, 131, 140, 150, 160, 171, 182, 194};
+  ASSERT_EQ(t.slide_lines.size(), slide.size());
+  for (size_t i = 0; i < slide.size(); ++i) EXPECT_EQ(t.slide_lines[i], 200 + slide[i]) << "slide step " << i;
   EXPECT_EQ(t.slide_register_mismatches, 0);
 
   EXPECT_GT(sink.frames, 600);
   EXPECT_EQ(sink.edge_mismatches, 0) << "first in frame " << sink.first_bad_frame << " (width " << sink.width << ")";
   EXPECT_TRUE(sink.uniform_checked);
   EXPECT_EQ(sink.uniform_mismatches, 0) << "after the slide the screen shows only colour 0";
+  EXPECT_TRUE(sink.white_checked);
+  EXPECT_EQ(sink.white_mismatches, 0) << "frame " << sink.white_frame << " of the flash";
 
   // The state it exits with: the changed mode 13h, start 3Ah, no split, a black palette.
   const auto& crtc = f.regs().crtc.reg;

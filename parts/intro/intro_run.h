@@ -6,21 +6,23 @@
 #include <utility>
 
 #include "parts/common/paletted_picture.h"
+#include "parts/intro/data/intro_art_layout.h"
 #include "parts/intro/intro_part.h"
 #include "pc/cpu.h"
 
 namespace parts::intro {
 
-// Picture sizes of the part's data (tools/intro_art/intro_art_layout.h has the layouts).
-constexpr uint16_t PICTURE_WIDTH_PX = 256;
-constexpr uint16_t COMEBACK_ROWS = 64;
-constexpr uint16_t LOGO_ROWS = 58;
-constexpr uint16_t TITLE_ROWS = 64;
-constexpr uint16_t STRIP_WIDTH_PX = 206;
-constexpr uint16_t STRIP_ROWS = 17;
+// Picture sizes of the part's data, from their layouts.
+constexpr uint16_t PICTURE_WIDTH_PX = intro_art::COMEBACK_WIDTH_PX;
+static_assert(intro_art::LOGO_WIDTH_PX == PICTURE_WIDTH_PX && intro_art::TITLE_WIDTH_PX == PICTURE_WIDTH_PX);
+constexpr uint16_t COMEBACK_ROWS = intro_art::COMEBACK_HEIGHT_ROWS;
+constexpr uint16_t LOGO_ROWS = intro_art::LOGO_HEIGHT_ROWS;
+constexpr uint16_t TITLE_ROWS = intro_art::TITLE_HEIGHT_ROWS;
+constexpr uint16_t STRIP_WIDTH_PX = intro_art::STRIP_WIDTH_PX;
+constexpr uint16_t STRIP_ROWS = intro_art::STRIP_HEIGHT_ROWS;
 // The strip's pixels follow its (never loaded) palette and one zero byte.
-constexpr uint16_t STRIP_PIXELS_OFFSET = common::PICTURE_PALETTE_BYTES + 1;
-constexpr uint32_t STRIP_BYTES = common::PICTURE_PALETTE_BYTES + 1 + uint32_t(STRIP_WIDTH_PX) * STRIP_ROWS + 1;
+constexpr uint16_t STRIP_PIXELS_OFFSET = intro_art::STRIP_PIXELS_OFFSET;
+constexpr uint32_t STRIP_BYTES = intro_art::STRIP_BYTES;
 
 constexpr int FADE_STEPS = 32;
 constexpr uint32_t FADE_PALETTES_BYTES = uint32_t(FADE_STEPS) * common::PICTURE_PALETTE_BYTES;

@@ -11,10 +11,11 @@
 #include "music/music.h"
 #include "parts/common/crtc.h"
 #include "parts/common/dac.h"
+#include "parts/common/image_pieces.h"
 #include "parts/common/paletted_picture.h"
 #include "parts/common/part_music.h"
 #include "parts/common/vga_ports.h"
-#include "parts/presentation/presentation_layout.h"
+#include "parts/presentation/data/presentation_layout.h"
 #include "parts/presentation/presentation_tables.h"
 
 namespace parts::presentation {
@@ -30,10 +31,6 @@ constexpr uint8_t ATTR_MODE_WIDE = 0x65;
 constexpr uint16_t FONT_PALETTE_OFFSET = 3 * FONT_FIRST_COLOUR;  // logo palette entries F0h-FFh
 constexpr uint16_t FONT_PALETTE_BYTES = 3 * FONT_COLOURS;
 
-std::vector<uint8_t> bytes_of(const unsigned char* data, std::size_t size) {
-  return std::vector<uint8_t>(data, data + size);
-}
-
 std::string stored_message() { return std::string(MUSIC_FAILURE_MESSAGE) + "\r\n$"; }
 
 class PresentationPart : public pc::Program {
@@ -43,25 +40,22 @@ class PresentationPart : public pc::Program {
 
   std::vector<pc::ImagePiece> image() const override {
     const std::vector<uint8_t> text =
-        options_.scroll_text ? *options_.scroll_text : bytes_of(scroll_text, scroll_text_size);
+        options_.scroll_text ? *options_.scroll_text : std::vector<uint8_t>(scroll_text, scroll_text + scroll_text_size);
     std::vector<pc::ImagePiece> pieces;
-    pc::ImagePiece code{"code", std::vector<uint8_t>(SCROLL_TEXT_OFFSET + text.size(), 0), 0};
-    for (size_t i = 0; i < PRESENTATION_RATE_TABLE.size(); ++i) {
-      code.bytes[RATE_TABLE_OFFSET + 2 * i] = uint8_t(PRESENTATION_RATE_TABLE[i]);
-      code.bytes[RATE_TABLE_OFFSET + 2 * i + 1] = uint8_t(PRESENTATION_RATE_TABLE[i] >> 8);
-    }
-    const std::string message = stored_message();
-    std::copy(message.begin(), message.end(), code.bytes.begin() + MESSAGE_OFFSET);
-    std::copy(text.begin(), text.end(), code.bytes.begin() + SCROLL_TEXT_OFFSET);
-    pieces.push_back(std::move(code));
-    pieces.push_back({"presentation_module", options_.module ? *options_.module : bytes_of(presentation_module, presentation_module_size), 0});
-    pieces.push_back({"logo_picture", bytes_of(logo_picture, logo_picture_size), 0});
-    pieces.push_back({"scroller_font", bytes_of(scroller_font, scroller_font_size), 0});
+    pieces.push_back(common::CodePiece()
+                         .rate_table(RATE_TABLE_OFFSET, PRESENTATION_RATE_TABLE)
+                         .text(MESSAGE_OFFSET, stored_message())
+                         .bytes(SCROLL_TEXT_OFFSET, text)
+                         .piece());
+    pieces.push_back(options_.module ? common::data_piece("presentation_module", *options_.module)
+                                     : common::embedded_piece("presentation_module", presentation_module,
+                                                              presentation_module_size));
+    pieces.push_back(common::embedded_piece("logo_picture", logo_picture, logo_picture_size));
+    pieces.push_back(common::embedded_piece("scroller_font", scroller_font, scroller_font_size));
     for (int f = 0; f < PORTRAIT_COUNT; ++f) {
       const unsigned char* frame = portrait_frames + size_t(f) * PORTRAIT_BYTES;
-      pieces.push_back({"portrait_frame_" + std::to_string(f), bytes_of(frame, PORTRAIT_BYTES), 0});
+      pieces.push_back(common::embedded_piece("portrait_frame_" + std::to_string(f), frame, PORTRAIT_BYTES));
     }
-    for (pc::ImagePiece& p : pieces) p.size_bytes = uint32_t(p.bytes.size());
     return pieces;
   }
 
@@ -81,12 +75,12 @@ class PresentationPart : public pc::Program {
     Screen screen(cpu, data);
     ScreenState& s = screen.state();
 
-    // 1. Room for the music system's workspace; the result is not tested.
+    // Room for the music system's workspace; the result is not tested.
     common::shrink_program_block(cpu, context.psp_segment, PRESENTATION_BLOCK_PARAGRAPHS);
-    // 2-3. The spans from frame 1, then every frame reordered once.
+    // The spans from frame 1, then every frame reordered once.
     screen.scan_portrait_spans();
     for (uint16_t frame : data.portrait_segments) screen.prepare_portrait(frame);
-    // 4-10. The display, the bar rows, the logo, the first start address, the font copy.
+    // The display, the bar rows, the logo, the first start address, the font copy.
     screen.set_wide_planar_mode();
     common::blacken_dac(cpu);
     screen.set_split_row(SPLIT_ROW);
@@ -95,9 +89,9 @@ class PresentationPart : public pc::Program {
     common::set_start_address(cpu, s.start_address);
     screen.upload_scroller_font();
     screen.set_map_mask(Screen::ALL_PLANES);
-    // 11. The command byte is written but the loader's service is not called.
+    // The command byte is written but the loader's service is not called.
     mem.write8(music::loader_link::SEGMENT, music::loader_link::COMMAND, PRESENTATION_LOADER_COMMAND);
-    // 12-14. The music; a failed start leaves no workspace to write to.
+    // The music; a failed start leaves no workspace to write to.
     const std::optional<common::PartMusic> music =
         common::start_part_music(cpu, pc::FarPtr{RATE_TABLE_OFFSET, data.code_segment}, module_segment);
     if (!music) {
@@ -108,16 +102,16 @@ class PresentationPart : public pc::Program {
     }
     s.workspace_segment = music->workspace_segment;
     mem.write8(s.workspace_segment, music::workspace::MASTER_VOLUME, music::workspace::FULL_MASTER_VOLUME);
-    // 15. Write mode 1 from here on (latched copies).
+    // Write mode 1 from here on (latched copies).
     screen.set_write_mode(Screen::WRITE_MODE_1);
-    // 16. The attribute mode, after resetting the flip-flop.
+    // The attribute mode, after resetting the flip-flop.
     cpu.in8(common::INPUT_STATUS_PORT);
     cpu.out8(common::ATTR_PORT, ATTR_MODE_INDEX);
     cpu.out8(common::ATTR_PORT, ATTR_MODE_WIDE);
-    // 17. The font's colours: entries F0h-FFh of the logo's palette.
+    // The font's colours: entries F0h-FFh of the logo's palette.
     common::load_picture_dac(cpu, screen.logo(), FONT_FIRST_COLOUR, FONT_PALETTE_OFFSET, FONT_PALETTE_BYTES);
 
-    // 18. The frame loop.
+    // The frame loop.
     for (;;) {
       screen.show_frame();
       if (observer_.on_frame) observer_.on_frame(screen);

@@ -27,14 +27,15 @@
 #include <optional>
 #include <vector>
 
+#include "music/part_manifest.h"
 #include "parts/presentation/presentation_screen.h"
 #include "pc/dos.h"
 
 namespace parts::presentation {
 
-constexpr const char* PRESENTATION_PROGRAM_NAME = "PRESENT.EXE";
-constexpr uint16_t PRESENTATION_BLOCK_PARAGRAPHS = 0x5A56;
-constexpr uint8_t PRESENTATION_LOADER_COMMAND = 0x06;
+constexpr const char* PRESENTATION_PROGRAM_NAME = music::manifest::PRESENTATION.dos_name;
+constexpr uint16_t PRESENTATION_BLOCK_PARAGRAPHS = music::manifest::PRESENTATION.block_paragraphs;
+constexpr uint8_t PRESENTATION_LOADER_COMMAND = music::manifest::PRESENTATION.loader_command;
 constexpr uint8_t EXIT_CODE_OK = 0;
 constexpr const char* MUSIC_FAILURE_MESSAGE = "I have problems with the music system.";
 constexpr uint16_t RATE_TABLE_OFFSET = 0x0000;
@@ -45,7 +46,7 @@ enum class ExitReason { escape_fade, text_end, music_failure };
 
 // For tests and diagnostics: called by the part as it runs. Each may be empty.
 struct PresentationObserver {
-  // Every frame of the loop, right after the retrace-timed writes of steps 1-4 (the state
+  // Every frame of the loop, right after show_frame's retrace-timed writes (the state
   // then holds what the previous frame computed).
   std::function<void(const Screen& screen)> on_frame;
   // Every Esc-fade step, with the master volume just written.

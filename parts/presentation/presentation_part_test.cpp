@@ -4,16 +4,21 @@
 // running part.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "embedded/logo_picture.h"
 #include "loader/loader.h"
 #include "pc/vga/dac.h"
 #include "music/music.h"
+#include "music/music_test_support.h"
 #include "parts/presentation/presentation_part.h"
 #include "parts/presentation/presentation_tables.h"
 #include "pc/machine.h"
@@ -29,8 +34,11 @@ constexpr uint8_t MODE_13H = 0x13;
 // The display's frame: 534 lines of 800 dots at 25.175 MHz.
 constexpr double FRAME_HZ = 25.175e6 / (800.0 * 534.0);
 
+// The module of the runs with a scroll text of their own.
+constexpr const char* FIXTURE_MODULE = "high-score.mod";
+
 std::vector<uint8_t> fixture_module() {
-  std::ifstream in(std::string(SHARED_DIR) + "/fixtures/modules/high-score.mod", std::ios::binary);
+  std::ifstream in(std::string(music::testing::FIXTURE_MODULES_DIR) + "/" + FIXTURE_MODULE, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -43,9 +51,8 @@ struct FrameSeen {
 };
 
 struct PartRun {
-  explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
-    machine.vga.set_frame_interval(UINT32_MAX);  // frames are timed, not drawn
-  }
+  // No frame sink: the VGA times the frames but draws none.
+  explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {}
 
   pc::Machine machine;
   std::vector<FrameSeen> frames;
@@ -57,6 +64,8 @@ struct PartRun {
   bool dac_black_at_exit = false;
   uint8_t video_mode_at_exit = 0;
   pc::FarPtr int8_at_exit{};
+  // A hook on every frame, right after the frame's retrace-timed writes.
+  std::function<void(const Screen&)> each_frame;
 
   pc::RunResult run(pc::Picoseconds until, PresentationOptions options = {}, uint8_t device = music::DEVICE_SOUND_BLASTER,
                     uint8_t quality = 0) {
@@ -65,6 +74,7 @@ struct PartRun {
       const auto& crtc = machine.vga.registers().crtc.reg;
       frames.push_back({machine.clock.now(), screen.state(), uint16_t(crtc[0x0C] << 8 | crtc[0x0D]),
                         machine.vga.registers().attr.reg[0x13]});
+      if (each_frame) each_frame(screen);
     };
     observer.on_fade = [this](uint8_t volume) {
       fade_volumes.push_back(volume);
@@ -136,10 +146,17 @@ TEST(PresentationPart, StartUpSetsTheWidePlanarModeSplitAndMusic) {
     EXPECT_EQ(mem.read8(ws, music::workspace::MASTER_VOLUME), 0xFF);
 
     const auto& r = part.machine.vga.registers();
-    for (const common::CrtcPair& p : WIDE_PLANAR_CRTC_TABLE) {
-      if (p.index == 0x09 || p.index == 0x18) continue;  // changed by the split below
+    // The mode's CRTC registers: 534 lines (vertical total 214h), 480 shown, retrace from line
+    // 1EAh, blanking from 1E7h, each row scanned twice, 160-byte rows in byte mode, registers
+    // 00h-07h protected again; 09h and 18h as the split leaves them (below).
+    struct Register {
+      uint8_t index, value;
+    };
+    for (const Register& p : {Register{0x00, 0x5F}, {0x01, 0x4F}, {0x02, 0x50}, {0x03, 0x82}, {0x04, 0x54},
+                              {0x05, 0x80}, {0x06, 0x14}, {0x07, 0x3E}, {0x08, 0x00}, {0x10, 0xEA},
+                              {0x11, 0x84}, {0x12, 0xDF}, {0x13, 0x50}, {0x14, 0x00}, {0x15, 0xE7},
+                              {0x16, 0x12}, {0x17, 0xE3}})
       EXPECT_EQ(r.crtc.reg[p.index], p.value) << "CRTC " << int(p.index);
-    }
     // Line compare 424 = 1A8h: 18h A8h, bit 8 in 07h bit 4 (set), bit 9 in 09h bit 6 (clear).
     EXPECT_EQ(r.crtc.reg[0x18], 0xA8);
     EXPECT_EQ(r.crtc.reg[0x07] & 0x10, 0x10);
@@ -168,12 +185,78 @@ TEST(PresentationPart, FramesComeAtThe534LineRateAndTheFirstShowsTheRestlessStar
   const size_t periods = part.frames.size() - 2;
   const double hz = double(periods) * double(pc::PS_PER_S) / double(part.frames.back().time - part.frames[1].time);
   EXPECT_NEAR(hz, FRAME_HZ, 0.01);
-  EXPECT_NEAR(FRAME_HZ, 58.94, 0.01);
   for (size_t i = 2; i < part.frames.size(); ++i) {
     const double period_s = double(part.frames[i].time - part.frames[i - 1].time) / double(pc::PS_PER_S);
     // Seen after the frame's colour uploads, whose length varies by a few hundred port writes.
     EXPECT_NEAR(period_s, 1.0 / FRAME_HZ, 5e-4) << i;
   }
+}
+
+// What the frame loop leaves in the DAC once the title picture has faded in, with the sine
+// bars standing still and the y swing running: the greys at 20h-3Fh at the logo's levels and
+// mirrored at 00h-1Fh, the font's colours at F0h-FFh, and the bars on the same display rows
+// whatever the swing (bar colour s at 40h + v + s, the upper area's top row being 28 + v).
+TEST(PresentationPart, TheFrameLoopWritesGreysMirrorFontAndBarsToTheDac) {
+  using Colour = std::array<uint8_t, 3>;
+  // The sine bars at angle 0: bar b at colour q(15 b) of the bar palette, a later bar over an
+  // earlier one; q from the positions' rule.
+  const int bar_at[10] = {40, 54, 66, 75, 79, 78, 72, 61, 47, 32};
+  // Three of the bars' 16 triples (red:green:blue): green 0, blue 1, red 8.
+  const std::pair<int, const char*> bars[] = {
+      {0, "00:00:00 00:18:00 00:1F:00 00:25:00 00:2C:00 00:32:00 00:38:00 00:3F:00 00:39:00 00:34:00 00:2E:00 "
+          "00:28:00 00:23:00 00:1D:00 00:18:00 00:00:00"},
+      {1, "00:00:00 00:00:18 00:00:1E 00:00:25 00:00:2B 00:01:32 00:01:38 00:00:3F 00:01:39 00:01:34 00:00:2E "
+          "00:00:28 00:00:23 00:00:1D 00:00:18 00:00:00"},
+      {8, "00:00:00 18:00:00 1F:00:00 25:00:00 2C:00:00 32:00:00 38:00:00 3F:00:00 39:00:00 33:00:00 2E:00:00 "
+          "28:00:00 23:00:00 1D:00:00 18:00:00 00:00:00"}};
+  // Which bar shows at each bar colour, and which of its triples.
+  std::array<std::pair<int, int>, 96> shown{};
+  shown.fill({-1, 0});
+  for (int b = 0; b < 10; ++b)
+    for (int t = 0; t < 16; ++t) shown[size_t(bar_at[b] + t)] = {b, t};
+  auto triple = [](const char* text, int t) {
+    unsigned r = 0, g = 0, b = 0;
+    std::sscanf(text + 9 * t, "%2x:%2x:%2x", &r, &g, &b);
+    return Colour{uint8_t(r), uint8_t(g), uint8_t(b)};
+  };
+  std::vector<uint8_t> text = {SCROLL_BAR_MODE, 0, SCROLL_BAR_SPEED, 0, SCROLL_WAVE_Y, 3, SCROLL_MIRROR, 1,
+                               SCROLL_PICTURE,  7, 0, 'A'};
+  text.insert(text.end(), 30, ' ');
+  PartRun part;
+  std::vector<uint8_t> rows_seen;
+  int frames_checked = 0;
+  part.each_frame = [&](const Screen&) {
+    const size_t frame = part.frames.size();  // 1-based: this frame's uploads are done
+    // Read at frame 8: 10 upload, 4 reveal and 64 fade frames later the greys are up.
+    if (frame < 95 || frame > 130) return;
+    ++frames_checked;
+    const auto& dac = part.machine.vga.registers().dac.color;
+    for (int i = 0; i < 32; ++i) {
+      const uint8_t level = logo_picture[3 * i];  // the logo's palette entry i, a grey
+      EXPECT_EQ(dac[size_t(0x20 + i)], (Colour{level, level, level})) << "grey " << i << ", frame " << frame;
+      EXPECT_EQ(dac[size_t(i)], (Colour{level, level, level})) << "mirrored " << i << ", frame " << frame;
+    }
+    for (int i = 0xF0; i <= 0xFF; ++i)
+      EXPECT_EQ(dac[size_t(i)], (Colour{logo_picture[3 * i], logo_picture[3 * i + 1], logo_picture[3 * i + 2]}))
+          << "font colour " << i;
+    const int v = (part.frames.back().crtc_start - 160 * 28) / 160;
+    rows_seen.push_back(uint8_t(v));
+    for (int s = 0; s < 96; ++s) {
+      const Colour at = dac[size_t(0x40 + v + s)];
+      const auto [bar, t] = shown[size_t(s)];
+      if (bar < 0) {
+        EXPECT_EQ(at, (Colour{0, 0, 0})) << "bar colour " << s << ", v " << v;
+      }
+      for (const auto& [b, triples] : bars)
+        if (b == bar) {
+          EXPECT_EQ(at, triple(triples, t)) << "bar " << b << " triple " << t << ", v " << v;
+        }
+    }
+  };
+  part.run(seconds(3), text_options(text));
+  EXPECT_EQ(frames_checked, 36);
+  std::sort(rows_seen.begin(), rows_seen.end());
+  EXPECT_GT(std::unique(rows_seen.begin(), rows_seen.end()) - rows_seen.begin(), 10) << "the y swing moved";
 }
 
 TEST(PresentationPart, MusicThatCannotStartPrintsTheMessageInTextModeAndExitsWithZero) {
@@ -214,6 +297,8 @@ TEST(PresentationPart, EscInTheFirstFrameFadesBy3For85FramesThenExits) {
 }
 
 TEST(PresentationPart, TheEndOfTheTextExitsAtOnceWithoutAFade) {
+  if (!music::testing::fixture_module_present(FIXTURE_MODULE))
+    GTEST_SKIP() << "shared fixture " << FIXTURE_MODULE << " is absent";
   PartRun part;
   // Two characters: read at frames 8 and 16; the end code is read at frame 24.
   const pc::RunResult result = part.run(seconds(5), text_options({'A', 'B'}));
@@ -236,6 +321,8 @@ TEST(PresentationPart, TheEndOfTheTextExitsAtOnceWithoutAFade) {
 }
 
 TEST(PresentationPart, CodesBeforeOneCharacterActTogetherInTextOrder) {
+  if (!music::testing::fixture_module_present(FIXTURE_MODULE))
+    GTEST_SKIP() << "shared fixture " << FIXTURE_MODULE << " is absent";
   PartRun part;
   const std::vector<uint8_t> text = {
       SCROLL_WAVE_X, 5, SCROLL_WAVE_X, 3,    // the later speed wins: 6
@@ -310,7 +397,7 @@ class SplitProbe : public pc::FrameSink {
   void on_frame(const pc::Frame& frame) override {
     // Letters in, the x swing running and panning by a pixel count that is not the rest's.
     if (kept.width || part_.frames.size() < 100 || part_.frames.back().state.pel_pan == INITIAL_PEL_PAN) return;
-    kept = frame;
+    kept = frame.display_area();
     pel_pan = part_.machine.vga.registers().attr.reg[0x13];
     for (int p = 0; p < 4; ++p)
       for (uint16_t a = 0; a < 28 * ROW_BYTES; ++a) planes[size_t(p)][a] = part_.machine.vga.plane_byte(p, a);
@@ -327,7 +414,6 @@ class SplitProbe : public pc::FrameSink {
 
 TEST(PresentationPart, TheSplitAreaShowsTheScrollerUnpannedWhileTheLogoSwings) {
   PartRun part;
-  part.machine.vga.set_frame_interval(1);
   SplitProbe probe(part);
   part.machine.set_frame_sink(&probe);
   part.run(seconds(5));

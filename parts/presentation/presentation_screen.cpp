@@ -9,7 +9,7 @@
 #include "parts/common/part_music.h"
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
-#include "parts/presentation/presentation_layout.h"
+#include "parts/presentation/data/presentation_layout.h"
 #include "parts/presentation/presentation_tables.h"
 
 namespace parts::presentation {

@@ -145,9 +145,10 @@ class Screen {
   // Display.
   void set_wide_planar_mode();
   void set_split_row(uint16_t row);
-  // Frame loop steps 1-4: start address, retrace, panning, the three DAC uploads.
+  // The frame loop's retrace-timed writes: start address, retrace, panning, the three DAC
+  // uploads.
   void show_frame();
-  // Frame loop steps 5-6.
+  // The frame loop's logo swings, horizontal and vertical.
   void swing_step();
 
   // Scroller. `scroller_step` returns false when the text reached SCROLL_END (nothing of the

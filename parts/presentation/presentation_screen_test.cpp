@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <numeric>
 #include <vector>
 
@@ -16,7 +17,7 @@
 #include "embedded/scroll_text.h"
 #include "embedded/scroller_font.h"
 #include "music/music.h"
-#include "parts/presentation/presentation_layout.h"
+#include "parts/presentation/data/presentation_layout.h"
 #include "parts/presentation/presentation_part.h"
 #include "parts/presentation/presentation_screen.h"
 #include "parts/presentation/presentation_tables.h"
@@ -37,7 +38,6 @@ uint32_t linear(uint16_t segment) { return uint32_t(segment) * 16; }
 
 struct Bench {
   Bench() : screen(machine.cpu, data()) {
-    machine.vga.set_frame_interval(UINT32_MAX);
     machine.mem.load(linear(LOGO_SEGMENT), logo_picture, logo_picture_size);
     machine.mem.load(linear(FONT_SEGMENT), scroller_font, scroller_font_size);
     machine.mem.load(linear(FRAMES_SEGMENT), portrait_frames, portrait_frames_size);
@@ -130,6 +130,29 @@ TEST(PresentationTables, BarPositionsAndFadeSteps) {
     }
 }
 
+TEST(PresentationTables, BarColoursHoldEachBarsSixteenTriples) {
+  // red:green:blue, 6-bit, in hexadecimal.
+  const char* const bars[BAR_COUNT] = {
+      "00:00:00 00:18:00 00:1F:00 00:25:00 00:2C:00 00:32:00 00:38:00 00:3F:00 00:39:00 00:34:00 00:2E:00 00:28:00 00:23:00 00:1D:00 00:18:00 00:00:00",
+      "00:00:00 00:00:18 00:00:1E 00:00:25 00:00:2B 00:01:32 00:01:38 00:00:3F 00:01:39 00:01:34 00:00:2E 00:00:28 00:00:23 00:00:1D 00:00:18 00:00:00",
+      "00:00:00 18:00:00 1F:00:00 25:00:00 2C:00:00 32:00:00 38:00:00 3F:00:00 39:00:00 34:00:00 2E:00:00 28:00:00 23:00:00 1D:00:00 18:00:00 00:00:00",
+      "00:00:00 18:00:16 1F:00:1C 25:00:23 2C:00:2A 32:00:31 38:00:37 3F:00:3F 39:00:38 34:00:33 2E:00:2C 28:00:27 23:00:20 1D:00:1B 18:00:15 00:00:00",
+      "00:00:00 18:18:00 1F:1E:00 25:24:00 2C:2A:00 32:30:00 38:36:00 3F:3D:00 39:37:00 34:31:00 2E:2C:00 28:27:00 23:20:00 1D:1B:00 18:16:00 00:00:00",
+      "00:00:00 00:18:18 00:1F:1E 00:25:24 00:2C:2C 00:32:32 00:38:38 00:3F:3F 00:39:39 00:34:34 00:2E:2E 00:28:28 00:23:22 00:1D:1D 00:18:17 00:00:00",
+      "00:00:00 00:09:00 00:12:00 00:1B:00 00:24:00 00:2D:00 00:36:00 00:3F:00 00:37:00 00:2F:00 00:27:00 00:20:00 00:18:00 00:10:00 00:08:00 00:00:00",
+      "00:00:00 00:00:18 00:00:1E 00:00:25 00:00:2B 00:01:32 00:01:38 00:00:3F 00:01:39 00:01:33 00:00:2E 00:00:28 00:00:22 00:00:1D 00:00:17 00:00:00",
+      "00:00:00 18:00:00 1F:00:00 25:00:00 2C:00:00 32:00:00 38:00:00 3F:00:00 39:00:00 33:00:00 2E:00:00 28:00:00 23:00:00 1D:00:00 18:00:00 00:00:00",
+      "00:00:00 18:00:16 1F:00:1C 25:00:23 2C:00:2A 32:00:31 38:00:37 3F:00:3F 39:00:38 33:00:32 2E:00:2C 28:00:26 23:00:20 1D:00:1A 18:00:15 00:00:00",
+  };
+  for (int b = 0; b < BAR_COUNT; ++b)
+    for (int t = 0; t < 16; ++t) {
+      unsigned rgb[3] = {};
+      ASSERT_EQ(std::sscanf(bars[b] + 9 * t, "%2x:%2x:%2x", &rgb[0], &rgb[1], &rgb[2]), 3);
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(BAR_COLOURS[size_t(b)][size_t(3 * t + c)], rgb[c]) << "bar " << b << " triple " << t << " component " << c;
+    }
+}
+
 TEST(PresentationTables, GlyphLookup) {
   const auto& g = scroller_glyphs();
   struct Case {
@@ -216,6 +239,41 @@ TEST(PresentationArt, ShippedTextFontLogoAndFramesKeepTheirLayouts) {
           ASSERT_GE(c, PORTRAIT_FIRST_GREY) << f << " " << x << "," << r;
         }
       }
+}
+
+// The strip shows ten characters (320 pixels of 32): ten blanks in a row would leave it empty.
+TEST(PresentationArt, ShippedTextNeverEmptiesTheStripAfterItsOpeningBlanks) {
+  constexpr size_t STRIP_CHARACTERS = 320 / GLYPH_WIDTH_PX;
+  std::string characters;
+  for (size_t i = 0; scroll_text[i] != SCROLL_END; ++i) {
+    const uint8_t c = scroll_text[i];
+    if (c == SCROLL_PICTURE) i += 2;
+    else if (c == SCROLL_BAR_SPEED || c == SCROLL_WAVE_X || c == SCROLL_WAVE_Y || c == SCROLL_BAR_MODE || c == SCROLL_MIRROR) ++i;
+    else characters += char(c);
+  }
+  ASSERT_EQ(characters.substr(0, 11), std::string(10, ' ') + "H");
+  size_t run = 0, longest = 0, longest_at = 0;
+  for (size_t i = 10; i < characters.size(); ++i) {
+    run = characters[i] == ' ' ? run + 1 : 0;
+    if (run > longest) longest = run, longest_at = i + 1 - run;
+  }
+  EXPECT_LT(longest, STRIP_CHARACTERS) << longest << " blanks from character " << longest_at;
+}
+
+// The upper area's top row is video-memory row 28 + v (v = 0 to 79) and the logo starts at row
+// 56: logo rows above 79 - 28 = 51 leave the screen at the bottom of the y swing, so the logo
+// keeps everything, its name included, from row 51 down.
+TEST(PresentationArt, ShippedLogoStaysOnScreenOverTheWholeYSwing) {
+  constexpr int LOWEST_TOP_ROW = 28 + 79 - 56;
+  int drawn_above = 0, first_drawn_row = LOGO_HEIGHT_ROWS;
+  for (int y = 0; y < LOGO_HEIGHT_ROWS; ++y)
+    for (int x = 0; x < LOGO_WIDTH_PX; ++x)
+      if (logo_picture[PALETTE_BYTES + size_t(y) * LOGO_WIDTH_PX + size_t(x)] != LOGO_TRANSPARENT) {
+        first_drawn_row = std::min(first_drawn_row, y);
+        if (y < LOWEST_TOP_ROW) ++drawn_above;
+      }
+  EXPECT_EQ(drawn_above, 0) << "the logo starts at row " << first_drawn_row;
+  EXPECT_LE(first_drawn_row, LOWEST_TOP_ROW + 2) << "the name stands at the top of what stays shown";
 }
 
 TEST(PresentationArt, TheImageFitsTheBlockThePartKeeps) {
@@ -391,25 +449,39 @@ TEST(PresentationScreen, RevealsCopyTheSpansIntoTheWindowAndLeaveTheLogoAround) 
   // The greys are up: faded in to the logo's levels exactly.
   for (int i = 0; i < GREY_LEVELS; ++i) EXPECT_EQ(b.screen.state().grey_palette[size_t(3 * i)], logo_picture[3 * i]) << i;
 
-  // The interlaced sequence over it: rows 0, 4, ..., 92 after its 8th reveal frame, all rows
-  // 0-95 after the 32nd; rows 96-99 are never copied.
+  // The interlaced sequence over it: three rows a frame, four rows apart, in the passes of rows
+  // 0, 4, ..., 92, then 3, 7, ..., 95, then 2, 6, ..., 94, then 1, 5, ..., 93: row r arrives in
+  // reveal frame 8 x (its pass) + (r / 4) / 3. Rows 96-99 are never copied.
   b.screen.state().portrait_segment = b.screen.data().portrait_segments[0];
   b.screen.start_sequence(SEQUENCE_REVEAL_INTERLACED);
-  for (int f = 0; f < 10 + 8; ++f) b.screen.run_effect_routine();
-  const int probe = 100;  // a column inside every silhouette row up to 93
-  for (int r = 0; r < 93; ++r) {
-    const int shown = r % 4 == 0 ? 0 : 2;
-    if (b.frame_pixel(0, r, probe) != b.frame_pixel(2, r, probe)) {
-      EXPECT_EQ(b.window_pixel(r, probe), b.frame_pixel(shown, r, probe)) << r;
+  for (int f = 0; f < 10; ++f) b.screen.run_effect_routine();  // the upload
+  const int pass_of_row_mod_4[4] = {0, 3, 2, 1};
+  // Per row, a column where the two pictures differ, to see which one the window shows.
+  std::array<int, PORTRAIT_ROWS> probe{};
+  probe.fill(-1);
+  for (int r = 0; r < PORTRAIT_ROWS; ++r)
+    for (int x = 0; x < PORTRAIT_WIDTH_PX && probe[size_t(r)] < 0; ++x)
+      if (in_silhouette(x, r) && b.frame_pixel(0, r, x) != b.frame_pixel(2, r, x)) probe[size_t(r)] = x;
+  ASSERT_GT(std::count_if(probe.begin(), probe.end(), [](int x) { return x >= 0; }), 80);
+  for (int f = 0; f < 32; ++f) {
+    b.screen.run_effect_routine();
+    for (int r = 0; r < PORTRAIT_ROWS; ++r) {
+      const int x = probe[size_t(r)];
+      if (x < 0) continue;
+      const bool arrived = r < 96 && 8 * pass_of_row_mod_4[r % 4] + (r / 4) / 3 <= f;
+      EXPECT_EQ(b.window_pixel(r, x), b.frame_pixel(arrived ? 0 : 2, r, x)) << "row " << r << " after reveal frame " << f;
     }
   }
-  int calls = 18;
+  int calls = 10 + 32;
   while (b.screen.state().effect_routine != EffectRoutine::idle) {
     b.screen.run_effect_routine();
     ++calls;
   }
   EXPECT_EQ(calls, 10 + 32);
-  for (int r = 0; r < SILHOUETTE_ROWS; ++r) EXPECT_EQ(b.window_pixel(r, probe), b.frame_pixel(0, r, probe)) << r;
+  for (int r = 0; r < SILHOUETTE_ROWS; ++r)
+    if (probe[size_t(r)] >= 0) {
+      EXPECT_EQ(b.window_pixel(r, probe[size_t(r)]), b.frame_pixel(0, r, probe[size_t(r)])) << r;
+    }
 
   // The fade out from the full levels ends at black.
   EXPECT_EQ(b.run_sequence(0, SEQUENCE_FADE_OUT), 64);

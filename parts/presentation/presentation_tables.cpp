@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "parts/presentation/presentation_layout.h"
+#include "parts/presentation/data/presentation_layout.h"
 
 namespace parts::presentation {
 

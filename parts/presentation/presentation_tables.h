@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "music/part_manifest.h"
 #include "parts/common/crtc.h"
 
 namespace parts::presentation {
@@ -55,14 +56,6 @@ constexpr std::array<common::CrtcPair, 18> WIDE_PLANAR_CRTC_TABLE = {{
     {0x12, 0xDF}, {0x13, 0x50}, {0x14, 0x00}, {0x15, 0xE7}, {0x16, 0x12}, {0x17, 0xE3},
 }};
 
-// `PRESENTATION_RATE_TABLE`: row = output device 0-5, column = quality 0-5, in Hz.
-constexpr std::array<uint16_t, 36> PRESENTATION_RATE_TABLE = {
-    5000, 10000, 12000, 14000, 15000, 17000,  // 0 PC speaker
-    8000, 11000, 13000, 15000, 16000, 18000,  // 1 parallel-port DAC
-    0,    0,     0,     0,     0,     0,      // 2
-    8000, 11000, 13000, 15000, 16000, 18000,  // 3
-    0,    0,     0,     0,     0,     0,      // 4
-    5000, 8000,  11000, 13000, 15000, 16000,  // 5 Sound Blaster
-};
+inline constexpr const music::manifest::RateTable& PRESENTATION_RATE_TABLE = music::manifest::PRESENTATION.rates;
 
 }  // namespace parts::presentation

@@ -2,6 +2,7 @@
 // noise buffer's generator.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,24 +113,50 @@ TEST(DispatchCue, HookSeesTheRowOffsetOfEveryCall) {
   EXPECT_EQ(calls, 100);
 }
 
-TEST(NoiseBuffer, FirstBytesAreTheSameOnEveryMachineAndTheReseedsReadTheRom) {
+TEST(NoiseBuffer, FirstBytesAreTheSameOnEveryMachine) {
   pc::Machine m;
   const uint16_t seg = make_noise_buffer(m.cpu);
   ASSERT_NE(seg, 0);
   const uint8_t expected[] = {0x00, 0x1C, 0xFF, 0xC8, 0x17, 0x9E, 0x32, 0x58,
                               0x5A, 0xD1, 0xB9, 0x02, 0x9A, 0x04, 0x65, 0x13};
   for (size_t i = 0; i < sizeof expected; ++i) EXPECT_EQ(m.mem.read8(seg, uint16_t(i)), expected[i]) << i;
-  // Replay the generator with the ROM's words: both halves, 187 reseeds each.
-  uint16_t x = 0, s = 0;
-  for (int half = 0; half < 2; ++half) {
-    const uint16_t hs = uint16_t(seg + half * NOISE_HALF_PARAGRAPHS);
-    for (uint32_t i = 0; i < NOISE_HALF_BYTES; ++i) {
-      x = noise_step(x);
-      ASSERT_EQ(m.mem.read8(hs, uint16_t(i)), x >> 8) << half << " " << i;
-      if ((i + 1) % 256 == 0) x = m.mem.read16(NOISE_SEED_SEGMENT, s++);
+}
+
+// With seed bytes of our choosing in the ROM (byte k = 37 k + 11): bytes on either side of the
+// reseeds of both halves, worked out from the generator's rule; and a change of one ROM byte
+// changes exactly the two 256-byte runs seeded from the two words that hold it.
+TEST(NoiseBuffer, ReseedsFromTheRomEvery256BytesAcrossBothHalves) {
+  std::array<uint8_t, 375> seed{};
+  for (size_t k = 0; k < seed.size(); ++k) seed[k] = uint8_t(37 * k + 11);
+  auto buffer_with = [](const std::array<uint8_t, 375>& rom) {
+    pc::Machine m;
+    m.mem.load_rom(pc::Memory::lin(NOISE_SEED_SEGMENT, 0), rom.data(), rom.size());
+    const uint16_t seg = make_noise_buffer(m.cpu);
+    std::vector<uint8_t> bytes(96000);
+    for (uint32_t i = 0; i < bytes.size(); ++i) bytes[i] = m.mem.read8(pc::Memory::lin(seg, 0) + i);
+    return bytes;
+  };
+  const std::vector<uint8_t> noise = buffer_with(seed);
+  struct Byte {
+    uint32_t at;
+    uint8_t value;
+  };
+  for (const Byte b : {Byte{255, 0xFD}, {256, 0xB3}, {257, 0x31}, {511, 0xE5}, {512, 0x4B}, {47999, 0x15},
+                       {48000, 0x1C}, {48001, 0x1E}, {48256, 0xB4}, {95999, 0xA8}})
+    EXPECT_EQ(noise[b.at], b.value) << b.at;
+  // ROM byte 5 is in the seed words 4 and 5, which seed bytes 1280-1535 and 1536-1791.
+  std::array<uint8_t, 375> changed = seed;
+  changed[5] ^= 0xFF;
+  const std::vector<uint8_t> other = buffer_with(changed);
+  for (uint32_t i = 0; i < noise.size(); ++i) {
+    const bool seeded_from_byte_5 = i >= 1280 && i < 1792;
+    if (!seeded_from_byte_5) {
+      ASSERT_EQ(other[i], noise[i]) << i;
     }
   }
-  EXPECT_EQ(s, 374);
+  int differ = 0;
+  for (uint32_t i = 1280; i < 1792; ++i) differ += other[i] != noise[i];
+  EXPECT_GT(differ, 400);
 }
 
 // A program whose main is a test's function, so that DOS calls run inside a process.

@@ -64,8 +64,8 @@ struct SceneChange {
 };
 
 // The pieces of the part's image that scenes read by address (each at offset 0 of a
-// paragraph of its own; layouts in tools/time_art/time_art_layout.h and
-// tools/time_captions/caption_layout.h).
+// paragraph of its own; layouts in parts/time/data/time_art_layout.h and
+// parts/time/data/caption_layout.h).
 enum class Picture {
   vu_texture,
   time_strip,

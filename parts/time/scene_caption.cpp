@@ -1,6 +1,6 @@
 #include "parts/time/scene_caption.h"
 
-#include "tools/time_captions/caption_layout.h"
+#include "parts/time/data/caption_layout.h"
 
 namespace parts::time {
 

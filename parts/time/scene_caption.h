@@ -54,8 +54,6 @@ class CaptionScene : public Scene {
 
   uint16_t glyph_offset(uint8_t character) const { return glyph_offset_[character & 0x7F]; }
   uint16_t scroll_pos() const { return scroll_pos_; }
-  uint16_t caption_cursor() const { return caption_cursor_; }
-  uint16_t glyph_column() const { return glyph_column_; }
   uint16_t current_glyph() const { return current_glyph_; }
 
   // The entry without its frame loop: what runs on every call through the table.

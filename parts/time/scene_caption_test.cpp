@@ -12,7 +12,7 @@
 #include "music/music.h"
 #include "parts/time/scene_caption.h"
 #include "pc/machine.h"
-#include "tools/time_captions/caption_layout.h"
+#include "parts/time/data/caption_layout.h"
 
 namespace parts::time {
 namespace {

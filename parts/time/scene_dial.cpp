@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
+#include "parts/time/data/time_art_layout.h"
+
 namespace parts::time {
 
 namespace {
@@ -25,16 +27,16 @@ constexpr int16_t SHORT_FACTOR_X = 108;
 constexpr int16_t SHORT_FACTOR_Y = 80;
 
 // dial_face layout: palette, top half, bottom half (each 3 planes of 78 rows of 23 bytes).
-constexpr uint16_t PALETTE_COLOURS = 16;
-constexpr uint16_t HAND_COLOURS_OFFSET = 24;  // palette bytes of colours 8-15
-constexpr uint16_t PALETTE_BYTES = 48;
-constexpr uint8_t HAND_GREY = 0x2A;           // 42: the hands' grey in every component
-constexpr uint16_t FACE_TOP_OFFSET = 48;
-constexpr uint16_t FACE_BOTTOM_OFFSET = 5430;
-constexpr uint16_t FACE_HALF_ROWS = 78;
-constexpr uint16_t FACE_ROW_BYTES = 23;
+constexpr uint16_t PALETTE_COLOURS = time_art::PALETTE_COLOURS;
+constexpr uint16_t HAND_COLOURS_OFFSET = 3 * time_art::DIAL_HAND_FIRST_COLOUR;  // palette bytes of colours 8-15
+constexpr uint16_t PALETTE_BYTES = time_art::PALETTE_BYTES;
+constexpr uint8_t HAND_GREY = time_art::DIAL_HAND_GREY;  // the hands' grey in every component
+constexpr uint16_t FACE_TOP_OFFSET = time_art::DIAL_FACE_TOP_OFFSET;
+constexpr uint16_t FACE_BOTTOM_OFFSET = time_art::DIAL_FACE_BOTTOM_OFFSET;
+constexpr uint16_t FACE_HALF_ROWS = time_art::DIAL_FACE_HALF_ROWS;
+constexpr uint16_t FACE_ROW_BYTES = time_art::DIAL_FACE_ROW_BYTES;
 constexpr uint16_t FACE_PLANE_BYTES = FACE_HALF_ROWS * FACE_ROW_BYTES;  // 1794
-constexpr int FACE_PLANES = 3;
+constexpr int FACE_PLANES = time_art::DIAL_FACE_PLANES;
 // The face's first byte on page 0: row 22, byte 8.
 constexpr uint16_t FACE_TOP_DEST = 0x1278;
 constexpr uint16_t FACE_BOTTOM_DEST = FACE_TOP_DEST + FACE_HALF_ROWS * DialScene::ROW_BYTES;  // 1EA8h

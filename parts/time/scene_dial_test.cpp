@@ -260,10 +260,24 @@ TEST(DialScene, LookAtTheClock) {
   rig.run(scene, 28, FRAME);
   const pc::Frame& frame = rig.capture_frame();
   EXPECT_EQ(rig.frame_mismatches(frame, rig.start_address(), 2, rig.dac16()), 0);
-  // Both hands show: grey pixels on the face.
-  int grey = 0;
-  for (uint32_t c : frame.rgb) grey += c == pc::vga::Dac::rgb({42, 42, 42});
-  EXPECT_GT(grey, 2 * 2 * 40);  // two scan lines a row; the short hand alone is >= 40 pixels
+  // The hands on the shown page are those of the last frame, drawn before its turn: from
+  // straight up (4000h) and speed 80, each frame adds 15 to the speed and turns the short hand
+  // back by speed >> 4 and the long hand by twelve times that.
+  uint16_t speed = 80, short_angle = 0x4000, long_angle = 0x4000;
+  for (int f = 0; f < FRAME - 1; ++f) {
+    speed = uint16_t(speed + 15);
+    short_angle = uint16_t(short_angle - (speed >> 4));
+    long_angle = uint16_t(long_angle - 12 * (speed >> 4));
+  }
+  const uint16_t shown = uint16_t(rig.start_address() - 0x0F00);
+  ASSERT_TRUE(shown == 0 || shown == PAGE_1_OFFSET) << rig.start_address();
+  SceneRig hands;
+  prepare_line_state(hands);
+  const HandEnd l = scene.hand_end(long_angle, 145, 120), s = scene.hand_end(short_angle, 108, 80);
+  draw_line_xor(hands.ctx, 0, 157, 100, l.x, l.y, PlotOp::Xor);
+  draw_line_xor(hands.ctx, 0, 157, 100, s.x, s.y, PlotOp::Xor);
+  EXPECT_EQ(hand_pixels(rig, shown), hand_pixels(hands, 0));
+  EXPECT_TRUE(hand_pixels(rig, uint16_t(shown ^ PAGE_1_OFFSET)).empty());
   rig.dump_frames("dial", {0});
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "parts/time/data/time_art_layout.h"
 #include "parts/time/scene.h"
 
 namespace parts::time {
@@ -37,11 +38,11 @@ class GlobeScene : public Scene {
   static constexpr uint16_t ROW_BYTES = 40;
   static constexpr uint8_t MAX_SCAN_LINE = 0x01;  // CRTC 09h: two scan lines a row
   static constexpr uint8_t ROW_OFFSET = 0x14;     // CRTC 13h: 40 bytes a row
-  static constexpr uint8_t FRAME_COUNT = 24;
-  static constexpr uint16_t FRAME_WIDTH_PX = 96;
-  static constexpr uint16_t FRAME_HEIGHT_ROWS = 96;
-  static constexpr uint8_t FRAME_PLANES = 2;
-  static constexpr uint16_t FRAME_BYTES = 2304;
+  static constexpr uint8_t FRAME_COUNT = time_art::GLOBE_FRAME_COUNT;
+  static constexpr uint16_t FRAME_WIDTH_PX = time_art::GLOBE_WIDTH_PX;
+  static constexpr uint16_t FRAME_HEIGHT_ROWS = time_art::GLOBE_HEIGHT_ROWS;
+  static constexpr uint8_t FRAME_PLANES = time_art::GLOBE_PLANES;
+  static constexpr uint16_t FRAME_BYTES = time_art::GLOBE_FRAME_BYTES;
 
   [[noreturn]] void enter(SceneContext& ctx, int slot) override;
 

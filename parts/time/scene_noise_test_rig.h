@@ -34,7 +34,7 @@
 #include "parts/time/scene.h"
 #include "parts/time/time_part.h"
 #include "pc/machine.h"
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 
 namespace parts::time::test {
 
@@ -44,7 +44,7 @@ struct StopScene {};
 class FrameKeeper : public pc::FrameSink {
  public:
   void on_frame(const pc::Frame& frame) override {
-    if (keep) frames.push_back(frame);
+    if (keep) frames.push_back(frame.display_area());
   }
   bool keep = false;
   std::vector<pc::Frame> frames;

@@ -45,13 +45,14 @@
 #include <cstdint>
 #include <memory>
 
+#include "parts/time/data/time_art_layout.h"
 #include "parts/time/scene.h"
 
 namespace parts::time {
 
 // A TIME palette: 16 colours of red, green, blue, 6-bit DAC values.
-inline constexpr int PALETTE_COLOURS = 16;
-inline constexpr int PALETTE_BYTES = 48;
+inline constexpr int PALETTE_COLOURS = time_art::PALETTE_COLOURS;
+inline constexpr int PALETTE_BYTES = time_art::PALETTE_BYTES;
 using Palette = std::array<uint8_t, PALETTE_BYTES>;
 
 inline constexpr uint16_t PIXELS_PER_PLANE_BYTE = 8;  // one bit per pixel in each plane
@@ -151,7 +152,6 @@ class PortraitScene : public Scene {
 
   // For tests.
   uint8_t portrait_loaded() const { return portrait_loaded_; }
-  uint16_t pan_start() const { return pan_start_; }
 
  private:
   struct Window {

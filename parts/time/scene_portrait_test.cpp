@@ -2,6 +2,7 @@
 // slot, the 80 start addresses of a pan, the one-time copy, the fade's 42 frames.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -28,8 +29,18 @@ int portrait_mismatches(const PictureRig& rig) {
 }
 
 TEST(PortraitTables, GreenRampIsTheFirstFadePaletteAndEndsInYellowGreen) {
-  EXPECT_EQ(&GREEN_RAMP, &PORTRAIT_FADE[0]);
-  EXPECT_EQ(green_ramp()[15], (Rgb{51, 63, 0}));
+  // The green ramp of slots 20 and 21, colours 0-15 as red,green,blue.
+  const char* const ramp = "0,1,0 0,5,0 1,9,0 2,13,0 4,17,0 6,22,0 8,26,0 11,30,0 15,34,0 18,38,0 23,42,0 27,46,0 "
+                           "32,50,0 37,55,0 44,59,0 51,63,0";
+  Colours expected{};
+  int read = 0;
+  for (int c = 0, at = 0; c < 16; ++c, at += read) {
+    int r = 0, g = 0, b = 0;
+    ASSERT_EQ(std::sscanf(ramp + at, " %d,%d,%d%n", &r, &g, &b, &read), 3) << c;
+    expected[size_t(c)] = Rgb{uint8_t(r), uint8_t(g), uint8_t(b)};
+  }
+  EXPECT_EQ(green_ramp(), expected);
+  EXPECT_EQ(colours_of(PORTRAIT_FADE[0].data()), expected);
   EXPECT_EQ(colours_of(PORTRAIT_FADE[13].data())[1], (Rgb{52, 63, 0}));
   EXPECT_EQ(colours_of(PORTRAIT_FADE[7].data())[15], (Rgb{60, 63, 45}));
   for (const Palette& p : PORTRAIT_FADE) {

@@ -195,7 +195,7 @@ class PictureRig : public pc::FrameSink {
     r.max_scan_line = crtc(SceneContext::CRTC_MAX_SCAN_LINE);
     r.row_offset = crtc(SceneContext::CRTC_OFFSET);
     r.dac = dac16();
-    if (keep_images) r.image = frame;
+    if (keep_images) r.image = frame.display_area();
     frames.push_back(std::move(r));
   }
 

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "parts/time/data/time_art_layout.h"
 #include "parts/time/scene.h"
 #include "parts/time/scene_portrait.h"
 
@@ -54,9 +55,9 @@ class PulseScene : public Scene {
   static constexpr uint8_t FIRST_COLOUR = 1;      // DAC colours 1-16 take the window
   static constexpr int WINDOW_COLOURS = 16;
   static constexpr uint8_t LAST_WINDOW = 31;      // all black; the scene idles after it
-  static constexpr uint16_t STRIP_WIDTH_PX = 320;
-  static constexpr uint16_t STRIP_HEIGHT_ROWS = 32;
-  static constexpr uint8_t STRIP_PLANES = 4;
+  static constexpr uint16_t STRIP_WIDTH_PX = time_art::TIME_STRIP_WIDTH_PX;
+  static constexpr uint16_t STRIP_HEIGHT_ROWS = time_art::TIME_STRIP_HEIGHT_ROWS;
+  static constexpr uint8_t STRIP_PLANES = time_art::TIME_STRIP_PLANES;
 
   [[noreturn]] void enter(SceneContext& ctx, int slot) override;
 

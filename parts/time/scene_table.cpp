@@ -17,11 +17,7 @@ constexpr int CAPTION_SLOTS = 15;  // slots 0-14: caption number = slot
 void IdleScene::enter(SceneContext& ctx, int) { ctx.idle(); }
 
 SceneTable::SceneTable(Scene& caption, Scene& exit) {
-  slots_.fill(&idle_);
-  for (int slot = 0; slot < CAPTION_SLOTS; ++slot) {
-    slots_[size_t(slot)] = &caption;
-    own_[size_t(slot)] = true;
-  }
+  for (int slot = 0; slot < CAPTION_SLOTS; ++slot) slots_[size_t(slot)] = &caption;
   put(make_vu_scene(), {15});
   put(make_pulse_scene(), {16});
   put(make_dial_scene(), {17, 27, 28, 29});
@@ -29,16 +25,12 @@ SceneTable::SceneTable(Scene& caption, Scene& exit) {
   put(make_portrait_scene(), {19, 20, 21, 22, 23});
   put(make_zoom_scene(), {24});
   put(make_noise_scene(), {25, 26});
-  own_[SLOT_IDLE] = true;
+  slots_[SLOT_IDLE] = &idle_;
   slots_[SLOT_EXIT] = &exit;
-  own_[SLOT_EXIT] = true;
 }
 
 void SceneTable::put(std::unique_ptr<Scene> scene, std::initializer_list<int> slots) {
-  for (int slot : slots) {
-    slots_[size_t(slot)] = scene.get();
-    own_[size_t(slot)] = true;
-  }
+  for (int slot : slots) slots_[size_t(slot)] = scene.get();
   owned_.push_back(std::move(scene));
 }
 

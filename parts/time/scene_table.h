@@ -15,8 +15,8 @@
 //   30     scene_idle
 //   31     timepart_exit          (the part's own exit path, given to the table)
 //
-// The table owns one object per scene for one run of the part. A slot whose scene file is
-// not in the build (see scene.h) is served by scene_idle.
+// The table owns one object per scene for one run of the part (each made by the factory its
+// header declares, scene.h); slot 30's scene_idle is the table's own.
 #pragma once
 
 #include <array>
@@ -40,8 +40,6 @@ class SceneTable {
 
   // The scene of `slot` (0 to 31).
   Scene& scene(int slot) const { return *slots_.at(size_t(slot)); }
-  // False when the slot falls back to scene_idle because its scene is not built in.
-  bool has_own_scene(int slot) const { return own_.at(size_t(slot)); }
 
  private:
   void put(std::unique_ptr<Scene> scene, std::initializer_list<int> slots);
@@ -49,7 +47,6 @@ class SceneTable {
   std::vector<std::unique_ptr<Scene>> owned_;
   IdleScene idle_;
   std::array<Scene*, SCENE_SLOTS> slots_{};
-  std::array<bool, SCENE_SLOTS> own_{};
 };
 
 }  // namespace parts::time

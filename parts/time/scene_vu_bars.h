@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "parts/time/data/time_art_layout.h"
 #include "parts/time/scene.h"
 
 namespace parts::time {
@@ -29,8 +30,8 @@ class VuBarsScene : public Scene {
   static constexpr int BARS = 18;
   static constexpr uint16_t ROW_BYTES = 40;
   static constexpr uint16_t REST_ROW = 46;       // the lowest bar row; a bar at rest has its top here
-  static constexpr uint16_t BASE_LINE_ROW = 47;
-  static constexpr uint16_t TEXTURE_ROWS = 48;
+  static constexpr uint16_t BASE_LINE_ROW = time_art::VU_BASE_LINE_ROW;
+  static constexpr uint16_t TEXTURE_ROWS = time_art::VU_TEXTURE_HEIGHT_ROWS;
   static constexpr uint16_t REST_TOP = REST_ROW * ROW_BYTES;  // 1840
   static constexpr uint16_t LIT = 0xFFFF;
   static constexpr uint16_t UNLIT = 0x0000;

@@ -10,7 +10,7 @@
 #include "parts/time/scene_portrait_test_rig.h"
 #include "parts/time/scene_pulse.h"
 #include "parts/time/scene_zoom.h"
-#include "tools/time_art/time_art_layout.h"
+#include "parts/time/data/time_art_layout.h"
 
 namespace parts::time::picture_test {
 namespace {

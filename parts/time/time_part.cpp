@@ -17,6 +17,7 @@
 #include "music/music.h"
 #include "parts/common/crtc.h"
 #include "parts/common/dac.h"
+#include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
 #include "parts/common/retrace.h"
 #include "parts/time/key_handler.h"
@@ -43,7 +44,7 @@ constexpr uint16_t EXIT_FADE_START = 0x00FF;
 constexpr uint16_t EXIT_FADE_STEP = 4;
 constexpr int16_t EXIT_FADE_END = 3;
 
-// Failure messages, '$'-terminated for DOS function 09h, at these code-piece offsets.
+// Failure messages, '$'-terminated for DOS function 09h, laid end to end in the code piece.
 constexpr uint16_t MESSAGE_OFFSET = RATE_TABLE_OFFSET + 2 * TIME_RATE_TABLE.size();
 const std::array<std::string, 3> MESSAGES = {
     "TIME: the program image does not fit in its memory block.\r\n$",
@@ -52,17 +53,7 @@ const std::array<std::string, 3> MESSAGES = {
 };
 enum Message { MESSAGE_IMAGE_TOO_LARGE, MESSAGE_NO_NOISE_MEMORY, MESSAGE_NO_MUSIC };
 
-uint16_t message_offset(int message) {
-  uint16_t off = MESSAGE_OFFSET;
-  for (int i = 0; i < message; ++i) off = uint16_t(off + MESSAGES[size_t(i)].size());
-  return off;
-}
-
-uint32_t code_piece_bytes() { return message_offset(int(MESSAGES.size())); }
-
-std::vector<uint8_t> bytes_of(const unsigned char* data, std::size_t size) {
-  return std::vector<uint8_t>(data, data + size);
-}
+uint16_t message_offset(Message message) { return common::message_offset(MESSAGE_OFFSET, MESSAGES, message); }
 
 // Everything one run of the part keeps. Shared with the routines registered at the part's
 // addresses, so that they never outlive what they use.
@@ -138,27 +129,19 @@ class TimePart : public pc::Program {
 
   std::vector<pc::ImagePiece> image() const override {
     std::vector<pc::ImagePiece> pieces;
-    pc::ImagePiece code{"code", std::vector<uint8_t>(code_piece_bytes(), 0), 0};
-    for (size_t i = 0; i < TIME_RATE_TABLE.size(); ++i) {
-      code.bytes[RATE_TABLE_OFFSET + 2 * i] = uint8_t(TIME_RATE_TABLE[i]);
-      code.bytes[RATE_TABLE_OFFSET + 2 * i + 1] = uint8_t(TIME_RATE_TABLE[i] >> 8);
-    }
-    for (size_t m = 0; m < MESSAGES.size(); ++m)
-      for (size_t i = 0; i < MESSAGES[m].size(); ++i) code.bytes[message_offset(int(m)) + i] = uint8_t(MESSAGES[m][i]);
-    code.size_bytes = uint32_t(code.bytes.size());
-    pieces.push_back(std::move(code));
-    pieces.push_back({"time_module", bytes_of(time_module, time_module_size), 0});
+    pieces.push_back(
+        common::CodePiece().rate_table(RATE_TABLE_OFFSET, TIME_RATE_TABLE).messages(MESSAGE_OFFSET, MESSAGES).piece());
+    pieces.push_back(common::embedded_piece("time_module", time_module, time_module_size));
     // In Picture order.
-    pieces.push_back({"vu_texture", bytes_of(vu_texture, vu_texture_size), 0});
-    pieces.push_back({"time_strip", bytes_of(time_strip, time_strip_size), 0});
-    pieces.push_back({"dial_face", bytes_of(dial_face, dial_face_size), 0});
-    pieces.push_back({"globe_frames", bytes_of(globe_frames, globe_frames_size), 0});
-    pieces.push_back({"portrait_picture", bytes_of(portrait_picture, portrait_picture_size), 0});
-    pieces.push_back({"zoom_images", bytes_of(zoom_images, zoom_images_size), 0});
-    pieces.push_back({"blast_pictures", bytes_of(blast_pictures, blast_pictures_size), 0});
-    pieces.push_back({"time_caption_font", bytes_of(time_caption_font, time_caption_font_size), 0});
-    pieces.push_back({"time_captions", bytes_of(time_captions, time_captions_size), 0});
-    for (pc::ImagePiece& p : pieces) p.size_bytes = uint32_t(p.bytes.size());
+    pieces.push_back(common::embedded_piece("vu_texture", vu_texture, vu_texture_size));
+    pieces.push_back(common::embedded_piece("time_strip", time_strip, time_strip_size));
+    pieces.push_back(common::embedded_piece("dial_face", dial_face, dial_face_size));
+    pieces.push_back(common::embedded_piece("globe_frames", globe_frames, globe_frames_size));
+    pieces.push_back(common::embedded_piece("portrait_picture", portrait_picture, portrait_picture_size));
+    pieces.push_back(common::embedded_piece("zoom_images", zoom_images, zoom_images_size));
+    pieces.push_back(common::embedded_piece("blast_pictures", blast_pictures, blast_pictures_size));
+    pieces.push_back(common::embedded_piece("time_caption_font", time_caption_font, time_caption_font_size));
+    pieces.push_back(common::embedded_piece("time_captions", time_captions, time_captions_size));
     return pieces;
   }
 
@@ -173,41 +156,39 @@ class TimePart : public pc::Program {
     if (run->observer.on_dispatch) run->ctx.set_dispatch_hook(run->observer.on_dispatch);
 
     // The whole image must lie inside the block the part keeps.
-    const std::vector<pc::ImagePiece> pieces = image();
-    const uint32_t image_end = uint32_t(context.piece_segments.back()) * 16 + pieces.back().size_bytes;
-    if (image_end > (uint32_t(context.psp_segment) + TIME_BLOCK_PARAGRAPHS) * 16) fail(*run, MESSAGE_IMAGE_TOO_LARGE);
+    if (!common::image_fits_block(context, image(), TIME_BLOCK_PARAGRAPHS)) fail(*run, MESSAGE_IMAGE_TOO_LARGE);
 
-    // 1-2. The block shrunk, then the loader's service with TIME's command byte.
+    // The block shrunk, then the loader's service with TIME's command byte.
     common::shrink_program_block(cpu, context.psp_segment, TIME_BLOCK_PARAGRAPHS);
     common::call_loader_service(cpu, TIME_LOADER_COMMAND, context.psp_segment);
-    // 3. The noise buffer, before the music's workspace.
+    // The noise buffer, before the music's workspace.
     run->frame.noise_segment = make_noise_buffer(cpu);
     if (run->frame.noise_segment == 0) fail(*run, MESSAGE_NO_NOISE_MEMORY);
-    // 4-6. The planar mode, the identity attribute palette, all planes cleared.
+    // The planar mode, the identity attribute palette, all planes cleared.
     common::set_video_mode(cpu, MODE_PLANAR_16);
     common::set_identity_attribute_palette(cpu);
     run->ctx.set_map_mask(SceneContext::ALL_PLANES);
     for (uint32_t off = 0; off <= VIDEO_CLEAR_END; ++off) run->ctx.video_write(uint16_t(off), 0);
-    // 7. The music.
+    // The music.
     if (!start_music(*run, module_segment)) {
       common::set_video_mode(cpu, MODE_TEXT);
       fail(*run, MESSAGE_NO_MUSIC);
     }
-    // 8. key_irq_handler on INT 9, at its address in the part's code.
+    // key_irq_handler on INT 9, at its address in the part's code.
     run->old_int9 = common::get_vector(cpu, KEYBOARD_VECTOR);
     const pc::FarPtr handler{KEY_HANDLER_OFFSET, run->code_segment};
     cpu.register_routine(handler, "TIME key_irq_handler", [run](pc::Regs&) { run->keys.on_interrupt(run->cpu); });
     common::set_vector(cpu, KEYBOARD_VECTOR, handler);
-    // 9. IRQ0 (the music) and IRQ1 (the keyboard) enabled.
+    // IRQ0 (the music) and IRQ1 (the keyboard) enabled.
     const uint8_t mask = cpu.in8(PIC_MASK_PORT);
     run->irq1_mask_at_start = mask & IRQ1_MASK_BIT;
     cpu.out8(PIC_MASK_PORT, mask & IRQ0_IRQ1_UNMASK);
-    // 10. The caption font's lookup.
+    // The caption font's lookup.
     CaptionScene captions;
     captions.build_glyph_table();
     ExitScene exit_scene(*run);
     SceneTable table(captions, exit_scene);
-    // 11. Slot 19 first, without dispatch_cue; from then on the cues decide.
+    // Slot 19 first, without dispatch_cue; from then on the cues decide.
     int slot = START_SLOT;
     for (;;) {
       try {
@@ -231,9 +212,12 @@ class TimePart : public pc::Program {
 
 void install(pc::Dos& dos) { install(dos, TimePartObserver{}); }
 
+std::unique_ptr<pc::Program> make_time_part(TimePartObserver observer) {
+  return std::make_unique<TimePart>(std::move(observer));
+}
+
 void install(pc::Dos& dos, TimePartObserver observer) {
-  dos.install_program(TIME_PROGRAM_NAME,
-                      [observer]() -> std::unique_ptr<pc::Program> { return std::make_unique<TimePart>(observer); });
+  dos.install_program(TIME_PROGRAM_NAME, [observer]() { return make_time_part(observer); });
 }
 
 }  // namespace parts::time

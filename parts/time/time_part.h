@@ -33,29 +33,22 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+#include "music/part_manifest.h"
 #include "pc/dos.h"
 #include "pc/program.h"
 
 namespace parts::time {
 
-constexpr const char* TIME_PROGRAM_NAME = "TIME.EXE";
-constexpr uint16_t TIME_BLOCK_PARAGRAPHS = 0x5F38;
-constexpr uint8_t TIME_LOADER_COMMAND = 0x0A;
+constexpr const char* TIME_PROGRAM_NAME = music::manifest::TIME.dos_name;
+constexpr uint16_t TIME_BLOCK_PARAGRAPHS = music::manifest::TIME.block_paragraphs;
+constexpr uint8_t TIME_LOADER_COMMAND = music::manifest::TIME.loader_command;
+inline constexpr const music::manifest::RateTable& TIME_RATE_TABLE = music::manifest::TIME.rates;
 constexpr int START_SLOT = 19;
 // Every part ends with exit code 0 on every path, a start-up failure included (it says what
 // failed on the screen instead).
 constexpr uint8_t EXIT_CODE_OK = 0;
-
-// TIME's RateTable: row = output device 0-5, column = quality level 0-5, in Hz.
-constexpr std::array<uint16_t, 36> TIME_RATE_TABLE = {
-    5000, 10000, 12000, 14000, 15000, 17000,  // 0 PC speaker
-    8000, 11000, 13000, 15000, 16000, 18000,  // 1 parallel-port DAC
-    0,    0,     0,     0,     0,     0,      // 2
-    8000, 11000, 13000, 15000, 16000, 18000,  // 3
-    0,    0,     0,     0,     0,     0,      // 4
-    5000, 8000,  11000, 13000, 15000, 16000,  // 5 Sound Blaster
-};
 
 // Code piece layout.
 constexpr uint16_t KEY_HANDLER_OFFSET = 0x0000;
@@ -76,5 +69,7 @@ struct TimePartObserver {
 // Registers TIME.EXE with DOS.
 void install(pc::Dos& dos);
 void install(pc::Dos& dos, TimePartObserver observer);
+// The program TIME.EXE itself (what install registers).
+std::unique_ptr<pc::Program> make_time_part(TimePartObserver observer);
 
 }  // namespace parts::time

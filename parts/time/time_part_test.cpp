@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -91,8 +93,7 @@ struct EndState {
 
 struct PartRun {
   explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
-    // No frame sink and no drawing: the runs only time the frames.
-    machine.vga.set_frame_interval(UINT32_MAX);
+    // No frame sink, so no drawing: the runs only time the frames.
     bios_int8 = machine.cpu.vector(8);
     bios_int9 = machine.cpu.vector(9);
     irq1_masked_at_start = machine.pic.imr() & 0x02;
@@ -121,6 +122,11 @@ struct PartRun {
     return keys;
   }
 
+  // Programs the loader runs before TIME.EXE, and what stands for TIME.EXE (the part itself
+  // when empty).
+  std::vector<std::string> programs_before;
+  std::function<std::unique_ptr<pc::Program>(TimePartObserver)> time_program;
+
   pc::RunResult run(pc::Picoseconds until, uint8_t quality = 0, uint8_t device = music::DEVICE_SOUND_BLASTER) {
     TimePartObserver observer;
     observer.on_scene_enter = [this](int slot) { events.push_back({Event::enter, slot}); };
@@ -139,12 +145,17 @@ struct PartRun {
       for (const auto& c : machine.vga.registers().dac.color) end.dac_black = end.dac_black && c == std::array<uint8_t, 3>{0, 0, 0};
       end.irq1_masked = machine.pic.imr() & 0x02;
     };
-    install(machine.dos, observer);
+    if (time_program) {
+      machine.dos.install_program(TIME_PROGRAM_NAME, [this, observer] { return time_program(observer); });
+    } else {
+      install(machine.dos, observer);
+    }
     loader::install(machine.dos);
     loader::LoaderOptions options;
     options.device = device;
     options.quality = quality;
-    options.programs = {TIME_PROGRAM_NAME};
+    options.programs = programs_before;
+    options.programs.push_back(TIME_PROGRAM_NAME);
     return machine.run(loader::PROGRAM_NAME, loader::command_tail(options), until);
   }
 
@@ -242,6 +253,93 @@ TEST(TimePart, MusicThatDoesNotStartEndsThePartWithAMessage) {
   EXPECT_EQ(part.machine.mem.read8(pc::Bios::DATA_SEGMENT, pc::Bios::VIDEO_MODE), 0x03);
   EXPECT_TRUE(part.entries().empty());
   EXPECT_EQ(part.machine.cpu.vector(9), part.bios_int9);
+}
+
+// A program that stays resident with all of its block but `free_paragraphs`: the program the
+// loader runs next finds only that much memory.
+class MemoryHog : public pc::Program {
+ public:
+  explicit MemoryHog(uint16_t free_paragraphs) : free_paragraphs_(free_paragraphs) {}
+  std::vector<pc::ImagePiece> image() const override { return {}; }
+  void main(pc::ProgramContext& c) override {
+    constexpr uint16_t MCB_SIZE = 3;  // the block's size, in its memory control block
+    const uint16_t block = c.cpu.mem().read16(uint16_t(c.psp_segment - 1), MCB_SIZE);
+    pc::Regs r;
+    r.ax = 0x3100;  // terminate and stay resident, exit code 0
+    r.dx = uint16_t(block - free_paragraphs_);
+    c.cpu.software_int(0x21, r);
+  }
+
+ private:
+  uint16_t free_paragraphs_;
+};
+
+// TIME.EXE with padding after its own pieces, so that its image outgrows the block it keeps.
+class GrownTimePart : public pc::Program {
+ public:
+  GrownTimePart(TimePartObserver observer, uint32_t padding_bytes)
+      : part_(make_time_part(std::move(observer))), padding_bytes_(padding_bytes) {}
+  std::vector<pc::ImagePiece> image() const override {
+    std::vector<pc::ImagePiece> pieces = part_->image();
+    for (uint32_t bytes : {padding_bytes_, 16u}) pieces.push_back({"padding", std::vector<uint8_t>(bytes, 0), bytes});
+    return pieces;
+  }
+  void main(pc::ProgramContext& c) override { part_->main(c); }
+
+ private:
+  std::unique_ptr<pc::Program> part_;
+  uint32_t padding_bytes_;
+};
+
+// The paragraphs TIME.EXE needs to load: its PSP and each piece from a paragraph of its own.
+uint32_t time_image_paragraphs() {
+  constexpr uint32_t PSP_PARAGRAPHS = 16;
+  uint32_t paragraphs = PSP_PARAGRAPHS;
+  for (const pc::ImagePiece& p : make_time_part({})->image()) paragraphs += (p.size_bytes + 15) / 16;
+  return paragraphs;
+}
+
+TEST(TimePart, ImageFitsTheBlockThePartKeeps) { EXPECT_LE(time_image_paragraphs(), 0x5F38u); }
+
+// Start-up failures before the music: each says what failed, exits with code 0 and leaves the
+// machine as it found it (no scene, the BIOS's timer and keyboard vectors, no planar mode).
+TEST(TimePart, StartUpFailuresSayWhatFailedAndExitWithZero) {
+  struct Case {
+    const char* what;
+    std::function<void(PartRun&)> arrange;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"image too large",
+       [](PartRun& part) {
+         // Room for the grown image, which reaches 100h paragraphs past the 5F38h kept.
+         const uint32_t padding = (0x5F38u + 0x100u - time_image_paragraphs()) * 16;
+         part.time_program = [padding](TimePartObserver o) { return std::make_unique<GrownTimePart>(std::move(o), padding); };
+       },
+       "TIME: the program image does not fit in its memory block."},
+      {"no memory for the noise buffer",
+       [](PartRun& part) {
+         // Enough to load and keep the image, 1000 paragraphs short of the 1770h the buffer needs.
+         const uint16_t free = uint16_t(time_image_paragraphs() + 0x1770 - 1000);
+         part.machine.dos.install_program("HOG.EXE", [free] { return std::make_unique<MemoryHog>(free); });
+         part.programs_before = {"HOG.EXE"};
+       },
+       "TIME: not enough memory for the noise buffer."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PartRun part;
+    c.arrange(part);
+    const pc::RunResult result = part.run(seconds(5));
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.exit_code, EXIT_CODE_OK);
+    EXPECT_NE(part.machine.bios.console_text().find(std::string(c.message) + "\r\n"), std::string::npos)
+        << part.machine.bios.console_text();
+    EXPECT_TRUE(part.entries().empty());
+    EXPECT_EQ(part.machine.cpu.vector(8), part.bios_int8) << "no music started";
+    EXPECT_EQ(part.machine.cpu.vector(9), part.bios_int9);
+    EXPECT_NE(part.machine.mem.read8(pc::Bios::DATA_SEGMENT, pc::Bios::VIDEO_MODE), 0x0D);
+  }
 }
 
 TEST(TimePart, WholeSongEntersTheCuedSlotsInOrderAndEndsAtTheExitCue) {

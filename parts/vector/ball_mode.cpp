@@ -180,6 +180,5 @@ void CompiledBallMode::draw_ball_frame(VectorContext& ctx) {
   });
 }
 
-std::unique_ptr<BallMode> make_ball_mode() { return std::make_unique<CompiledBallMode>(); }
 
 }  // namespace parts::vector

@@ -13,7 +13,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <stdexcept>
 
@@ -69,10 +68,10 @@ void run_sprite_routine(pc::Cpu& cpu, std::span<const uint8_t> code, uint16_t x,
 class CompiledBallMode : public BallMode {
  public:
   CompiledBallMode();
-  void compile_ball_sprites(VectorContext& ctx) override;
+  void compile_ball_sprites(VectorContext& ctx);
   void enter_ball_mode(VectorContext& ctx) override;
-  void flip_ball_page(VectorContext& ctx) override;
-  void draw_ball_frame(VectorContext& ctx) override;
+  void flip_ball_page(VectorContext& ctx);
+  void draw_ball_frame(VectorContext& ctx);
 
   // `set_ball_video_mode`: modes 12h then 13h, unchained, the ball CRTC table.
   static void set_ball_video_mode(pc::Cpu& cpu);
@@ -87,7 +86,5 @@ class CompiledBallMode : public BallMode {
   std::array<uint8_t, SPRITE_CODE_BUFFER_BYTES> code_{};
   std::array<uint16_t, SPRITE_ROUTINE_SLOTS> routines_{};
 };
-
-std::unique_ptr<BallMode> make_ball_mode();
 
 }  // namespace parts::vector

@@ -14,8 +14,8 @@ constexpr int RIGHTMOST_COLUMN = COB_GRID_COLUMNS - 1;
 
 // Nine spaces before and sixteen after, so the grid runs empty between repeats; 104 characters.
 constexpr std::string_view COB_TEXT =
-    "         HERE IS A GRAND PARADE OF SPINNING SOLID"
-    "S, FLAT FACES AND BOUNCING BALLS ... !!                ";
+    "         PLOOBIX PRESENTS CHRONOFUZZ - THE VECTOR P"
+    "ART: FLAT SOLIDS AND BOUNCING BALLS!!                ";
 static_assert(COB_TEXT.size() == 104);
 
 }  // namespace
@@ -73,6 +73,5 @@ void CobScroller::cob_scroll_step(VectorContext& ctx) {
   }
 }
 
-std::unique_ptr<CobScroll> make_cob_scroll() { return std::make_unique<CobScroller>(); }
 
 }  // namespace parts::vector

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -26,11 +25,11 @@ constexpr uint8_t COB_GLYPH_COLUMNS = 8;
 // `cob_text`: the scroll's line (104 characters, codes 20h-56h), ended by 00h.
 std::span<const uint8_t> cob_text();
 
-class CobScroller : public CobScroll {
+class CobScroller {
  public:
   // `text` must hold at least one character before its 00h byte, codes below 80h.
   explicit CobScroller(std::span<const uint8_t> text = cob_text());
-  void cob_scroll_step(VectorContext& ctx) override;
+  void cob_scroll_step(VectorContext& ctx);
 
   uint8_t cob_frame_toggle = 0;
   uint8_t cob_column = COB_GLYPH_COLUMNS - 1;
@@ -40,7 +39,5 @@ class CobScroller : public CobScroll {
  private:
   std::vector<uint8_t> text_;  // a copy: the text outlives whatever it was built from
 };
-
-std::unique_ptr<CobScroll> make_cob_scroll();
 
 }  // namespace parts::vector

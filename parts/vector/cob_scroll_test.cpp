@@ -32,7 +32,7 @@ TEST(CobScroll, ShippedTextKeepsItsLayout) {
   EXPECT_EQ(t[104], 0);
   for (size_t i = 0; i < 104; ++i) {
     EXPECT_GE(t[i], 0x20) << i;
-    EXPECT_LE(t[i], 0x56) << i;
+    EXPECT_LT(t[i], 0x80) << i;  // the ROM set's 128 characters
   }
   EXPECT_EQ(std::string(t.begin(), t.begin() + 9), std::string(9, ' '));
   EXPECT_EQ(std::string(t.begin() + 88, t.begin() + 104), std::string(16, ' '));

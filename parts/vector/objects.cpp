@@ -150,42 +150,175 @@ void icosahedron(VertexList& vl, FaceList& fl) {
         }
 }
 
-void torus(VertexList& vl, FaceList& fl, int around, int tube, double big, double small) {
-  for (int i = 0; i < around; ++i)
-    for (int j = 0; j < tube; ++j) {
-      const double a = 2 * PI * i / around, b = 2 * PI * j / tube;
-      const double r = big + small * std::cos(b);
-      vl.vertices.push_back(Vertex{round16(r * std::cos(a)), round16(small * std::sin(b)), round16(r * std::sin(a))});
+// A prism or frustum of `n` sides about the y axis whose sides are cut by rings at `ys` (top
+// first; the radius runs straight from `top_radius` to `bottom_radius`, so every side stays
+// one plane), capped by an n-gon at both ends. A side's pieces between two rings are separate
+// faces unless `joined(ring, side)` joins them across that inner ring; a ring corner that no
+// face uses is left out, and one that only the pieces of one side use lies on the edge of the
+// joined neighbour (it stays a quadrilateral: the corner is in line with its edge).
+template <class Joined>
+void ringed_prism(VertexList& vl, FaceList& fl, int n, double top_radius, double bottom_radius,
+                  const std::vector<double>& ys, Joined joined, uint8_t colour) {
+  const int rings = int(ys.size());
+  auto cut = [&](int ring, int side) { return ring == 0 || ring == rings - 1 || !joined(ring, side); };
+  // Corner k of a ring lies on the edge between sides k - 1 and k.
+  std::vector<std::vector<int>> at(size_t(rings), std::vector<int>(size_t(n), -1));
+  for (int r = 0; r < rings; ++r) {
+    const double t = (ys[size_t(r)] - ys.front()) / (ys.back() - ys.front());
+    const double radius = top_radius + (bottom_radius - top_radius) * t;
+    for (int k = 0; k < n; ++k) {
+      if (!cut(r, k) && !cut(r, (k + n - 1) % n)) continue;
+      const double a = 2 * PI * k / n;
+      at[size_t(r)][size_t(k)] = int(vl.vertices.size());
+      vl.vertices.push_back(Vertex{round16(radius * std::cos(a)), round16(ys[size_t(r)]), round16(radius * std::sin(a))});
     }
-  auto at = [&](int i, int j) { return uint8_t((i % around) * tube + (j % tube)); };
-  for (int i = 0; i < around; ++i)
-    for (int j = 0; j < tube; ++j) {
-      std::vector<uint8_t> k = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
-      const double a = 2 * PI * (i + 0.5) / around;
-      const Dir c = centroid(vl.vertices, k);
-      add_face(fl, vl.vertices, uint8_t(1 + (i + j) % 2 + 2 * (j >= tube / 2)), k,
-               Dir{c.x - big * std::cos(a), c.y, c.z - big * std::sin(a)});
+  }
+  const auto& v = vl.vertices;
+  for (int side = 0; side < n; ++side) {
+    const int next = (side + 1) % n;
+    int from = 0;
+    for (int r = 1; r < rings; ++r) {
+      if (!cut(r, side)) continue;
+      std::vector<uint8_t> k = {uint8_t(at[size_t(from)][size_t(side)]), uint8_t(at[size_t(from)][size_t(next)]),
+                                uint8_t(at[size_t(r)][size_t(next)]), uint8_t(at[size_t(r)][size_t(side)])};
+      const Dir c = centroid(v, k);
+      add_face(fl, v, colour, k, Dir{c.x, 0, c.z});
+      from = r;
     }
+  }
+  for (int end : {0, rings - 1}) {
+    std::vector<uint8_t> k;
+    for (int i = 0; i < n; ++i) k.push_back(uint8_t(at[size_t(end)][size_t(i)]));
+    add_face(fl, v, colour, k, Dir{0, end == 0 ? -1.0 : 1.0, 0});
+  }
 }
 
-// A star of `spikes` points round a centre: the centre (at depth `centre_z`), an inner ring and
-// the tips; two triangles per spike, all facing the viewer.
+// An axis-aligned box from `lo` to `hi`; `hidden` names the faces left out (where the box
+// touches another part of the object), as the direction of their outward normal.
+enum BoxFace : uint8_t { BOX_LEFT = 1, BOX_RIGHT = 2, BOX_TOP = 4, BOX_BOTTOM = 8, BOX_FRONT = 16, BOX_BACK = 32 };
+
+void box(VertexList& vl, FaceList& fl, Vertex lo, Vertex hi, uint8_t hidden, uint8_t colour) {
+  const uint8_t first = uint8_t(vl.vertices.size());
+  for (int i = 0; i < 8; ++i)
+    vl.vertices.push_back(Vertex{(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+  struct Side {
+    BoxFace name;
+    std::array<uint8_t, 4> corners;  // bits of the corner index: x 1, y 2, z 4
+    Dir outward;
+  };
+  const Side sides[] = {{BOX_LEFT, {0, 2, 6, 4}, {-1, 0, 0}},  {BOX_RIGHT, {1, 3, 7, 5}, {1, 0, 0}},
+                        {BOX_TOP, {0, 1, 5, 4}, {0, -1, 0}},   {BOX_BOTTOM, {2, 3, 7, 6}, {0, 1, 0}},
+                        {BOX_FRONT, {0, 1, 3, 2}, {0, 0, -1}}, {BOX_BACK, {4, 5, 7, 6}, {0, 0, 1}}};
+  for (const Side& side : sides) {
+    if (hidden & side.name) continue;
+    std::vector<uint8_t> k;
+    for (uint8_t c : side.corners) k.push_back(uint8_t(first + c));
+    add_face(fl, vl.vertices, colour, k, side.outward);
+  }
+}
+
+// A square frame in the plane z = 0 from four mitred bars (each its own eight corners, the
+// mitred ends hidden against the neighbours), `outer` and `inner` half-widths, `depth` half
+// the thickness; a bar as thick as the frame runs from a block at the centre to the right-hand
+// bar, whose front and back faces take one end corner of the centre bar each on their inner
+// edge (the corner lies on it), so they have five corners. The block at the centre is as high
+// as the bar, which hides its right face.
+void framed_hub(VertexList& vl, FaceList& fl, int16_t outer, int16_t inner, int16_t depth, int16_t hub,
+                uint8_t colour) {
+  const int16_t o = outer, i = inner, d = depth;
+  // The right-hand bar's corners, front then back: outer top, outer bottom, inner bottom, inner top.
+  struct Bar {
+    std::array<std::pair<int16_t, int16_t>, 4> corners;  // outer end a, outer end b, inner b, inner a
+    Dir outer_normal;
+  };
+  const Bar bars[] = {{{{{o, -o}, {o, o}, {i, i}, {i, -i}}}, {1, 0, 0}},
+                      {{{{o, o}, {-o, o}, {-i, i}, {i, i}}}, {0, 1, 0}},
+                      {{{{-o, o}, {-o, -o}, {-i, -i}, {-i, i}}}, {-1, 0, 0}},
+                      {{{{-o, -o}, {o, -o}, {i, -i}, {-i, -i}}}, {0, -1, 0}}};
+  std::vector<std::array<uint8_t, 8>> corner_index;
+  for (const Bar& b : bars) {
+    std::array<uint8_t, 8> k{};
+    for (int side = 0; side < 2; ++side)
+      for (int c = 0; c < 4; ++c) {
+        k[size_t(side * 4 + c)] = uint8_t(vl.vertices.size());
+        vl.vertices.push_back(Vertex{b.corners[size_t(c)].first, b.corners[size_t(c)].second, int16_t(side ? d : -d)});
+      }
+    corner_index.push_back(k);
+  }
+  // Hub block and bar: the bar hides the block's right face and its own two ends.
+  box(vl, fl, Vertex{int16_t(-hub), int16_t(-hub), int16_t(-d)}, Vertex{hub, hub, d}, BOX_RIGHT, colour);
+  const uint8_t bar_first = uint8_t(vl.vertices.size());
+  box(vl, fl, Vertex{hub, int16_t(-hub), int16_t(-d)}, Vertex{i, hub, d}, BOX_LEFT | BOX_RIGHT, colour);
+  const uint8_t bar_end_top_front = uint8_t(bar_first + 1), bar_end_top_back = uint8_t(bar_first + 5);
+  const auto& v = vl.vertices;
+  for (size_t n = 0; n < 4; ++n) {
+    const auto& k = corner_index[n];
+    const Bar& b = bars[n];
+    std::vector<uint8_t> front = {k[0], k[1], k[2], k[3]};
+    std::vector<uint8_t> back = {k[4], k[5], k[6], k[7]};
+    if (n == 0) {
+      // The inner edge runs from corner 2 to corner 3; the bar's top end corner lies on it.
+      front.push_back(bar_end_top_front);
+      std::swap(front[3], front[4]);
+      back.push_back(bar_end_top_back);
+      std::swap(back[3], back[4]);
+    }
+    add_face(fl, v, colour, front, Dir{0, 0, -1});
+    add_face(fl, v, colour, back, Dir{0, 0, 1});
+    add_face(fl, v, colour, {k[0], k[1], k[5], k[4]}, b.outer_normal);
+    add_face(fl, v, colour, {k[3], k[2], k[6], k[7]}, Dir{-b.outer_normal.x, -b.outer_normal.y, 0});
+  }
+}
+
+// An open square cup (a frustum without its top) seen from outside and from inside: four
+// sides and the floor each twice, facing out and facing in.
+void open_cup(VertexList& vl, FaceList& fl, double top_half, double bottom_half, double height, uint8_t colour) {
+  for (const auto& [half, y] : {std::pair{top_half, -height}, std::pair{bottom_half, height}})
+    for (int k = 0; k < 4; ++k) {
+      const double a = PI / 2 * k + PI / 4;
+      vl.vertices.push_back(Vertex{round16(half * std::sqrt(2.0) * std::cos(a)), round16(y),
+                                   round16(half * std::sqrt(2.0) * std::sin(a))});
+    }
+  const auto& v = vl.vertices;
+  for (int k = 0; k < 4; ++k) {
+    const int j = (k + 1) % 4;
+    const std::vector<uint8_t> side = {uint8_t(k), uint8_t(j), uint8_t(4 + j), uint8_t(4 + k)};
+    const Dir c = centroid(v, side);
+    add_face(fl, v, colour, side, Dir{c.x, 0, c.z});
+    add_face(fl, v, colour, side, Dir{-c.x, 0, -c.z});
+  }
+  add_face(fl, v, colour, {4, 5, 6, 7}, Dir{0, 1, 0});
+  add_face(fl, v, colour, {4, 5, 6, 7}, Dir{0, -1, 0});
+}
+
+// A star of `spikes` points round a centre (at depth `centre_z`), seen from both sides: an
+// inner ring and the tips in the plane z = 0, two triangles per spike facing the viewer and two
+// facing away, on a ring of their own at the same places (the centre is shared). Colours: the
+// centre triangles alternate `colour_a` and `colour_b` (the last, next to the first, takes
+// `colour_c`), the tips take `colour_c`; the back the same with the colours turned round.
 void flat_star(VertexList& vl, FaceList& fl, int spikes, double inner, double outer, int16_t centre_z,
                uint8_t colour_a, uint8_t colour_b, uint8_t colour_c) {
   vl.vertices.push_back(Vertex{0, 0, centre_z});
-  for (int i = 0; i < spikes; ++i) {
-    const double a = 2 * PI * i / spikes;
-    vl.vertices.push_back(Vertex{round16(inner * std::sin(a)), round16(-inner * std::cos(a)), 0});
-  }
-  for (int i = 0; i < spikes; ++i) {
-    const double a = 2 * PI * (i + 0.5) / spikes;
-    vl.vertices.push_back(Vertex{round16(outer * std::sin(a)), round16(-outer * std::cos(a)), 0});
-  }
-  const Dir toward_viewer{0, 0, -1};
-  for (int i = 0; i < spikes; ++i) {
-    const uint8_t in0 = uint8_t(1 + i), in1 = uint8_t(1 + (i + 1) % spikes), tip = uint8_t(1 + spikes + i);
-    add_face(fl, vl.vertices, i % 2 ? colour_a : colour_b, {0, in0, in1}, toward_viewer);
-    add_face(fl, vl.vertices, colour_c, {in0, tip, in1}, toward_viewer);
+  struct Side {
+    Dir outward;
+    std::array<uint8_t, 3> colours;
+  };
+  for (const Side& side : {Side{{0, 0, -1}, {colour_a, colour_b, colour_c}}, Side{{0, 0, 1}, {colour_b, colour_c, colour_a}}}) {
+    const uint8_t first = uint8_t(vl.vertices.size());
+    for (int i = 0; i < spikes; ++i) {
+      const double a = 2 * PI * i / spikes;
+      vl.vertices.push_back(Vertex{round16(inner * std::sin(a)), round16(-inner * std::cos(a)), 0});
+    }
+    for (int i = 0; i < spikes; ++i) {
+      const double a = 2 * PI * (i + 0.5) / spikes;
+      vl.vertices.push_back(Vertex{round16(outer * std::sin(a)), round16(-outer * std::cos(a)), 0});
+    }
+    for (int i = 0; i < spikes; ++i) {
+      const uint8_t in0 = uint8_t(first + i), in1 = uint8_t(first + (i + 1) % spikes), tip = uint8_t(first + spikes + i);
+      const uint8_t centre_colour = i == spikes - 1 && spikes % 2 ? side.colours[2] : side.colours[size_t(i % 2)];
+      add_face(fl, vl.vertices, centre_colour, {0, in0, in1}, side.outward);
+      add_face(fl, vl.vertices, side.colours[2], {in0, tip, in1}, side.outward);
+    }
   }
 }
 
@@ -264,13 +397,15 @@ std::vector<Vertex> ball_star(double reach, double twist, double lift) {
   return out;
 }
 
-// The faces of a shaded object take colours 1-13 so that faces sharing a colour (and so one
-// lit DAC entry, which the last visible of them decides) face nearly opposite ways and are
-// seldom seen together; where no colour is free of faces that could show at once, the colour
-// whose faces turn most nearly the same way is shared, so that the shading errs least.
+// The faces of a shaded object take colours 1-13, and faces that share a colour share its lit
+// DAC entry, which the last visible of them decides. So faces that face the same way (which
+// always take the same light) share a colour; when the object has more such directions than
+// colours, two opposite directions (never seen together) share one; past that, a face takes the
+// colour whose faces turn most nearly its way, so that the shading errs least.
 constexpr uint8_t FIRST_SHADED_COLOUR = 1;
 constexpr uint8_t LAST_SHADED_COLOUR = 13;
-constexpr double NEVER_TOGETHER = -0.5;  // cosine between outward normals of faces seldom seen together
+constexpr int SHADED_COLOURS = LAST_SHADED_COLOUR - FIRST_SHADED_COLOUR + 1;
+constexpr double SAME_WAY = 0.9995;  // cosine between outward normals of faces lit alike
 
 void assign_shading_colours(const VertexList& vl, FaceList& fl) {
   std::vector<Dir> outward;
@@ -284,23 +419,45 @@ void assign_shading_colours(const VertexList& vl, FaceList& fl) {
     const double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
     outward.push_back(Dir{n.x / len, n.y / len, n.z / len});
   }
+  auto dot = [](const Dir& p, const Dir& q) { return p.x * q.x + p.y * q.y + p.z * q.z; };
+  // Directions, each with the faces that face it.
+  std::vector<Dir> directions;
+  std::vector<int> direction_of(fl.faces.size());
+  for (size_t f = 0; f < fl.faces.size(); ++f) {
+    size_t d = 0;
+    while (d < directions.size() && dot(directions[d], outward[f]) < SAME_WAY) ++d;
+    if (d == directions.size()) directions.push_back(outward[f]);
+    direction_of[f] = int(d);
+  }
+  // Colours of the directions: one each, or opposite directions paired.
+  std::vector<int> colour_of(directions.size(), -1);
+  int colours = 0;
+  const bool pair_opposites = directions.size() > size_t(SHADED_COLOURS);
+  for (size_t d = 0; d < directions.size(); ++d) {
+    if (colour_of[d] >= 0) continue;
+    colour_of[d] = colours++;
+    if (!pair_opposites) continue;
+    for (size_t e = d + 1; e < directions.size(); ++e)
+      if (colour_of[e] < 0 && dot(directions[d], directions[e]) < -SAME_WAY) {
+        colour_of[e] = colour_of[d];
+        break;
+      }
+  }
+  if (colours <= SHADED_COLOURS) {
+    for (size_t f = 0; f < fl.faces.size(); ++f)
+      fl.faces[f].colour = uint8_t(FIRST_SHADED_COLOUR + colour_of[size_t(direction_of[f])]);
+    return;
+  }
   std::vector<std::vector<size_t>> members(LAST_SHADED_COLOUR + 1);
   for (size_t f = 0; f < fl.faces.size(); ++f) {
     int best = FIRST_SHADED_COLOUR;
     double best_score = -1e9;
     for (int colour = FIRST_SHADED_COLOUR; colour <= LAST_SHADED_COLOUR; ++colour) {
-      // Score: an empty colour or one whose faces all face away from this one is best (2, less
-      // a little per face sharing it); otherwise the closest agreement with every member.
-      bool together = false;
-      double least = 1;
-      for (size_t m : members[size_t(colour)]) {
-        const double d = outward[f].x * outward[m].x + outward[f].y * outward[m].y + outward[f].z * outward[m].z;
-        together = together || d > NEVER_TOGETHER;
-        least = std::min(least, d);
-      }
-      const double score = together ? least : 2 - 0.01 * double(members[size_t(colour)].size());
-      if (score > best_score) {
-        best_score = score;
+      // An empty colour is best (2); otherwise the closest agreement with every member.
+      double least = 2;
+      for (size_t m : members[size_t(colour)]) least = std::min(least, dot(outward[f], outward[m]));
+      if (least > best_score) {
+        best_score = least;
         best = colour;
       }
     }
@@ -341,33 +498,56 @@ ObjectSet build_objects() {
     set.vertex_lists.push_back(std::move(target));
     set.table[13] = VectorObject{false, int(set.vertex_lists.size() - 1), set.table[0].second};
   }
-  // 1: an octagonal barrel; 2: a hexagonal column; 3: a pentagonal gem.
-  revolved(1, 1, 8, {{48, -62}, {82, -22}, {82, 22}, {48, 62}}, PI / 8, by_band({4, 5, 4}, 6, 6));
-  revolved(2, 1, 6, {{70, -80}, {58, -30}, {58, 30}, {70, 80}}, 0, by_band({7, 8, 7}, 9, 9));
-  revolved(3, 1, 5, {{50, -55}, {88, 0}, {50, 55}}, 0, by_band({10, 11}, 12, 12));
-  // 8: a ring.
-  {
+  // Shaded objects built from flat-sided pieces: faces that face the same way take the same
+  // light, so they can share a colour (see assign_shading_colours).
+  auto shaded = [&](int object, auto build) {
     VertexList vl;
     vl.normals_flag = 1;
     FaceList fl;
-    torus(vl, fl, 8, 6, 72, 34);
-    polygon(8, std::move(vl), std::move(fl));
-  }
-  // 10 and 11: flat stars; 11 with its centre raised toward the viewer.
+    build(vl, fl);
+    polygon(object, std::move(vl), std::move(fl));
+  };
+  // 1: a stepped tower of four blocks; each block above hides its floor on the one below.
+  shaded(1, [](VertexList& vl, FaceList& fl) {
+    constexpr int16_t HALVES[] = {64, 50, 36, 22};
+    constexpr int16_t STEP = 35, BASE = 70;
+    for (int k = 0; k < 4; ++k) {
+      const int16_t h = HALVES[k];
+      box(vl, fl, Vertex{int16_t(-h), int16_t(BASE - STEP * (k + 1)), int16_t(-h)},
+          Vertex{h, int16_t(BASE - STEP * k), h}, k == 0 ? 0 : BOX_BOTTOM, 1);
+    }
+  });
+  // 2: a hexagonal column cut by two rings; on every other side the upper two pieces are one.
+  shaded(2, [](VertexList& vl, FaceList& fl) {
+    ringed_prism(vl, fl, 6, 60, 60, {-90, -30, 30, 90}, [](int ring, int side) { return ring == 1 && side % 2 == 0; }, 1);
+  });
+  // 3: a pentagonal gem with a belt round three of its sides.
+  shaded(3, [](VertexList& vl, FaceList& fl) {
+    ringed_prism(vl, fl, 5, 85, 85, {-50, 0, 50}, [](int, int side) { return side >= 3; }, 1);
+  });
+  // 8: a square frame with a block at its centre and a bar to its right-hand side.
+  shaded(8, [](VertexList& vl, FaceList& fl) { framed_hub(vl, fl, 80, 58, 14, 16, 1); });
+  // 10 and 11: flat stars of seven points, seen from both sides; 11 with its centre raised
+  // toward the viewer.
   {
     VertexList vl;
     FaceList fl;
-    flat_star(vl, fl, 14, 48, 112, 0, 1, 2, 3);
+    flat_star(vl, fl, 7, 44, 112, 0, 1, 2, 3);
     polygon(10, std::move(vl), std::move(fl));
   }
   {
     VertexList vl;
     FaceList fl;
-    flat_star(vl, fl, 14, 62, 100, -45, 4, 5, 6);
+    flat_star(vl, fl, 7, 56, 104, -45, 4, 5, 6);
     polygon(11, std::move(vl), std::move(fl));
   }
-  // 12: a vase.
-  revolved(12, 1, 6, {{45, -90}, {80, -50}, {60, 0}, {40, 45}, {72, 90}}, 0, by_band({1, 2, 3, 2}, 4, 4));
+  // 12: a hexagonal vase narrowing downwards, cut by three rings; pieces joined across
+  // alternate sides of each ring.
+  shaded(12, [](VertexList& vl, FaceList& fl) {
+    ringed_prism(vl, fl, 6, 88, 52, {-70, -35, 0, 35, 70}, [](int ring, int side) {
+      return ring == 2 ? side == 1 || side == 3 : side % 2 == 0;
+    }, 1);
+  });
   // 17: an icosahedron.
   {
     VertexList vl;
@@ -391,8 +571,8 @@ ObjectSet build_objects() {
             5, 6);
     polygon(21, std::move(vl), std::move(fl));
   }
-  // 22: a square frustum; 23: a cube with corners at (+-60, +-60, +-60).
-  revolved(22, 1, 4, {{52, -55}, {100, 55}}, PI / 4, by_band({7}, 8, 8));
+  // 22: an open square cup, seen from outside and inside; 23: a cube with corners at (+-60, +-60, +-60).
+  shaded(22, [](VertexList& vl, FaceList& fl) { open_cup(vl, fl, 70, 45, 55, 1); });
   revolved(23, 1, 4, {{84.85, -60}, {84.85, 60}}, PI / 4, by_band({9}, 10, 10));
   for (const VectorObject& o : set.table)
     if (!o.is_ball && set.vertex_lists[size_t(o.vertex_list)].normals_flag)

@@ -137,6 +137,10 @@ void PolygonDrawRenderer::fill_polygon(VectorContext& ctx, const FaceRecord& fac
     for (uint8_t k = 0; k < n; ++k) {
       const ScreenPoint p1 = face.points[k], p2 = face.points[k + 1];
       if (p1.sy < top) top = p1.sy;
+      // Unsigned, where the top's compare is signed: a corner above row 0 (negative y) counts
+      // as lower than every other, so bottom takes its negative y and the row loop below stops
+      // at its first row (r < 0): a face reaching above drawing row 0 is not drawn at all.
+      // From row 0 down both compares agree.
       if (uint16_t(p1.sy) >= uint16_t(bottom)) bottom = p1.sy;
       if (p2.sy == p1.sy) continue;
       // Downward edges (in corner order) bound the right side, upward ones the left.
@@ -226,6 +230,5 @@ void PolygonDrawRenderer::type_caption_char(VectorContext& ctx) {
   write_graphics(cpu, GC_MODE, GC_WRITE_MODE_3);
 }
 
-std::unique_ptr<PolygonDraw> make_polygon_draw() { return std::make_unique<PolygonDrawRenderer>(); }
 
 }  // namespace parts::vector

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 
 #include "parts/common/preshift.h"
 #include "parts/vector/vector_context.h"
@@ -34,12 +33,12 @@ constexpr std::array<uint8_t, 8> RIGHT_SPAN_MASKS = {0x80, 0xC0, 0xE0, 0xF0, 0xF
 // `vector_caption_font`: 8 bytes per glyph, top row first, most significant bit leftmost.
 const std::array<uint8_t, CAPTION_FONT_BYTES>& vector_caption_font();
 
-class PolygonDrawRenderer : public PolygonDraw {
+class PolygonDrawRenderer {
  public:
   // Pre-shifts the light marker into marker_shifts.
-  void start_up(VectorContext& ctx) override;
-  void draw_polygon_frame(VectorContext& ctx) override;
-  void type_caption_char(VectorContext& ctx) override;
+  void start_up(VectorContext& ctx);
+  void draw_polygon_frame(VectorContext& ctx);
+  void type_caption_char(VectorContext& ctx);
 
   // Fills one face in its colour into the page vector_draw_page.
   void fill_polygon(VectorContext& ctx, const FaceRecord& face);
@@ -48,7 +47,6 @@ class PolygonDrawRenderer : public PolygonDraw {
   struct EdgeRow {
     int16_t left = 0, right = 0;
   };
-  const std::array<EdgeRow, EDGE_TABLE_ROWS>& edge_table() const { return edge_table_; }
   const std::array<uint8_t, common::PRESHIFT_BYTES>& marker_shifts() const { return marker_shifts_; }
   uint16_t caption_pos() const { return caption_pos_; }
 
@@ -61,7 +59,5 @@ class PolygonDrawRenderer : public PolygonDraw {
   std::array<uint8_t, common::PRESHIFT_BYTES> marker_shifts_{};
   uint16_t caption_pos_ = 0;
 };
-
-std::unique_ptr<PolygonDraw> make_polygon_draw();
 
 }  // namespace parts::vector

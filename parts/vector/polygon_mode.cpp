@@ -90,6 +90,5 @@ void PolygonModeRenderer::flip_polygon_page_and_shade(VectorContext& ctx) {
   }
 }
 
-std::unique_ptr<PolygonMode> make_polygon_mode() { return std::make_unique<PolygonModeRenderer>(); }
 
 }  // namespace parts::vector

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "parts/vector/vector_context.h"
 
@@ -44,9 +43,7 @@ class PolygonModeRenderer : public PolygonMode {
   void set_polygon_video_mode(VectorContext& ctx) override;
   // Shows the page drawn last (from the next refresh), toggles vector_draw_page, paces, then at
   // the start of the retrace loads DAC 14/15 and one lit colour per visible face.
-  void flip_polygon_page_and_shade(VectorContext& ctx) override;
+  void flip_polygon_page_and_shade(VectorContext& ctx);
 };
-
-std::unique_ptr<PolygonMode> make_polygon_mode();
 
 }  // namespace parts::vector

@@ -163,6 +163,10 @@ TEST(PolygonShading, VisibleFacesLightTheirColoursAndTheLastOneWins) {
   s.face(2, 1, 2, {0, 0, -64});   // turned away: 32/64
   s.face(3, 0, 3, {0, 0, 64});    // invisible: DAC 3 untouched
   s.face(4, 1, 15, {0, 0, -64});  // a visible face of colour 15 overrides the unshaded value
+  // Full components: turned away they show at 32/64, head-on at 60/64.
+  for (int k = 15; k < 21; ++k) s.rig.ctx.face_palette[size_t(k)] = 63;
+  s.face(5, 1, 5, {0, 0, -64});
+  s.face(6, 1, 6, {0, 0, 64});
   s.flip();
   const auto& p = s.rig.ctx.face_palette;
   EXPECT_EQ(s.dac(1), (std::array<uint8_t, 3>{uint8_t(p[3] * 60 >> 6), uint8_t(p[4] * 60 >> 6), uint8_t(p[5] * 60 >> 6)}));
@@ -171,8 +175,8 @@ TEST(PolygonShading, VisibleFacesLightTheirColoursAndTheLastOneWins) {
   EXPECT_EQ(s.dac(14), (std::array<uint8_t, 3>{p[42], p[43], p[44]})) << "unshaded";
   EXPECT_EQ(s.dac(15), (std::array<uint8_t, 3>{uint8_t(p[45] * 32 >> 6), uint8_t(p[46] * 32 >> 6), uint8_t(p[47] * 32 >> 6)}));
   EXPECT_EQ(s.dac(0)[0], 63) << "colour 0 has no visible face: it keeps the mode set's value";
-  // A base component 63 turned away from the light becomes 31.
-  EXPECT_EQ(uint8_t(63 * 32 >> 6), 31);
+  EXPECT_EQ(s.dac(5), (std::array<uint8_t, 3>{31, 31, 31}));
+  EXPECT_EQ(s.dac(6), (std::array<uint8_t, 3>{59, 59, 59}));
 }
 
 TEST(PolygonShading, OffLoadsBaseColoursAndOtherModesOnlyFourteenAndFifteen) {

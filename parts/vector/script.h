@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "parts/vector/data/vector_pages_layout.h"
 #include "parts/vector/objects.h"
 #include "parts/vector/transform.h"
 #include "parts/vector/vector_context.h"
@@ -57,7 +58,7 @@ constexpr uint8_t TEXT_OP_END = 0x12;
 constexpr int TEXT_PAGE_CELLS = 180;
 constexpr int TEXT_PAGE_COLUMNS = 20;
 // The characters a text page may hold (VECTOR_FONT_ORDER).
-constexpr std::string_view VECTOR_FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ!?-.,'\"()/@0123456789#%^ ";
+constexpr std::string_view VECTOR_FONT_ORDER = vector_pages::PAGE_FONT_ORDER;
 
 constexpr uint8_t TEXT_EFFECT_NONE = 0, TEXT_EFFECT_FROM_ENDS = 1, TEXT_EFFECT_FROM_MIDDLE = 2,
                   TEXT_EFFECT_FORWARD = 3, TEXT_EFFECT_BACKWARD = 4;
@@ -119,12 +120,10 @@ class ScriptBuilder {
 // empty string when the script keeps to all of these, else the first fault and its offset.
 std::string check_script(const std::vector<uint8_t>& script, const ObjectSet& objects);
 
-// The renderers the ops and the frame loop call.
+// The renderers OP_MODE calls.
 struct Renderers {
   PolygonMode* polygon_mode = nullptr;
-  PolygonDraw* polygon_draw = nullptr;
   BallMode* ball_mode = nullptr;
-  CobScroll* cob_scroll = nullptr;
   TextPages* text_pages = nullptr;
 };
 

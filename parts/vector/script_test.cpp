@@ -35,11 +35,20 @@ struct RecordingBallMode : BallMode {
   Log& log;
 };
 
+// Shows nothing: skips the page's bytes, its ops' arguments by their sizes, so that an
+// argument byte equal to the end byte does not end the page early.
 struct RecordingTextPages : TextPages {
   explicit RecordingTextPages(Log& l) : log(l) {}
   uint16_t run_text_page(VectorContext& ctx, uint16_t page_offset) override {
     log.calls.push_back("text page (display " + std::to_string(ctx.display_mode) + ")");
-    return TextPages::run_text_page(ctx, page_offset);
+    constexpr uint16_t EFFECT_BYTES = 6, WAIT_BYTES = 4;
+    uint16_t p = page_offset;
+    while (p < ctx.script.size() && ctx.script[p] != TEXT_OP_END) {
+      if (ctx.script[p] == TEXT_OP_EFFECT) p = uint16_t(p + EFFECT_BYTES);
+      else if (ctx.script[p] == TEXT_OP_WAIT) p = uint16_t(p + WAIT_BYTES);
+      else ++p;
+    }
+    return p;
   }
   Log& log;
 };
@@ -51,7 +60,7 @@ struct ScriptRig {
         polygon_mode(log),
         ball_mode(log),
         text_pages(log),
-        script(objects, Renderers{&polygon_mode, &polygon_draw, &ball_mode, &cob_scroll, &text_pages}),
+        script(objects, Renderers{&polygon_mode, &ball_mode, &text_pages}),
         transform(objects) {
     compute_face_normals(objects);
     ctx.script = s.bytes();
@@ -71,9 +80,7 @@ struct ScriptRig {
   ObjectSet objects;
   Log log;
   RecordingPolygonMode polygon_mode;
-  PolygonDraw polygon_draw;
   RecordingBallMode ball_mode;
-  CobScroll cob_scroll;
   RecordingTextPages text_pages;
   ScriptInterpreter script;
   Transform transform;

@@ -187,6 +187,5 @@ void TextPageEngine::animate_text_cells(VectorContext& ctx, TextPageState& s) {
   }
 }
 
-std::unique_ptr<TextPages> make_text_pages() { return std::make_unique<TextPageEngine>(); }
 
 }  // namespace parts::vector

@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include "parts/vector/script.h"
 #include "parts/vector/vector_context.h"
@@ -50,7 +49,5 @@ class TextPageEngine : public TextPages {
   static void effect_step(TextPageState& s);
   static void animate_text_cells(VectorContext& ctx, TextPageState& s);
 };
-
-std::unique_ptr<TextPages> make_text_pages();
 
 }  // namespace parts::vector

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "parts/vector/script.h"
-#include "tools/vector_pages/vector_pages_layout.h"
+#include "parts/vector/data/vector_pages_layout.h"
 
 namespace parts::vector {
 

@@ -18,9 +18,6 @@ constexpr uint8_t FADE_START_VOLUME = 0xFC;
 constexpr uint8_t FADE_STEP = 4;
 constexpr uint8_t EXIT_CODE_OK = 0;
 
-// TEXT_OP_END: the byte that ends a text page.
-constexpr uint8_t TEXT_OP_END = 0x12;
-
 }  // namespace
 
 void DepthList::reset() {
@@ -44,20 +41,6 @@ void DepthList::file(int16_t z, uint16_t index) {
   n.next = head.next;
   head.next = next_free_;
   ++next_free_;
-}
-
-uint16_t TextPages::run_text_page(VectorContext& ctx, uint16_t page_offset) {
-  // Without the text page engine the page's bytes are skipped: its ops' arguments are skipped
-  // by their sizes, so that an argument byte equal to 12h does not end the page early.
-  constexpr uint8_t TEXT_OP_EFFECT = 0x01, TEXT_OP_WAIT = 0x02;
-  constexpr uint16_t EFFECT_BYTES = 6, WAIT_BYTES = 4;
-  uint16_t p = page_offset;
-  while (p < ctx.script.size() && ctx.script[p] != TEXT_OP_END) {
-    if (ctx.script[p] == TEXT_OP_EFFECT) p = uint16_t(p + EFFECT_BYTES);
-    else if (ctx.script[p] == TEXT_OP_WAIT) p = uint16_t(p + WAIT_BYTES);
-    else ++p;
-  }
-  return p;
 }
 
 void VectorContext::frame_pacing(uint16_t start_address, uint16_t page_toggle) {

@@ -8,19 +8,9 @@
 // machine only through `cpu` (ports, memory, interrupts), so its accesses cost virtual time as
 // the hardware accesses would.
 //
-// Plugging a renderer in: write its header with one factory, and its source. vector_part.cpp
-// includes each header that exists (`__has_include`) and uses the factory; a renderer whose
-// header does not exist yet behaves as the no-op default class below. A header without the
-// source that defines its factory breaks the link, so add both together.
-//
-//   header                          factory                                          class
-//   parts/vector/polygon_mode.h     std::unique_ptr<PolygonMode> make_polygon_mode()  PolygonMode
-//   parts/vector/polygon_draw.h     std::unique_ptr<PolygonDraw> make_polygon_draw()  PolygonDraw
-//   parts/vector/ball_mode.h        std::unique_ptr<BallMode> make_ball_mode()        BallMode
-//   parts/vector/cob_scroll.h       std::unique_ptr<CobScroll> make_cob_scroll()      CobScroll
-//   parts/vector/text_pages.h       std::unique_ptr<TextPages> make_text_pages()      TextPages
-//
-// (all in namespace parts::vector). The frame loop calls them as follows:
+// The renderers are polygon_mode.h (PolygonModeRenderer), polygon_draw.h (PolygonDrawRenderer),
+// ball_mode.h (CompiledBallMode), cob_scroll.h (CobScroller) and text_pages.h (TextPageEngine),
+// all in namespace parts::vector. The frame loop calls them as follows:
 //   start-up   ball_mode.compile_ball_sprites, polygon_draw.start_up (preshift the marker)
 //   script     OP_MODE 0: polygon_mode.set_polygon_video_mode, then text_pages.run_text_page
 //              OP_MODE 1: polygon_mode.set_polygon_video_mode
@@ -124,39 +114,18 @@ class DepthList {
 
 class VectorContext;
 
-// Polygon display mode and page flip. Defaults do nothing.
+// What the scene script's OP_MODE calls: the part's renderers implement these, and the
+// interpreter's tests put renderers in their place that record the calls.
 class PolygonMode {
  public:
   virtual ~PolygonMode() = default;
-  virtual void set_polygon_video_mode(VectorContext&) {}
-  // Paces through ctx.frame_pacing and loads the lit face colours.
-  virtual void flip_polygon_page_and_shade(VectorContext&) {}
+  virtual void set_polygon_video_mode(VectorContext& ctx) = 0;
 };
 
-// Polygon drawing, light marker and captions.
-class PolygonDraw {
- public:
-  virtual ~PolygonDraw() = default;
-  virtual void start_up(VectorContext&) {}  // preshift_bitmap of the light marker
-  virtual void draw_polygon_frame(VectorContext&) {}
-  virtual void type_caption_char(VectorContext&) {}
-};
-
-// Ball modes and compiled sprites.
 class BallMode {
  public:
   virtual ~BallMode() = default;
-  virtual void compile_ball_sprites(VectorContext&) {}
-  virtual void enter_ball_mode(VectorContext&) {}
-  // Paces through ctx.frame_pacing.
-  virtual void flip_ball_page(VectorContext&) {}
-  virtual void draw_ball_frame(VectorContext&) {}
-};
-
-class CobScroll {
- public:
-  virtual ~CobScroll() = default;
-  virtual void cob_scroll_step(VectorContext&) {}
+  virtual void enter_ball_mode(VectorContext& ctx) = 0;
 };
 
 class TextPages {
@@ -164,8 +133,8 @@ class TextPages {
   virtual ~TextPages() = default;
   // Runs the page whose first byte is ctx.script[page_offset]; returns the offset of its end
   // byte (12h), from which the script takes its next op. Calls ctx.poll_escape_and_fade once
-  // per page frame. The default skips the page's bytes without showing anything.
-  virtual uint16_t run_text_page(VectorContext& ctx, uint16_t page_offset);
+  // per page frame.
+  virtual uint16_t run_text_page(VectorContext& ctx, uint16_t page_offset) = 0;
 };
 
 // For tests and diagnostics. Each may be empty.

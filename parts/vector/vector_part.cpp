@@ -6,33 +6,18 @@
 
 #include "embedded/vector_module.h"
 #include "music/music.h"
+#include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
+#include "parts/vector/ball_mode.h"
+#include "parts/vector/cob_scroll.h"
 #include "parts/vector/objects.h"
+#include "parts/vector/polygon_draw.h"
+#include "parts/vector/polygon_mode.h"
 #include "parts/vector/scene_script.h"
 #include "parts/vector/script.h"
 #include "parts/vector/script_text.h"
-#include "parts/vector/transform.h"
-
-#if __has_include("parts/vector/polygon_mode.h")
-#include "parts/vector/polygon_mode.h"
-#define VECTOR_HAS_POLYGON_MODE 1
-#endif
-#if __has_include("parts/vector/polygon_draw.h")
-#include "parts/vector/polygon_draw.h"
-#define VECTOR_HAS_POLYGON_DRAW 1
-#endif
-#if __has_include("parts/vector/ball_mode.h")
-#include "parts/vector/ball_mode.h"
-#define VECTOR_HAS_BALL_MODE 1
-#endif
-#if __has_include("parts/vector/cob_scroll.h")
-#include "parts/vector/cob_scroll.h"
-#define VECTOR_HAS_COB_SCROLL 1
-#endif
-#if __has_include("parts/vector/text_pages.h")
 #include "parts/vector/text_pages.h"
-#define VECTOR_HAS_TEXT_PAGES 1
-#endif
+#include "parts/vector/transform.h"
 
 namespace parts::vector {
 
@@ -46,51 +31,17 @@ const std::array<std::string, 2> MESSAGES = {
 };
 enum Message { MESSAGE_IMAGE_TOO_LARGE, MESSAGE_BAD_SCENE_DATA };
 
-uint16_t message_offset(int message) {
-  uint16_t off = MESSAGE_OFFSET;
-  for (int i = 0; i < message; ++i) off = uint16_t(off + MESSAGES[size_t(i)].size());
-  return off;
-}
+uint16_t message_offset(Message message) { return common::message_offset(MESSAGE_OFFSET, MESSAGES, message); }
 
-// The renderers of this build: each one whose header exists, else its no-op default.
+// The part's renderers, one of each for the whole run.
 struct RendererSet {
-  std::unique_ptr<PolygonMode> polygon_mode;
-  std::unique_ptr<PolygonDraw> polygon_draw;
-  std::unique_ptr<BallMode> ball_mode;
-  std::unique_ptr<CobScroll> cob_scroll;
-  std::unique_ptr<TextPages> text_pages;
+  PolygonModeRenderer polygon_mode;
+  PolygonDrawRenderer polygon_draw;
+  CompiledBallMode ball_mode;
+  CobScroller cob_scroll;
+  TextPageEngine text_pages;
 
-  RendererSet() {
-#ifdef VECTOR_HAS_POLYGON_MODE
-    polygon_mode = make_polygon_mode();
-#else
-    polygon_mode = std::make_unique<PolygonMode>();
-#endif
-#ifdef VECTOR_HAS_POLYGON_DRAW
-    polygon_draw = make_polygon_draw();
-#else
-    polygon_draw = std::make_unique<PolygonDraw>();
-#endif
-#ifdef VECTOR_HAS_BALL_MODE
-    ball_mode = make_ball_mode();
-#else
-    ball_mode = std::make_unique<BallMode>();
-#endif
-#ifdef VECTOR_HAS_COB_SCROLL
-    cob_scroll = make_cob_scroll();
-#else
-    cob_scroll = std::make_unique<CobScroll>();
-#endif
-#ifdef VECTOR_HAS_TEXT_PAGES
-    text_pages = make_text_pages();
-#else
-    text_pages = std::make_unique<TextPages>();
-#endif
-  }
-
-  Renderers view() const {
-    return Renderers{polygon_mode.get(), polygon_draw.get(), ball_mode.get(), cob_scroll.get(), text_pages.get()};
-  }
+  Renderers for_script() { return Renderers{&polygon_mode, &ball_mode, &text_pages}; }
 };
 
 class VectorPart : public pc::Program {
@@ -107,17 +58,10 @@ class VectorPart : public pc::Program {
 
   std::vector<pc::ImagePiece> image() const override {
     std::vector<pc::ImagePiece> pieces;
-    pc::ImagePiece code{"code", std::vector<uint8_t>(message_offset(int(MESSAGES.size())), 0), 0};
-    for (size_t i = 0; i < VECTOR_RATE_TABLE.size(); ++i) {
-      code.bytes[RATE_TABLE_OFFSET + 2 * i] = uint8_t(VECTOR_RATE_TABLE[i]);
-      code.bytes[RATE_TABLE_OFFSET + 2 * i + 1] = uint8_t(VECTOR_RATE_TABLE[i] >> 8);
-    }
-    for (size_t m = 0; m < MESSAGES.size(); ++m)
-      for (size_t i = 0; i < MESSAGES[m].size(); ++i) code.bytes[message_offset(int(m)) + i] = uint8_t(MESSAGES[m][i]);
-    pieces.push_back(std::move(code));
-    pieces.push_back({"vector_module", std::vector<uint8_t>(vector_module, vector_module + vector_module_size), 0});
-    pieces.push_back({"scene_script", options_.script, 0});
-    for (pc::ImagePiece& p : pieces) p.size_bytes = uint32_t(p.bytes.size());
+    pieces.push_back(
+        common::CodePiece().rate_table(RATE_TABLE_OFFSET, VECTOR_RATE_TABLE).messages(MESSAGE_OFFSET, MESSAGES).piece());
+    pieces.push_back(common::embedded_piece("vector_module", vector_module, vector_module_size));
+    pieces.push_back(common::data_piece("scene_script", options_.script));
     return pieces;
   }
 
@@ -129,9 +73,7 @@ class VectorPart : public pc::Program {
       common::dos_exit(cpu, EXIT_CODE_OK);
     };
 
-    const std::vector<pc::ImagePiece> pieces = image();
-    const uint32_t image_end = uint32_t(context.piece_segments.back()) * 16 + pieces.back().size_bytes;
-    if (image_end > (uint32_t(context.psp_segment) + VECTOR_BLOCK_PARAGRAPHS) * 16) fail(MESSAGE_IMAGE_TOO_LARGE);
+    if (!common::image_fits_block(context, image(), VECTOR_BLOCK_PARAGRAPHS)) fail(MESSAGE_IMAGE_TOO_LARGE);
 
     ObjectSet objects = build_objects();
     if (!check_objects(objects).empty() || !check_script(options_.script, objects).empty())
@@ -141,28 +83,27 @@ class VectorPart : public pc::Program {
     ctx.observer = options_.observer;
     ctx.script = options_.script;
 
-    // 1-3. The block shrunk (result not tested), then the loader's service.
+    // The block shrunk (result not tested), then the loader's service.
     common::shrink_program_block(cpu, context.psp_segment, VECTOR_BLOCK_PARAGRAPHS);
     common::call_loader_service(cpu, VECTOR_LOADER_COMMAND, context.psp_segment);
-    // 4. The music, at the rate the loader's device and quality choose.
+    // The music, at the rate the loader's device and quality choose.
     pc::Memory& mem = cpu.mem();
-    const uint16_t rate_offset = uint16_t(mem.read16(music::loader_link::SEGMENT, music::loader_link::DEVICE_OFFSET) +
-                                          mem.read16(music::loader_link::SEGMENT, music::loader_link::QUALITY_OFFSET));
-    const uint16_t rate = mem.read16(code_segment, uint16_t(RATE_TABLE_OFFSET + rate_offset));
+    const uint16_t rate = common::part_rate(cpu, pc::FarPtr{RATE_TABLE_OFFSET, code_segment});
     const std::optional<common::PartMusic> music = common::start_part_music(
         cpu, pc::FarPtr{RATE_TABLE_OFFSET, code_segment}, context.piece_segments.at(PIECE_MODULE));
     if (music) {
       ctx.workspace_segment = music->workspace_segment;
       mem.write8(ctx.workspace_segment, music::workspace::MASTER_VOLUME, music::workspace::FULL_MASTER_VOLUME);
     }
-    // 5. The pacing threshold.
+    // The pacing threshold.
     ctx.frame_samples = uint16_t(rate / FRAME_RATE_DIVISOR);
-    // 6-8. Everything that does not change per frame.
+    // Everything that does not change per frame.
     compute_face_normals(objects);
-    RendererSet renderers;
-    renderers.ball_mode->compile_ball_sprites(ctx);
-    renderers.polygon_draw->start_up(ctx);
-    // 9. The transform's start values (the first scene overrides most of them).
+    const auto renderer_set = std::make_unique<RendererSet>();
+    RendererSet& renderers = *renderer_set;
+    renderers.ball_mode.compile_ball_sprites(ctx);
+    renderers.polygon_draw.start_up(ctx);
+    // The transform's start values (the first scene overrides most of them).
     ctx.view_distance = 16000;
     ctx.centre_x = 480;
     ctx.centre_y = 120;
@@ -170,21 +111,21 @@ class VectorPart : public pc::Program {
     ctx.shown_object = 0;
 
     Transform transform(objects);
-    ScriptInterpreter script(objects, renderers.view());
-    // 10. The frame loop; it is left only through vectorpart_exit.
+    ScriptInterpreter script(objects, renderers.for_script());
+    // The frame loop; it is left only through vectorpart_exit.
     for (;;) {
       if (ctx.observer.on_frame) ctx.observer.on_frame(ctx);
       script.run_script_frame(ctx);
       if (ctx.display_mode == MODE_POLYGONS) {
         transform.transform_polygon_object(ctx);
-        renderers.polygon_mode->flip_polygon_page_and_shade(ctx);
-        renderers.polygon_draw->draw_polygon_frame(ctx);
-        renderers.polygon_draw->type_caption_char(ctx);
+        renderers.polygon_mode.flip_polygon_page_and_shade(ctx);
+        renderers.polygon_draw.draw_polygon_frame(ctx);
+        renderers.polygon_draw.type_caption_char(ctx);
       } else {
-        if (ctx.display_mode == MODE_COB_SCROLL) renderers.cob_scroll->cob_scroll_step(ctx);
+        if (ctx.display_mode == MODE_COB_SCROLL) renderers.cob_scroll.cob_scroll_step(ctx);
         transform.transform_ball_object(ctx);
-        renderers.ball_mode->flip_ball_page(ctx);
-        renderers.ball_mode->draw_ball_frame(ctx);
+        renderers.ball_mode.flip_ball_page(ctx);
+        renderers.ball_mode.draw_ball_frame(ctx);
       }
       for (size_t i = 0; i < 3; ++i) {
         ctx.object_angles[i] = int16_t(ctx.object_angles[i] + ctx.object_spin[i]);

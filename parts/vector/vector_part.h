@@ -29,25 +29,17 @@
 #include <array>
 #include <cstdint>
 
+#include "music/part_manifest.h"
 #include "pc/dos.h"
 #include "parts/vector/vector_context.h"
 
 namespace parts::vector {
 
-constexpr const char* VECTOR_PROGRAM_NAME = "VECTOR.EXE";
-constexpr uint16_t VECTOR_BLOCK_PARAGRAPHS = 0x3D09;
-constexpr uint8_t VECTOR_LOADER_COMMAND = 0x0C;
+constexpr const char* VECTOR_PROGRAM_NAME = music::manifest::VECTOR.dos_name;
+constexpr uint16_t VECTOR_BLOCK_PARAGRAPHS = music::manifest::VECTOR.block_paragraphs;
+constexpr uint8_t VECTOR_LOADER_COMMAND = music::manifest::VECTOR.loader_command;
+inline constexpr const music::manifest::RateTable& VECTOR_RATE_TABLE = music::manifest::VECTOR.rates;
 constexpr uint16_t FRAME_RATE_DIVISOR = 35;
-
-// VECTOR PART's RateTable: row = output device 0-5, column = quality level 0-5, in Hz.
-constexpr std::array<uint16_t, 36> VECTOR_RATE_TABLE = {
-    4000, 6000, 8000,  10000, 12000, 14000,  // 0 PC speaker
-    6000, 8000, 10000, 12000, 14000, 16000,  // 1 parallel-port DAC
-    0,    0,    0,     0,     0,     0,      // 2
-    6000, 8000, 10000, 12000, 14000, 16000,  // 3
-    0,    0,    0,     0,     0,     0,      // 4
-    4000, 6000, 8000,  10000, 12000, 14000,  // 5 Sound Blaster
-};
 
 constexpr uint16_t RATE_TABLE_OFFSET = 0x0010;
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "loader/loader.h"
@@ -12,6 +13,7 @@
 #include "parts/vector/script.h"
 #include "parts/vector/scene_script.h"
 #include "parts/vector/objects.h"
+#include "parts/vector/polygon_mode.h"
 #include "parts/vector/vector_part.h"
 #include "pc/machine.h"
 
@@ -33,11 +35,56 @@ struct FrameSeen {
   std::array<int16_t, 3> object_angles;
   uint16_t frame_samples;
   int red_balls;  // colour words 2 (sprite 1) among the first 91
+  int shown_object;
+  // The cob scroll's grid as last drawn (ball mode 3): the smallest gaps between neighbouring
+  // balls across and down, and how far a ball reaches beyond the 144 x 110 box cleared round
+  // the centre (0 when none does).
+  int cob_column_gap_px = 0;
+  int cob_row_gap_px = 0;
+  int cob_box_overrun_px = 0;
+  // Polygon frames as last transformed: visible faces, and how many of them show another
+  // face's light (the DAC entry of a colour takes the light of its last visible face).
+  int visible_faces = 0;
+  int wrongly_lit_faces = 0;
 };
+
+// A visible face is wrongly lit when the face that decides its colour's DAC entry takes a
+// light more than one step away from its own (faces facing the same way may differ by one
+// step through the rounding of their normals).
+void measure_lighting(const VectorContext& ctx, FrameSeen& seen) {
+  std::map<uint8_t, uint16_t> entry;  // colour -> light of its last visible face
+  std::vector<std::pair<uint8_t, uint16_t>> visible;
+  for (size_t f = 0; f < ctx.face_count; ++f) {
+    if (!ctx.face_records[f].visible) continue;
+    const uint16_t light = face_light_intensity(ctx.rotated_normals[f], ctx.light_vector);
+    entry[ctx.face_records[f].colour] = light;
+    visible.emplace_back(ctx.face_records[f].colour, light);
+  }
+  seen.visible_faces = int(visible.size());
+  for (const auto& [colour, light] : visible)
+    if (std::abs(int(entry[colour]) - int(light)) > 1) ++seen.wrongly_lit_faces;
+}
+
+constexpr int COB_COLUMNS = 13, COB_ROWS = 7, SMALL_BALL_HALF_PX = 4;
+
+void measure_cob_grid(const VectorContext& ctx, FrameSeen& seen) {
+  int column_gap = INT16_MAX, row_gap = INT16_MAX, overrun = 0;
+  const int box_left = 4 * ((ctx.centre_x >> 2) - 18), box_top = ctx.centre_y - 55;
+  for (int r = 0; r < COB_ROWS; ++r)
+    for (int c = 0; c < COB_COLUMNS; ++c) {
+      const ProjectedVertex& v = ctx.projected_vertices[size_t(r * COB_COLUMNS + c)];
+      if (c + 1 < COB_COLUMNS) column_gap = std::min(column_gap, std::abs(ctx.projected_vertices[size_t(r * COB_COLUMNS + c + 1)].sx - v.sx));
+      if (r + 1 < COB_ROWS) row_gap = std::min(row_gap, std::abs(ctx.projected_vertices[size_t((r + 1) * COB_COLUMNS + c)].sy - v.sy));
+      overrun = std::max({overrun, box_left - (v.sx - SMALL_BALL_HALF_PX), (v.sx + SMALL_BALL_HALF_PX) - (box_left + 144),
+                          box_top - (v.sy - SMALL_BALL_HALF_PX), (v.sy + SMALL_BALL_HALF_PX) - (box_top + 110)});
+    }
+  seen.cob_column_gap_px = column_gap;
+  seen.cob_row_gap_px = row_gap;
+  seen.cob_box_overrun_px = overrun;
+}
 
 struct PartRun {
   explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
-    machine.vga.set_frame_interval(UINT32_MAX);
     bios_int8 = machine.cpu.vector(8);
   }
 
@@ -59,7 +106,15 @@ struct PartRun {
       workspace = ctx.workspace_segment;
       frames.push_back({machine.clock.now(), ctx.script_pc, ctx.display_mode, ctx.view_distance, ctx.centre_x,
                         ctx.object_angles, ctx.frame_samples,
-                        int(std::count(ctx.ball_colour_words.begin(), ctx.ball_colour_words.begin() + 91, 2))});
+                        int(std::count(ctx.ball_colour_words.begin(), ctx.ball_colour_words.begin() + 91, 2)),
+                        ctx.shown_object});
+      if (ctx.display_mode == MODE_COB_SCROLL && ctx.vertex_count == COB_COLUMNS * COB_ROWS)
+        measure_cob_grid(ctx, frames.back());
+      if (ctx.display_mode == MODE_POLYGONS) {
+        if (ctx.shading_on) measure_lighting(ctx, frames.back());
+        else frames.back().visible_faces = int(std::count_if(ctx.face_records.begin(), ctx.face_records.begin() + ctx.face_count,
+                                                              [](const FaceRecord& r) { return r.visible != 0; }));
+      }
     };
     options.observer.on_fade_step = [this](uint8_t level) {
       fade_levels.push_back(level);
@@ -88,6 +143,28 @@ TEST(VectorPart, ShippedDataKeepsTheInterpretersLimits) {
   EXPECT_EQ(check_script(build_scene_script(), objects), "");
 }
 
+// The object table's counts: vertices, and faces by their number of corners.
+TEST(VectorPart, ShippedPolygonObjectsHaveTheTablesCounts) {
+  struct Case {
+    int object;
+    size_t vertices;
+    std::map<int, int> faces;  // corners -> faces
+  };
+  const Case cases[] = {
+      {0, 10, {{3, 8}, {4, 4}}},   {1, 32, {{4, 21}}},          {2, 24, {{4, 15}, {6, 2}}},  {3, 14, {{4, 8}, {5, 2}}},
+      {8, 48, {{4, 23}, {5, 2}}},  {10, 29, {{3, 28}}},         {11, 29, {{3, 28}}},         {12, 30, {{4, 16}, {6, 2}}},
+      {13, 10, {{3, 8}, {4, 4}}},  {17, 12, {{3, 20}}},         {18, 26, {{3, 16}, {4, 16}}}, {19, 12, {{4, 6}, {6, 2}}},
+      {20, 16, {{4, 8}, {8, 2}}},  {21, 12, {{4, 10}}},         {22, 8, {{4, 10}}},          {23, 8, {{4, 6}}},
+  };
+  const ObjectSet objects = build_objects();
+  for (const Case& c : cases) {
+    std::map<int, int> faces;
+    for (const Face& f : objects.faces_of(c.object).faces) ++faces[f.corner_count()];
+    EXPECT_EQ(objects.vertices_of(c.object).vertices.size(), c.vertices) << "object " << c.object;
+    EXPECT_EQ(faces, c.faces) << "object " << c.object;
+  }
+}
+
 TEST(VectorPart, ShippedShowRunsToItsClosingFadeAndExitsWithCodeZero) {
   PartRun part;
   const pc::RunResult result = part.run(seconds(900));
@@ -100,6 +177,65 @@ TEST(VectorPart, ShippedShowRunsToItsClosingFadeAndExitsWithCodeZero) {
   for (size_t i = 0; i < part.fade_levels.size(); ++i) EXPECT_EQ(part.fade_levels[i], 0xFC - 4 * i);
   // Every scene and page ran: the script reached its end after about eight minutes.
   EXPECT_GT(ms_of(part.fade_times.front()), 400000.0);
+
+  // Each scene shows an object of its own, so a scene starts in the object frame whose batch
+  // changes the shown object (the observer sees it at the start of the next frame); the last
+  // one lasts until the frame that reaches the end op. Lengths in object frames: text pages
+  // run inside one of them.
+  std::vector<int> starts;
+  for (size_t f = 1; f < part.frames.size(); ++f)
+    if (part.frames[f].shown_object != part.frames[f - 1].shown_object || f == 1) starts.push_back(int(f));
+  starts.push_back(int(part.frames.size()));
+  std::vector<int> lengths;
+  for (size_t i = 0; i + 1 < starts.size(); ++i) lengths.push_back(starts[i + 1] - starts[i]);
+  const std::vector<int> outline = {1539, 897, 784, 328, 598, 512, 512, 482, 452, 250, 310,
+                                    801,  933, 128, 128, 256, 512, 521, 801, 919, 1050};
+  EXPECT_EQ(lengths, outline);
+
+  // The cob scroll reads as letters: while the text runs through the grid facing the viewer
+  // (the first scene until it starts to leave), balls lie at least a ball's width (8 pixels)
+  // apart across and their rows more than 6 apart, and no ball ever leaves the cleared box,
+  // where it would leave a trail.
+  int scroll_frames = 0, narrowest = INT16_MAX, flattest = INT16_MAX, overrun = 0;
+  for (size_t f = 1; f < size_t(starts[1]); ++f) {
+    const FrameSeen& seen = part.frames[f];
+    if (seen.display_mode != MODE_COB_SCROLL) continue;
+    overrun = std::max(overrun, seen.cob_box_overrun_px);
+    if (seen.object_angles != std::array<int16_t, 3>{0, 0, 0}) continue;
+    ++scroll_frames;
+    narrowest = std::min(narrowest, seen.cob_column_gap_px);
+    flattest = std::min(flattest, seen.cob_row_gap_px);
+  }
+  EXPECT_GT(scroll_frames, 1400);
+  EXPECT_GE(narrowest, 8);
+  EXPECT_GE(flattest, 6);
+  EXPECT_EQ(overrun, 0);
+
+  // Per shown polygon object: frames, visible faces and wrongly lit ones over the show.
+  struct Lighting {
+    int frames = 0, visible = 0, wrong = 0, frames_wrong = 0, frames_without_faces = 0;
+  };
+  std::map<int, Lighting> lighting;
+  for (size_t f = 1; f < part.frames.size(); ++f) {
+    const FrameSeen& seen = part.frames[f];
+    if (seen.display_mode != MODE_POLYGONS || part.frames[f - 1].shown_object != seen.shown_object) continue;
+    Lighting& l = lighting[seen.shown_object];
+    ++l.frames;
+    l.visible += seen.visible_faces;
+    l.wrong += seen.wrongly_lit_faces;
+    if (seen.wrongly_lit_faces) ++l.frames_wrong;
+    if (seen.visible_faces == 0) ++l.frames_without_faces;
+  }
+  // Faces share a colour only where they take the same light or are never seen together: at
+  // most one visible face in 200 shows another's light (rounding of nearly equal normals).
+  for (const auto& [object, l] : lighting) {
+    SCOPED_TRACE("object " + std::to_string(object));
+    EXPECT_LE(l.wrong * 200, l.visible) << l.wrong << " wrongly lit of " << l.visible << " visible, over " << l.frames
+                                        << " frames";
+    // Every object shows faces from every side: the stars too, which turn about x and y.
+    EXPECT_EQ(l.frames_without_faces, 0);
+  }
+  EXPECT_EQ(lighting.size(), 15u) << "every polygon object of the show was seen";
 }
 
 // A polygon scene that only waits, then the end.

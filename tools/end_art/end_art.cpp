@@ -5,10 +5,12 @@
 //           --font-out end_page_font.bin --pages-out end_page_text.bin --sine-out end_sine_x.bin
 //
 // Font: 49 glyphs drawn on 8 x 9 grids, each cell 2 pixels wide and 3 rows high (the top grid
-// row 2 rows; pixel rows 0 and 26 blank: 16 x 27 in all), shaded
-// (a bright top edge on every stroke, then a grey ramp from top to bottom, a dark shadow one
-// pixel to the lower right) and stored as PlanarGlyphs: plane 0's 27 rows of 2 bytes, then
-// plane 1's, then plane 2's, leftmost pixel in bit 7; 162 bytes a glyph, in font order.
+// row 2 rows; pixel rows 0 and 26 blank: 16 x 27 in all). The blocky cells are softened into
+// strokes with rounded corners (through the blurred cell mask), and each stroke is
+// shaded as a rounded bar lit from the upper left: a bright bevel on its upper and left
+// edges, a flat face, a dark bevel on its lower and right edges, and a dark shadow one pixel
+// to the lower right. Stored as PlanarGlyphs: plane 0's 27 rows of 2 bytes, then plane 1's,
+// then plane 2's, leftmost pixel in bit 7; 162 bytes a glyph, in font order.
 // Grey numbers (the part's TEXT_GREYS): 7 brightest, then 1, 2, 3, 4, 5, and 6 darkest.
 //
 // Pages: 46 pages of 6 lines of 17 characters; each page becomes 02h n (PAGE_TIME), its
@@ -20,6 +22,7 @@
 // Any fault in a source is reported with its file and line, and the generator exits with 1.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -31,38 +34,45 @@
 #include <string_view>
 #include <vector>
 
+#include "parts/end/data/end_art_layout.h"
 #include "tools/generator/generator.h"
 
 namespace {
 
-constexpr std::string_view FONT_ORDER = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?./-#:+_'()";
+using end_art::FONT_ORDER;
+using end_art::GLYPH_BYTES;
+using end_art::GLYPH_PLANES;
+using end_art::GLYPH_ROWS;
 constexpr int GRID_COLUMNS = 8;
 constexpr int GRID_ROWS = 9;
 constexpr int CELL_WIDTH = 2;
 constexpr int CELL_HEIGHT = 3;
-constexpr int GLYPH_WIDTH = GRID_COLUMNS * CELL_WIDTH;  // 16
-constexpr int GLYPH_ROWS = GRID_ROWS * CELL_HEIGHT;     // 27
-constexpr int GLYPH_PLANES = 3;
+constexpr int GLYPH_WIDTH = end_art::GLYPH_WIDTH_PX;
+static_assert(GLYPH_WIDTH == GRID_COLUMNS * CELL_WIDTH && GLYPH_ROWS == GRID_ROWS * CELL_HEIGHT);
 constexpr int TOP_BLANK_ROWS = 1;
-constexpr int GLYPH_BYTES = GLYPH_PLANES * GLYPH_ROWS * 2;
 
-constexpr uint8_t GREY_EDGE = 7;
 constexpr uint8_t GREY_SHADOW = 6;
-// The ramp below the edge, by pixel row: 44, 40, 36, 28, 20 in the part's greys.
-constexpr std::array<uint8_t, 5> GREY_RAMP = {1, 2, 3, 4, 5};
-constexpr int RAMP_ROWS = 5;
+// The ink's greys from dark to bright: 20, 28, 36, 40, 44, 52 in the part's greys.
+constexpr std::array<uint8_t, 6> INK_GREYS = {5, 4, 3, 2, 1, 7};
+// The softening blur (a Gaussian, in pixels) and how far in from the outline the bevel reaches,
+// in units of the blurred mask.
+constexpr double SOFTEN_SIGMA_PX = 0.75;
+constexpr double KEEP_INK_ABOVE = 0.40;
+constexpr double FILL_PAPER_ABOVE = 0.50;
+constexpr int SOFTEN_REACH_PX = 3;
+constexpr double BEVEL_DEPTH = 0.5;
 
-constexpr int PAGE_COUNT = 46;
-constexpr int PAGE_LINES = 6;
-constexpr int LINE_CHARACTERS = 17;
-constexpr size_t PAGE_TEXT_BYTES = 4800;
+using end_art::PAGE_COUNT;
+using end_art::PAGE_HALF_STEP;
+using end_art::PAGE_LINES;
+using end_art::PAGE_RESTART;
+using end_art::PAGE_TIME;
+constexpr int LINE_CHARACTERS = end_art::PAGE_LINE_CHARACTERS;
+constexpr size_t PAGE_TEXT_BYTES = end_art::PAGE_TEXT_BYTES;
 constexpr int MAX_PAGE_TIME = 255;
-constexpr uint8_t PAGE_RESTART = 0x00;
-constexpr uint8_t PAGE_HALF_STEP = 0x01;
-constexpr uint8_t PAGE_TIME = 0x02;
 
-constexpr int SINE_ENTRIES = 256;
-constexpr int SINE_MAX = 253;
+using end_art::SINE_ENTRIES;
+using end_art::SINE_MAX;
 
 struct SourceError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -103,20 +113,55 @@ std::vector<uint8_t> shade_glyph(const Grid& grid) {
   // is left there is always paper. Grid row 0 therefore gets pixel rows 1-2, grid rows 1 to 8
   // three rows each (3-5, ..., 24-26 minus the last), and pixel row 26 stays blank too.
   auto grid_row = [](int y) { return (y + 1) / CELL_HEIGHT; };
-  auto ink = [&grid, &grid_row](int x, int y) {
-    if (x < 0 || y < TOP_BLANK_ROWS || x >= GLYPH_WIDTH || y >= GLYPH_ROWS) return false;
+  auto cell_ink = [&grid, &grid_row](int x, int y) {
+    if (x < 0 || y < TOP_BLANK_ROWS || x >= GLYPH_WIDTH || y >= GLYPH_ROWS - 1) return 0.0;
     const int r = grid_row(y);
-    return r < GRID_ROWS && grid[size_t(r)][size_t(x / CELL_WIDTH)] == '#';
+    return r < GRID_ROWS && grid[size_t(r)][size_t(x / CELL_WIDTH)] == '#' ? 1.0 : 0.0;
   };
+  // The blurred cell mask: 1 deep inside a stroke, about 0.5 on its outline.
+  std::array<std::array<double, GLYPH_WIDTH>, GLYPH_ROWS> soft{};
+  for (int y = 0; y < GLYPH_ROWS; ++y)
+    for (int x = 0; x < GLYPH_WIDTH; ++x) {
+      double sum = 0, weight = 0;
+      for (int dy = -SOFTEN_REACH_PX; dy <= SOFTEN_REACH_PX; ++dy)
+        for (int dx = -SOFTEN_REACH_PX; dx <= SOFTEN_REACH_PX; ++dx) {
+          const double w = std::exp(-(dx * dx + dy * dy) / (2 * SOFTEN_SIGMA_PX * SOFTEN_SIGMA_PX));
+          sum += w * cell_ink(x + dx, y + dy);
+          weight += w;
+        }
+      soft[size_t(y)][size_t(x)] = sum / weight;
+    }
+  // A drawn pixel goes where the blurred mask is thin (the tip of an outer corner); paper
+  // fills where it is thick (the inner corner of a step), which smooths the staircases of
+  // slanted and round strokes without thinning the narrow ones.
+  auto ink = [&soft, &cell_ink](int x, int y) {
+    if (x < 0 || y < TOP_BLANK_ROWS || x >= GLYPH_WIDTH || y >= GLYPH_ROWS - 1) return false;
+    return soft[size_t(y)][size_t(x)] >= (cell_ink(x, y) > 0 ? KEEP_INK_ABOVE : FILL_PAPER_ABOVE);
+  };
+  auto field = [&soft](int x, int y) {
+    return soft[size_t(std::clamp(y, 0, GLYPH_ROWS - 1))][size_t(std::clamp(x, 0, GLYPH_WIDTH - 1))];
+  };
+  // The light's direction across the page: from the upper left.
+  const double lx = -0.45, ly = -0.55;
   std::vector<uint8_t> out(GLYPH_BYTES, 0);
   for (int y = 0; y < GLYPH_ROWS; ++y)
     for (int x = 0; x < GLYPH_WIDTH; ++x) {
       uint8_t v = 0;
-      if (ink(x, y))
-        v = ink(x, y - 1) ? GREY_RAMP[size_t(std::min(RAMP_ROWS - 1, y * RAMP_ROWS / (GLYPH_ROWS - CELL_HEIGHT)))]
-                          : GREY_EDGE;
-      else if (y >= TOP_BLANK_ROWS && ink(x - 1, y - 1))
+      if (ink(x, y)) {
+        // The outward direction of the nearest outline, from the mask's slope; near the
+        // outline the surface turns towards it, as on a rounded bar.
+        double gx = field(x - 1, y) - field(x + 1, y), gy = field(x, y - 1) - field(x, y + 1);
+        const double g = std::hypot(gx, gy);
+        if (g > 0) gx /= g, gy /= g;
+        const double edge = 1.0 - std::clamp((soft[size_t(y)][size_t(x)] - KEEP_INK_ABOVE) / BEVEL_DEPTH, 0.0, 1.0);
+        const double tilt = std::sin(edge * 1.25);
+        // Only the sideways part of the surface's slope matters: the face of a stroke takes
+        // the middle grey, an edge turned to the light a brighter one, one turned away darker.
+        const double light = std::clamp(0.5 + 2.4 * tilt * (gx * lx + gy * ly), 0.0, 0.999);
+        v = INK_GREYS[size_t(light * INK_GREYS.size())];
+      } else if (y >= TOP_BLANK_ROWS && ink(x - 1, y - 1)) {
         v = GREY_SHADOW;
+      }
       for (int p = 0; p < GLYPH_PLANES; ++p)
         if (v & (1 << p)) out[size_t((p * GLYPH_ROWS + y) * 2 + x / 8)] |= uint8_t(0x80 >> (x % 8));
     }

@@ -9,7 +9,7 @@
 //       16-line font as text mode 03h shows it.
 
 #include <algorithm>
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>

@@ -1,14 +1,17 @@
 // The embedded INTRO pictures keep the layouts the part relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "embedded/comeback_picture.h"
 #include "embedded/group_logo_picture.h"
 #include "embedded/presents_strip.h"
 #include "embedded/title_picture.h"
-#include "tools/intro_art/intro_art_layout.h"
+#include "parts/intro/data/intro_art_layout.h"
+#include "parts/intro/zoom.h"
 #include "tools/intro_art/pictures.h"
 
 namespace intro_art {
@@ -61,6 +64,45 @@ TEST(IntroArt, StripCarriesTheLogoPaletteAndZeroBytes) {
   for (std::size_t i = 0; i < PALETTE_BYTES; ++i) ASSERT_EQ(presents_strip[i], group_logo_picture[i]) << i;
   EXPECT_EQ(presents_strip[PALETTE_BYTES], 0);
   EXPECT_EQ(presents_strip[STRIP_BYTES - 1], 0);
+}
+
+// The title zooms by dropping columns: a canvas column shows the last source pixel that
+// lands on it (source pixel j at column (j x (v + 2)) >> 8 from the start column). At every
+// zoom step, in every row, two neighbouring letters that each show at least three columns of
+// their face keep at least one column between them that is not face, so they never run
+// together; at full size every neighbour pair is apart in every row.
+TEST(IntroArt, TitleLettersStayApartAtEveryZoomStep) {
+  const Lettering title = title_lettering();
+  const auto layout = layout_lettering(title.text, title.style);
+  // The letter whose face each pixel belongs to, -1 for rim, shadow and background.
+  std::vector<int> owner(TITLE_WIDTH_PX * TITLE_HEIGHT_ROWS, -1);
+  for (std::size_t y = 0; y < TITLE_HEIGHT_ROWS; ++y)
+    for (std::size_t x = 0; x < TITLE_WIDTH_PX; ++x) {
+      const unsigned c = title_picture[PALETTE_BYTES + y * TITLE_WIDTH_PX + x];
+      if (c >= FACE_FIRST && c <= FACE_LAST) owner[y * TITLE_WIDTH_PX + x] = nearest_letter(layout, int(x), int(y));
+    }
+  // Below this many columns a letter is a speck whose neighbours cannot be told apart anyway.
+  constexpr std::size_t MIN_SHOWN_COLUMNS = 3;
+  const auto curve = parts::intro::make_zoom_curve();
+  std::vector<int> steps;
+  for (int k = 1; k <= parts::intro::ZOOM_FRAMES; ++k) steps.push_back(curve[(0x80 + k * parts::intro::ZOOM_PHASE_STEP) & 0xFF]);
+  for (int v : steps) {
+    SCOPED_TRACE(testing::Message() << "v " << v);
+    for (std::size_t y = 0; y < TITLE_HEIGHT_ROWS; ++y) {
+      std::map<int, int> shown;  // column -> letter
+      for (std::size_t j = 0; j < TITLE_WIDTH_PX; ++j) shown[int((j * std::size_t(v + 2)) >> 8)] = owner[y * TITLE_WIDTH_PX + j];
+      std::map<int, std::vector<int>> columns;  // letter -> its columns
+      for (const auto& [column, letter] : shown)
+        if (letter >= 0) columns[letter].push_back(column);
+      for (auto it = columns.begin(); it != columns.end(); ++it) {
+        const auto next = std::next(it);
+        if (next == columns.end() || next->first != it->first + 1) continue;
+        if (v < 255 && (it->second.size() < MIN_SHOWN_COLUMNS || next->second.size() < MIN_SHOWN_COLUMNS)) continue;
+        EXPECT_GE(next->second.front() - it->second.back(), 2)
+            << "letters " << title.text[size_t(it->first)] << " and " << title.text[size_t(next->first)] << " touch in row " << y;
+      }
+    }
+  }
 }
 
 TEST(IntroArt, GenerationIsDeterministic) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <numbers>
 #include <stdexcept>
 
@@ -14,9 +15,6 @@ namespace {
 // lettering is laid out in square units so that round letters come out round.
 constexpr double ROW_ASPECT = 1.2;
 
-struct Pt {
-  double x, y;
-};
 using Stroke = std::vector<Pt>;
 struct Glyph {
   double width;  // in cap heights
@@ -72,10 +70,6 @@ Glyph glyph_for(char c) {
   }
 }
 
-struct Segment {
-  Pt a, b;
-};
-
 double segment_distance(const Segment& s, double x, double y) {
   const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
   const double len2 = dx * dx + dy * dy;
@@ -111,31 +105,127 @@ void fill_ramp(std::vector<std::uint8_t>& palette, unsigned first, unsigned last
   }
 }
 
-void draw_lettering(IndexImage& image, const std::string& text, const LetterStyle& style) {
-  const double cap = style.cap_rows * ROW_ASPECT;  // cap height in square units
-  // Natural width, then condensing to fit.
-  double natural = 0;
-  for (size_t i = 0; i < text.size(); ++i) natural += glyph_for(text[i]).width * cap + (i + 1 < text.size() ? style.letter_gap * cap : 0);
-  const double margin = style.stroke_radius + style.rim_width + std::max(0.0, style.shadow_dx);
-  const double room = style.right_px - style.left_px - 2 * margin - style.slant * cap;
-  const double squeeze = natural > room ? room / natural : 1.0;
-  const double width = natural * squeeze;
-  const double x0 = style.left_px + margin + (room - width) / 2;
-  const double top = style.top_row * ROW_ASPECT;
+namespace {
 
-  std::vector<Segment> segments;
-  double cursor = x0;
+// The smallest distance between two letters' centre lines, sampling each segment of one.
+double letters_distance(const std::vector<Segment>& a, const std::vector<Segment>& b) {
+  constexpr int SAMPLES = 12;
+  double d = std::numeric_limits<double>::max();
+  auto from = [&d](const std::vector<Segment>& one, const std::vector<Segment>& other) {
+    for (const Segment& s : one)
+      for (int k = 0; k <= SAMPLES; ++k) {
+        const double t = double(k) / SAMPLES;
+        const double x = s.a.x + (s.b.x - s.a.x) * t, y = s.a.y + (s.b.y - s.a.y) * t;
+        for (const Segment& o : other) d = std::min(d, segment_distance(o, x, y));
+      }
+  };
+  from(a, b);
+  from(b, a);
+  return d;
+}
+
+void shift(std::vector<Segment>& letter, double dx) {
+  for (Segment& s : letter) s.a.x += dx, s.b.x += dx;
+}
+
+// The letters at horizontal squeeze `squeeze`, starting at x 0; with min_clear_px each letter
+// is pushed right until its outline keeps that distance from the letter before.
+std::vector<std::vector<Segment>> place_letters(const std::string& text, const LetterStyle& style, double squeeze) {
+  const double cap = style.cap_rows * ROW_ASPECT;
+  const double top = style.top_row * ROW_ASPECT;
+  std::vector<std::vector<Segment>> letters;
+  double cursor = 0;
+  const std::vector<Segment>* previous = nullptr;
   for (char c : text) {
     const Glyph g = glyph_for(c);
+    std::vector<Segment> letter;
     for (const Stroke& s : g.strokes) {
-      auto place = [&](Pt p) {
-        return Pt{cursor + p.x * cap * squeeze + style.slant * cap * (1.0 - p.y), top + p.y * cap};
-      };
-      if (s.size() == 1) segments.push_back({place(s[0]), place(s[0])});
-      for (size_t k = 0; k + 1 < s.size(); ++k) segments.push_back({place(s[k]), place(s[k + 1])});
+      auto place = [&](Pt p) { return Pt{cursor + p.x * cap * squeeze + style.slant * cap * (1.0 - p.y), top + p.y * cap}; };
+      if (s.size() == 1) letter.push_back({place(s[0]), place(s[0])});
+      for (size_t k = 0; k + 1 < s.size(); ++k) letter.push_back({place(s[k]), place(s[k + 1])});
     }
+    if (style.min_clear_px > 0 && previous && !letter.empty()) {
+      const double wanted = 2 * style.stroke_radius + style.min_clear_px;
+      double extra = 0;
+      for (double d = letters_distance(*previous, letter); d < wanted; d = letters_distance(*previous, letter)) {
+        const double step = std::max(0.25, wanted - d);
+        shift(letter, step);
+        extra += step;
+      }
+      cursor += extra;
+    }
+    letters.push_back(letter);
+    if (!letters.back().empty()) previous = &letters.back();
     cursor += (g.width + style.letter_gap) * cap * squeeze;
   }
+  return letters;
+}
+
+// Leftmost and rightmost centre-line x of a layout.
+std::pair<double, double> extent(const std::vector<std::vector<Segment>>& letters) {
+  double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
+  for (const auto& l : letters)
+    for (const Segment& s : l) lo = std::min({lo, s.a.x, s.b.x}), hi = std::max({hi, s.a.x, s.b.x});
+  return {lo, hi};
+}
+
+}  // namespace
+
+std::vector<std::vector<Segment>> layout_lettering(const std::string& text, const LetterStyle& style) {
+  const double cap = style.cap_rows * ROW_ASPECT;
+  const double margin = style.stroke_radius + style.rim_width + std::max(0.0, style.shadow_dx);
+  const double room = style.right_px - style.left_px - 2 * margin - style.slant * cap;
+  std::vector<std::vector<Segment>> letters;
+  double x0 = 0;
+  if (style.min_clear_px > 0) {
+    // The widest squeeze at which the spaced letters fit, found by halving the interval.
+    const double slanted_room = room + style.slant * cap;
+    double lo = 0.2, hi = 1.0;
+    auto width = [&](double q) {
+      const auto [a, b] = extent(place_letters(text, style, q));
+      return b - a;
+    };
+    if (width(hi) > slanted_room) {
+      for (int i = 0; i < 30; ++i) {
+        const double mid = (lo + hi) / 2;
+        (width(mid) <= slanted_room ? lo : hi) = mid;
+      }
+    } else {
+      lo = hi;
+    }
+    letters = place_letters(text, style, lo);
+    const auto [a, b] = extent(letters);
+    x0 = style.left_px + margin + (slanted_room - (b - a)) / 2 - a;
+  } else {
+    // Natural width, then condensing to fit.
+    double natural = 0;
+    for (size_t i = 0; i < text.size(); ++i) natural += glyph_for(text[i]).width * cap + (i + 1 < text.size() ? style.letter_gap * cap : 0);
+    const double squeeze = natural > room ? room / natural : 1.0;
+    const double width = natural * squeeze;
+    letters = place_letters(text, style, squeeze);
+    x0 = style.left_px + margin + (room - width) / 2;
+  }
+  for (auto& l : letters) shift(l, x0);
+  return letters;
+}
+
+int nearest_letter(const std::vector<std::vector<Segment>>& layout, int x, int row) {
+  const double px = x + 0.5, py = (row + 0.5) * ROW_ASPECT;
+  int best = -1;
+  double best_d = std::numeric_limits<double>::max();
+  for (size_t i = 0; i < layout.size(); ++i)
+    for (const Segment& s : layout[i]) {
+      const double d = segment_distance(s, px, py);
+      if (d < best_d) best_d = d, best = int(i);
+    }
+  return best;
+}
+
+void draw_lettering(IndexImage& image, const std::string& text, const LetterStyle& style) {
+  std::vector<Segment> segments;
+  for (const auto& letter : layout_lettering(text, style)) segments.insert(segments.end(), letter.begin(), letter.end());
+  const double top = style.top_row * ROW_ASPECT;
+  const double cap = style.cap_rows * ROW_ASPECT;
 
   auto field = [&](double x, double y) {
     double d = std::numeric_limits<double>::max();

@@ -41,11 +41,31 @@ struct LetterStyle {
   double rim_width = 2;        // width of the rim outside the stroke
   double shadow_dx = 3, shadow_dy = 3;  // drop shadow offset, in pixels and rows
   double letter_gap = 0.18;    // space between letters, in cap heights
+  // > 0: each letter moves right until its face is at least this far from the one before it
+  // (in pixel widths, measured between the strokes' outlines), so that neighbours such as
+  // the round C and the straight H never touch and a zoomed-down copy keeps a gap.
+  double min_clear_px = 0;
   double slant = 0;            // italic shear: x moves right by slant x height above the baseline
   double left_px = 16, right_px = 240;  // the lettering is condensed to fit between these
   unsigned face_first = 1, face_last = 127;  // the face ramp
   unsigned rim_first = 128, rim_last = 191;  // the rim and shadow ramp (first: darkest)
 };
+
+// A point and a straight piece of a stroke's centre line, in square units (x in pixel widths,
+// y in rows times the mode's 1.2 aspect).
+struct Pt {
+  double x, y;
+};
+struct Segment {
+  Pt a, b;
+};
+
+// The centre lines of each character of `text` as placed by draw_lettering, one entry per
+// character (a space has none).
+std::vector<std::vector<Segment>> layout_lettering(const std::string& text, const LetterStyle& style);
+
+// The character of a layout whose strokes lie nearest to the centre of pixel (x, row).
+int nearest_letter(const std::vector<std::vector<Segment>>& layout, int x, int row);
 
 // Draws `text` (A-Z, ' and !) centred between the style's left and right edges; pixels that
 // the lettering does not reach are left as they are.

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "tools/intro_art/intro_art_layout.h"
+#include "parts/intro/data/intro_art_layout.h"
 #include "tools/intro_art/lettering.h"
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 
 namespace intro_art {
 
@@ -112,16 +112,32 @@ std::vector<std::uint8_t> make_presents_strip() {
   return out;
 }
 
-std::vector<std::uint8_t> make_title_picture() {
-  IndexImage image{int(TITLE_WIDTH_PX), int(TITLE_HEIGHT_ROWS)};
+Lettering title_lettering() {
   LetterStyle s = big_style(15, 32);
-  s.stroke_radius = 3.2;
-  s.bevel_width = 2.6;
+  s.stroke_radius = 2.9;
+  s.bevel_width = 2.4;
   s.letter_gap = 0.13;
   s.slant = 0.15;
-  draw_lettering(image, "CHRONOFUZZ", s);
-  add_glint(image, 50, 13, s);
-  add_glint(image, 204, 11, s);
+  s.min_clear_px = 6;
+  return {"CHRONOFUZZ", s};
+}
+
+std::vector<std::uint8_t> make_title_picture() {
+  IndexImage image{int(TITLE_WIDTH_PX), int(TITLE_HEIGHT_ROWS)};
+  const Lettering title = title_lettering();
+  draw_lettering(image, title.text, title.style);
+  // Glints on the top of the C and of the last Z, where their strokes reach highest (the
+  // rightmost such point).
+  const auto layout = layout_lettering(title.text, title.style);
+  auto top_column = [&layout](std::size_t letter) {
+    Pt top{0, 1e9};
+    for (const Segment& s : layout[letter])
+      for (const Pt& p : {s.a, s.b})
+        if (p.y < top.y - 0.5 || (p.y < top.y + 0.5 && p.x > top.x)) top = p;
+    return int(top.x);
+  };
+  add_glint(image, top_column(0), 8, title.style);
+  add_glint(image, top_column(9), 7, title.style);
   return assemble(title_palette(), image, true);
 }
 

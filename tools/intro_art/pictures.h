@@ -1,9 +1,11 @@
-// The INTRO pictures in their binary layouts (intro_art_layout.h).
+// The INTRO pictures in their binary layouts (parts/intro/data/intro_art_layout.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tools/intro_art/lettering.h"
 
 namespace intro_art {
 
@@ -11,6 +13,13 @@ std::vector<std::uint8_t> make_comeback_picture();
 std::vector<std::uint8_t> make_group_logo_picture();
 std::vector<std::uint8_t> make_presents_strip();
 std::vector<std::uint8_t> make_title_picture();
+
+// The title picture's lettering: its text and the style it is drawn in.
+struct Lettering {
+  std::string text;
+  LetterStyle style;
+};
+Lettering title_lettering();
 
 struct PictureMaker {
   const char* symbol;

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "parts/presentation/presentation_layout.h"
+#include "parts/presentation/data/presentation_layout.h"
 #include "tools/fonts/font_source.h"
 #include "tools/generator/generator.h"
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 #include "tools/presentation_art/presentation_art.h"
 
 namespace pp = parts::presentation;
@@ -70,10 +70,19 @@ uint8_t logo_grey(double level) {
 
 // The makers' name in the big letters of the logo.
 constexpr const char* GROUP_NAME = "PLOOBIX";
-constexpr int LETTER_CELL_PX = 5;  // one pixel of the 8 x 8 set becomes 5 x 5
-// At rest the upper area's top row is logo row 11, and the y swing shows rows from 51 down at
-// its lowest: the name sits below row 11.
-constexpr int NAME_TOP_ROW = 19;
+// One pixel of the 8 x 8 set becomes a cell of 4 x 3: the name has 23 rows between the top
+// row the upper area always shows and the window's frame.
+constexpr int LETTER_CELL_W_PX = 4;
+constexpr int LETTER_CELL_H_PX = 3;
+constexpr int LETTER_GAP_PX = 4;
+// The upper area's top row is logo row v - 28 for the y swing v = 0 to 79 (logo row 0 lies on
+// video-memory row 56, the area's top row is 28 + v), so only rows from 51 down stay on screen
+// over the whole swing; the name's outline (two pixels above its letters) starts there.
+constexpr int ALWAYS_SHOWN_TOP_ROW = 79 - 28;
+constexpr int NAME_TOP_ROW = ALWAYS_SHOWN_TOP_ROW + 2;
+// The window's frame keeps 2 rows above the window (rows 74-75), continued as a rule across
+// the logo right under the name's last row, 73.
+constexpr int FRAME_TOP_ROWS = 2;
 
 std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
   std::vector<uint8_t> pic = logo_palette();
@@ -85,8 +94,8 @@ std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
   // corners, shaded like chrome (bright sky above a dark horizon, a lighter floor below it),
   // lit edges on the upper left, shadowed edges on the lower right, and a dark outline.
   const std::string name = GROUP_NAME;
-  const int letter_w = 6 * LETTER_CELL_PX + 6;
-  const int left = (pp::LOGO_WIDTH_PX - int(name.size()) * letter_w + 6) / 2;
+  const int letter_w = 6 * LETTER_CELL_W_PX + LETTER_GAP_PX;
+  const int left = (pp::LOGO_WIDTH_PX - int(name.size()) * letter_w + LETTER_GAP_PX) / 2;
   std::vector<uint8_t> mask(px.size(), 0);
   auto masked = [&](int x, int y) { return inside(x, y) && mask[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)] != 0; };
   for (size_t i = 0; i < name.size(); ++i) {
@@ -94,15 +103,15 @@ std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
     for (int gy = 0; gy < 7; ++gy)
       for (int gx = 0; gx < 6; ++gx) {
         if (!(g[gy] & (0x80 >> gx))) continue;
-        for (int cy = 0; cy < LETTER_CELL_PX; ++cy)
-          for (int cx = 0; cx < LETTER_CELL_PX; ++cx) {
-            const int x = left + int(i) * letter_w + gx * LETTER_CELL_PX + cx;
-            const int y = NAME_TOP_ROW + gy * LETTER_CELL_PX + cy;
+        for (int cy = 0; cy < LETTER_CELL_H_PX; ++cy)
+          for (int cx = 0; cx < LETTER_CELL_W_PX; ++cx) {
+            const int x = left + int(i) * letter_w + gx * LETTER_CELL_W_PX + cx;
+            const int y = NAME_TOP_ROW + gy * LETTER_CELL_H_PX + cy;
             if (inside(x, y)) mask[size_t(y) * pp::LOGO_WIDTH_PX + size_t(x)] = 1;
           }
       }
   }
-  constexpr int NAME_HEIGHT = 7 * LETTER_CELL_PX;
+  constexpr int NAME_HEIGHT = 7 * LETTER_CELL_H_PX;
   for (int y = 0; y < pp::LOGO_HEIGHT_ROWS; ++y)
     for (int x = 0; x < pp::LOGO_WIDTH_PX; ++x) {
       if (!masked(x, y)) continue;
@@ -123,11 +132,11 @@ std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
       if (near) at(x, y) = pp::LOGO_FIRST_GREY;
     }
 
-  // Two bevelled rules under the name, broken in the middle where the frame's top edge runs.
-  const int rule_y = NAME_TOP_ROW + 7 * LETTER_CELL_PX + 4;
-  for (int y = rule_y; y < rule_y + 5; ++y)
+  // A bevelled rule under the name, on the rows of the frame's top edge.
+  const int rule_y = pp::PORTRAIT_LOGO_Y - FRAME_TOP_ROWS;
+  for (int y = rule_y; y < pp::PORTRAIT_LOGO_Y; ++y)
     for (int x = 12; x < pp::LOGO_WIDTH_PX - 12; ++x) {
-      const double level = y == rule_y ? 1.0 : y == rule_y + 4 ? 0.1 : 0.75 - 0.1 * (y - rule_y);
+      const double level = y == rule_y ? 1.0 : 0.1;
       at(x, y) = logo_grey(level);
     }
 
@@ -146,7 +155,7 @@ std::vector<uint8_t> draw_logo(const fontgen::Font& font) {
       const int right_edge = pp::SILHOUETTE_RIGHT_PX - fy - pp::WINDOW_INSET_PX;
       int d = 1000;
       if (fy >= -10 && fy < pp::WINDOW_ROWS + 10) {
-        if (fy < 0 && fx >= left_edge - 10 && fx < right_edge + 10) d = -fy;
+        if (fy < 0 && fy >= -FRAME_TOP_ROWS && fx >= left_edge - 10 && fx < right_edge + 10) d = -fy;
         const int dl = left_edge - fx, dr = fx - right_edge + 1;
         if (fy >= 0 && fy < pp::WINDOW_ROWS) d = std::max(dl, dr);
         if (fy >= pp::WINDOW_ROWS && fx >= left_edge - 10 && fx < right_edge + 10)
@@ -193,164 +202,6 @@ std::vector<uint8_t> draw_font(const fontgen::Font& font) {
   return out;
 }
 
-// --- portraits --------------------------------------------------------------------------
-
-// The members' faces, drawn from a few features each so that they tell apart at a glance.
-struct Member {
-  double head_w, head_h;  // half-width and half-height of the face, pixels
-  int hair;               // 0 short, 1 long, 2 bald, 3 spiky, 4 cap
-  bool glasses, beard, smile;
-  double skin;            // face brightness 0-1
-  double background;      // brightness of the backdrop
-};
-
-constexpr Member MEMBERS[7] = {
-    {28, 34, 0, false, false, true, 0.78, 0.15},  // 0 QUOMBY, code
-    {26, 36, 1, true, false, false, 0.72, 0.25},  // 1 WIBZOT, graphics
-    {31, 32, 2, false, true, true, 0.70, 0.10},   // 2 ZEFFRO, music
-    {27, 35, 3, true, false, true, 0.80, 0.20},   // 3 SNORBLE, code and the music system
-    {29, 33, 4, false, true, false, 0.74, 0.12},  // 4 GRUNDLEWOB, organising and coffee
-    {25, 37, 1, false, false, true, 0.82, 0.30},  // 5 KLONKO, samples
-    {30, 33, 0, true, true, true, 0.68, 0.18},    // 6 MOOPLE, texts
-};
-
-uint8_t portrait_grey(double level) {
-  level = std::clamp(level, 0.0, 1.0);
-  return uint8_t(pp::PORTRAIT_FIRST_GREY + std::lround(level * 31.0));
-}
-
-// Ordered dithering between the 32 greys, for smooth shading.
-double dither(int x, int y) {
-  static constexpr int M[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
-  return (M[y & 3][x & 3] + 0.5) / 16.0 - 0.5;
-}
-
-// The faces fill the triangle's upper half; the sides clip the chin a little.
-constexpr double FACE_SCALE = 1.2;
-
-std::vector<uint8_t> draw_member(const Member& shape) {
-  std::vector<uint8_t> f(pp::PORTRAIT_BYTES, 0);
-  Member m = shape;
-  m.head_w *= FACE_SCALE;
-  m.head_h *= FACE_SCALE;
-  const double cx = 100, cy = 42;
-  for (int r = 0; r < pp::PORTRAIT_HEIGHT_ROWS; ++r)
-    for (int x = 0; x < pp::PORTRAIT_WIDTH_PX; ++x) {
-      if (!pp::in_silhouette(x, r)) continue;
-      const double dx = (x - cx) / m.head_w, dy = (r - cy) / m.head_h;
-      const double d2 = dx * dx + dy * dy;
-      // Backdrop: a soft vertical gradient with a halo round the head.
-      double level = m.background + 0.15 * (1.0 - r / 94.0) + (d2 < 2.2 ? 0.12 * (2.2 - d2) / 2.2 : 0);
-      // Shoulders under the head.
-      const double sx = (x - cx) / 62.0, sy = (r - 104.0) / 34.0;
-      if (sx * sx + sy * sy < 1.0) level = 0.30 + 0.25 * (1.0 - std::fabs(sx));
-      // Neck.
-      if (std::fabs(x - cx) < m.head_w * 0.38 && r > cy + m.head_h * 0.7 && r < 90) level = m.skin * 0.8;
-      if (d2 < 1.0) {
-        // The face, lit from the upper left.
-        level = m.skin + 0.22 * (-dx * 0.6 - dy * 0.5) - 0.15 * d2;
-        // Eyes.
-        for (int side = -1; side <= 1; side += 2) {
-          const double ex = (x - (cx + side * m.head_w * 0.38)) / 5.5, ey = (r - (cy - m.head_h * 0.12)) / 3.0;
-          const double e2 = ex * ex + ey * ey;
-          if (e2 < 1.0) level = 0.95;
-          if (e2 < 0.35) level = 0.05;
-          if (m.glasses && e2 > 1.6 && e2 < 2.6) level = 0.08;
-        }
-        if (m.glasses && std::fabs(r - (cy - m.head_h * 0.12)) < 1.0 && std::fabs(x - cx) < 4) level = 0.08;
-        // Eyebrows.
-        for (int side = -1; side <= 1; side += 2)
-          if (std::fabs(x - (cx + side * m.head_w * 0.38)) < 7 && std::fabs(r - (cy - m.head_h * 0.32)) < 1.2)
-            level = 0.2;
-        // Nose: a shadow line and its tip.
-        if (std::fabs(x - (cx + 2)) < 1.2 && r > cy - m.head_h * 0.05 && r < cy + m.head_h * 0.25) level -= 0.2;
-        if (std::fabs(x - cx) < 4 && std::fabs(r - (cy + m.head_h * 0.27)) < 1.0) level -= 0.25;
-        // Mouth: a curve, up at the corners for a smile.
-        const double mx = (x - cx) / (m.head_w * 0.42);
-        if (std::fabs(mx) < 1.0) {
-          const double my = cy + m.head_h * 0.52 + (m.smile ? -4.0 * mx * mx : 1.5 * mx * mx);
-          if (std::fabs(r - my) < 1.3) level = 0.12;
-        }
-        // Beard over the lower face.
-        if (m.beard && dy > 0.35 && !(std::fabs(mx) < 1.0 && std::fabs(r - (cy + m.head_h * 0.52)) < 1.5))
-          level = 0.18 + 0.08 * std::sin(x * 1.7 + r * 0.9);
-      }
-      // Ears, half hidden behind the cheeks.
-      if (d2 >= 1.0 && std::fabs(dy) < 0.2 && std::fabs(dx) < 1.12) level = m.skin * 0.8 - 0.1 * std::fabs(dy);
-      // Hair.
-      const double top = cy - m.head_h * 0.45;
-      switch (m.hair) {
-        case 0:  // short: a cap of hair over the top of the head
-          if (d2 < 1.12 && r < top) level = 0.14 + 0.05 * std::sin(x * 0.8);
-          break;
-        case 1:  // long: over the top and down both sides
-          if ((d2 < 1.15 && r < top) || (std::fabs(dx) > 0.78 && std::fabs(dx) < 1.25 && r > top && r < cy + m.head_h * 1.1))
-            level = 0.10 + 0.06 * std::sin(r * 0.7 + x * 0.2);
-          break;
-        case 2:  // bald: a shine on the crown
-          if (d2 < 1.0 && dy < -0.55 && std::fabs(dx + 0.25) < 0.18) level = 0.97;
-          break;
-        case 3: {  // spiky: a crown of points round the top of the head
-          const double d = std::sqrt(d2);
-          const double angle = std::atan2(dy, dx);
-          const double phase = std::fmod(angle * 9.0 / 3.14159265 + 20.0, 2.0);
-          const double reach = 1.05 + 0.32 * (1.0 - std::fabs(phase - 1.0));
-          if (dy < -0.25 && d < reach && (d > 0.97 || r < top)) level = 0.10 + 0.08 * (reach - d);
-          break;
-        }
-        case 4:  // a cap with a peak
-          if (d2 < 1.15 && r < top + 2) level = 0.55 + 0.2 * dx;
-          if (r >= top && r < top + 4 && x > cx - m.head_w && x < cx + m.head_w * 1.6) level = 0.35;
-          break;
-      }
-      f[size_t(r) * pp::PORTRAIT_WIDTH_PX + size_t(x)] = portrait_grey(level + dither(x, r) / 31.0);
-    }
-  return f;
-}
-
-// The title picture: the silhouette filled with a radial glow, the word "PRESENTS" cut out
-// of it as holes of colour 0 (which show DAC colour 0, black), and a ring round a star.
-std::vector<uint8_t> draw_title(const fontgen::Font& font) {
-  std::vector<uint8_t> f(pp::PORTRAIT_BYTES, 0);
-  for (int r = 0; r < pp::PORTRAIT_HEIGHT_ROWS; ++r)
-    for (int x = 0; x < pp::PORTRAIT_WIDTH_PX; ++x) {
-      if (!pp::in_silhouette(x, r)) continue;
-      const double dx = x - 100.0, dy = (r - 40.0) * 1.4;
-      const double d = std::sqrt(dx * dx + dy * dy);
-      double level = 0.95 - d / 120.0;
-      const double angle = std::atan2(dy, dx);
-      if (d < 26) level = 0.45 + 0.5 * std::fabs(std::cos(angle * 2.5)) * (1.0 - d / 26.0);
-      if (d > 28 && d < 32) level = 1.0;
-      f[size_t(r) * pp::PORTRAIT_WIDTH_PX + size_t(x)] = portrait_grey(level + dither(x, r) / 31.0);
-    }
-  const std::string word = "PRESENTS";
-  const int left = 100 - int(word.size()) * 16 / 2;
-  const int top = 10;
-  for (size_t i = 0; i < word.size(); ++i) {
-    const uint8_t* g = font.glyph(uint8_t(word[i]));
-    for (int gy = 0; gy < 7; ++gy)
-      for (int gx = 0; gx < 8; ++gx)
-        if (g[gy] & (0x80 >> gx))
-          for (int cy = 0; cy < 2; ++cy)
-            for (int cx = 0; cx < 2; ++cx) {
-              const int x = left + int(i) * 16 + gx * 2 + cx, r = top + gy * 2 + cy;
-              if (pp::in_silhouette(x, r)) f[size_t(r) * pp::PORTRAIT_WIDTH_PX + size_t(x)] = 0;
-            }
-  }
-  return f;
-}
-
-std::vector<uint8_t> draw_portrait_frames(const fontgen::Font& font) {
-  std::vector<uint8_t> frames;
-  for (const Member& m : MEMBERS) {
-    const std::vector<uint8_t> f = draw_member(m);
-    frames.insert(frames.end(), f.begin(), f.end());
-  }
-  const std::vector<uint8_t> title = draw_title(font);
-  frames.insert(frames.end(), title.begin(), title.end());
-  return frames;
-}
-
 // --- scroll text ------------------------------------------------------------------------
 
 struct CodeKind {
@@ -381,6 +232,10 @@ std::vector<uint8_t> compile_scroll_text(const std::string& text, const std::str
         if (chars.size() > target)
           throw std::runtime_error(text_path + ":" + std::to_string(line_no) + ": the text before it has " +
                                    std::to_string(chars.size()) + " characters, more than " + std::to_string(target));
+        // Text that ends exactly at N would run into the word after the position without a blank.
+        if (chars.size() == target && !chars.empty() && chars.back() != ' ')
+          throw std::runtime_error(text_path + ":" + std::to_string(line_no) + ": the text before it ends at " +
+                                   std::to_string(target) + " with no blank, so it would join the next word");
         chars.append(target - chars.size(), ' ');
         first = true;
         continue;

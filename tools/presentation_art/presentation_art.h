@@ -1,7 +1,7 @@
 // The PRESENTATION part's artwork, drawn from code: the group logo (a PalettedPicture of
 // 320 x 200 whose palette holds the portraits' grey levels and the font colours), the
 // scroller font (60 glyphs of 32 x 16), the eight portrait frames (200 x 100), and the scroll
-// text compiled from its wording and its code list. Layouts: parts/presentation/presentation_layout.h.
+// text compiled from its wording and its code list. Layouts: parts/presentation/data/presentation_layout.h.
 #pragma once
 
 #include <cstdint>

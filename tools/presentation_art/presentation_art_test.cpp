@@ -2,11 +2,13 @@
 // clear error for every way a source can break the text's format; the drawings' sizes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "parts/presentation/presentation_layout.h"
+#include "parts/presentation/data/presentation_layout.h"
 #include "tools/presentation_art/presentation_art.h"
 
 namespace presentation_art {
@@ -62,6 +64,8 @@ TEST(PresentationArt, BrokenSourcesAreRefusedWithTheirPlace) {
   const std::string ok = wording("HELLO");
   const std::vector<Case> cases = {
       {wording("HELLO\n@3\nX"), full_codes(), "text.txt:3: the text before it has 15 characters, more than 3"},
+      {wording("HELLO\n@15\nX"), full_codes(), "text.txt:3: the text before it ends at 15 with no blank"},
+      {wording("HI...\n; a comment\n@15\nX"), full_codes(), "text.txt:4: the text before it ends at 15 with no blank"},
       {wording("hello"), full_codes(), "character 'h' at 10 cannot be shown"},
       {wording("A|B"), full_codes(), "character '|' at 11 cannot be shown"},
       {"HELLO\n@" + std::to_string(pp::SCROLL_TEXT_CHARACTERS) + "\n", full_codes(), "must begin with ten blanks"},
@@ -80,6 +84,20 @@ TEST(PresentationArt, BrokenSourcesAreRefusedWithTheirPlace) {
   }
 }
 
+TEST(PresentationArt, PositionsThatKeepABlankBeforeTheNextWordAreAccepted) {
+  struct Case {
+    std::string body, shown;
+  };
+  const std::vector<Case> cases = {
+      {"HELL\n@15\nX", "HELL X"},    // one blank of padding
+      {"HELLO \n@16\nX", "HELLO X"},  // the text's own blank at the position
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> t = compile_scroll_text(wording(c.body), "text.txt", full_codes(), "codes.txt");
+    EXPECT_EQ(std::string(t.begin() + 10, t.begin() + 10 + long(c.shown.size())), c.shown) << c.body;
+  }
+}
+
 TEST(PresentationArt, DrawingsHaveTheirLayoutsSizesAndAreDeterministic) {
   const fontgen::Font font = fontgen::read_font_source("pc/fonts/font8x8.txt", {128, 8});
   EXPECT_EQ(draw_logo(font).size(), size_t(pp::LOGO_BYTES));
@@ -87,6 +105,45 @@ TEST(PresentationArt, DrawingsHaveTheirLayoutsSizesAndAreDeterministic) {
   const std::vector<uint8_t> frames = draw_portrait_frames(font);
   EXPECT_EQ(frames.size(), size_t(pp::PORTRAIT_COUNT * pp::PORTRAIT_BYTES));
   EXPECT_EQ(draw_portrait_frames(font), frames);
+}
+
+// The member portraits share the silhouette (the window's spans come from frame 1), use the
+// grey ramp from deep shadow to highlight, are lit from the left, and differ from each other.
+TEST(PresentationArt, PortraitsShareTheSilhouetteUseTheRampAndDiffer) {
+  const fontgen::Font font = fontgen::read_font_source("pc/fonts/font8x8.txt", {128, 8});
+  const std::vector<uint8_t> frames = draw_portrait_frames(font);
+  constexpr int MEMBERS = pp::PORTRAIT_COUNT - 1;
+  auto pixel = [&](int f, int x, int r) { return frames[size_t(f) * pp::PORTRAIT_BYTES + size_t(r) * pp::PORTRAIT_WIDTH_PX + size_t(x)]; };
+  for (int f = 0; f < MEMBERS; ++f) {
+    SCOPED_TRACE(f);
+    std::set<int> greys;
+    double left = 0, right = 0;
+    for (int r = 0; r < pp::PORTRAIT_HEIGHT_ROWS; ++r)
+      for (int x = 0; x < pp::PORTRAIT_WIDTH_PX; ++x) {
+        const uint8_t c = pixel(f, x, r);
+        if (!pp::in_silhouette(x, r)) {
+          ASSERT_EQ(c, 0) << x << "," << r;
+          continue;
+        }
+        ASSERT_GE(c, pp::PORTRAIT_FIRST_GREY) << x << "," << r;
+        ASSERT_LT(c, pp::PORTRAIT_FIRST_GREY + pp::GREY_LEVELS) << x << "," << r;
+        greys.insert(c);
+        // The face's two halves, beside the centre line.
+        if (r >= 30 && r < 70 && x >= 75 && x < 100) left += c;
+        if (r >= 30 && r < 70 && x >= 100 && x < 125) right += c;
+      }
+    EXPECT_GE(greys.size(), 30u) << "shading from near black to near white";
+    EXPECT_GT(left, right * 1.08) << "the light falls from the left";
+  }
+  for (int f = 0; f < MEMBERS; ++f)
+    for (int g = f + 1; g < MEMBERS; ++g) {
+      double difference = 0;
+      int n = 0;
+      for (int r = 0; r < pp::PORTRAIT_HEIGHT_ROWS; ++r)
+        for (int x = 0; x < pp::PORTRAIT_WIDTH_PX; ++x)
+          if (pp::in_silhouette(x, r)) difference += std::abs(int(pixel(f, x, r)) - int(pixel(g, x, r))), ++n;
+      EXPECT_GT(difference / n, 2.5) << "members " << f << " and " << g << " look alike";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 #include "tools/time_art/art_canvas.h"
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 
 
 #include <algorithm>
@@ -8,7 +8,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "tools/time_art/time_art_layout.h"
+#include "parts/time/data/time_art_layout.h"
 
 namespace time_art {
 

@@ -1,8 +1,9 @@
-// The turning globe: 24 frames of a sphere with continents, ray-cast and lit from the upper
-// left, turning eastward by 15 degrees a frame. The globe scene shows value 0 black, 1 blue
-// (sea) and 2 green (land) and nothing else, so light and shade are made by ordered
-// dithering (blue-noise thresholds) against black; the dither pattern stays fixed on the
-// screen while the land moves, which keeps the animation calm.
+// The turning globe: 24 frames of a sphere with continents, turning eastward by 15 degrees a
+// frame. The globe scene shows value 0 black, 1 blue (sea) and 2 green (land) and nothing
+// else. The disc is solid to a crisp round limb (a pixel belongs to it when its centre lies
+// inside), each pixel takes the surface that covers most of it, so coasts are smooth shapes,
+// and the only shading is a fixed checker of black over the limb that faces
+// away from the light, which stays put on the screen while the land turns under it.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,7 +11,7 @@
 
 #include "tools/time_art/art_canvas.h"
 #include "tools/time_art/pictures.h"
-#include "tools/time_art/time_art_layout.h"
+#include "parts/time/data/time_art_layout.h"
 
 namespace time_art {
 namespace {
@@ -35,7 +36,8 @@ constexpr double AXIS_SIDEWAYS = -14.0 * DEGREE;       // and a little to the ri
 constexpr int SAMPLES_PER_AXIS = 4;
 constexpr double LAND_SHARE = 0.34;
 constexpr std::uint32_t CONTINENT_SEED = 1977;
-constexpr int BLUE_NOISE_SIZE = 32;
+// Sea darker than this (diffuse light 0-1) shows the night checker.
+constexpr double NIGHT_LIGHT = 0.22;
 
 class Continents {
  public:
@@ -60,9 +62,10 @@ class Continents {
  private:
   double height(Vec3 p) const {
     // Warping the lookup breaks up the round blobs of plain noise into ragged coasts.
-    const Vec3 q{p.x + 0.35 * warp_.fbm(p.x * 1.7, p.y * 1.7, p.z * 1.7, 3), p.y + 0.35 * warp_.fbm(p.x * 1.7 + 5.2, p.y * 1.7, p.z * 1.7, 3),
-                 p.z + 0.35 * warp_.fbm(p.x * 1.7, p.y * 1.7 + 9.1, p.z * 1.7, 3)};
-    return noise_.fbm(q.x * 1.6, q.y * 1.6, q.z * 1.6, 6, 2.0, 0.55);
+    const Vec3 q{p.x + 0.3 * warp_.fbm(p.x * 1.5, p.y * 1.5, p.z * 1.5, 2), p.y + 0.3 * warp_.fbm(p.x * 1.5 + 5.2, p.y * 1.5, p.z * 1.5, 2),
+                 p.z + 0.3 * warp_.fbm(p.x * 1.5, p.y * 1.5 + 9.1, p.z * 1.5, 2)};
+    // Few octaves: continents and large islands rather than scattered specks.
+    return noise_.fbm(q.x * 1.4, q.y * 1.4, q.z * 1.4, 4, 2.0, 0.5);
   }
   Noise3 noise_;
   Noise3 warp_;
@@ -74,7 +77,6 @@ class Continents {
 std::vector<std::uint8_t> make_globe_frames() {
   const Continents continents;
   const Vec3 light = normalised({-0.5, 0.4, 0.77});
-  const BlueNoise dither(BLUE_NOISE_SIZE, CONTINENT_SEED);
   const int size = static_cast<int>(GLOBE_WIDTH_PX);
   const double centre_px = size / 2.0;
   std::vector<std::uint8_t> out;
@@ -84,7 +86,10 @@ std::vector<std::uint8_t> make_globe_frames() {
     IndexImage picture(size, static_cast<int>(GLOBE_HEIGHT_ROWS), GLOBE_BLACK);
     for (int y = 0; y < picture.height_rows(); ++y) {
       for (int x = 0; x < size; ++x) {
-        double land = 0.0, sea = 0.0;
+        const double cx = (x + 0.5 - centre_px) / RADIUS_PX;
+        const double cy = -(y + 0.5 - centre_px) * PIXEL_ASPECT / RADIUS_PX;
+        if (cx * cx + cy * cy >= 1.0) continue;
+        int land = 0, samples = 0;
         for (int sy = 0; sy < SAMPLES_PER_AXIS; ++sy) {
           for (int sx = 0; sx < SAMPLES_PER_AXIS; ++sx) {
             const double px = (x + (sx + 0.5) / SAMPLES_PER_AXIS - centre_px) / RADIUS_PX;
@@ -92,17 +97,17 @@ std::vector<std::uint8_t> make_globe_frames() {
             const double rr = px * px + py * py;
             if (rr >= 1.0) continue;
             const Vec3 normal{px, py, std::sqrt(1.0 - rr)};
-            const double lambert = std::max(0.0, dot(normal, light));
-            const double brightness = 0.05 + 0.95 * std::pow(lambert, 0.85);
             // From the view back to the globe's own frame: undo the tilt, then the turn.
             const Vec3 body = rotate_y(rotate_x(rotate_z(normal, -AXIS_SIDEWAYS), -AXIS_TOWARDS_VIEWER), -turn);
-            (continents.is_land(body) ? land : sea) += brightness;
+            land += continents.is_land(body) ? 1 : 0;
+            ++samples;
           }
         }
-        land /= SAMPLES_PER_AXIS * SAMPLES_PER_AXIS;
-        sea /= SAMPLES_PER_AXIS * SAMPLES_PER_AXIS;
-        const double t = dither.at(x, y);
-        picture.at(x, y) = static_cast<std::uint8_t>(t < land ? GLOBE_LAND : (t < land + sea ? GLOBE_SEA : GLOBE_BLACK));
+        const Vec3 normal{cx, cy, std::sqrt(1.0 - cx * cx - cy * cy)};
+        const bool night = dot(normal, light) < NIGHT_LIGHT && ((x + y) & 1) != 0;
+        std::uint8_t v = static_cast<std::uint8_t>(2 * land >= samples ? GLOBE_LAND : GLOBE_SEA);
+        if (night) v = GLOBE_BLACK;
+        picture.at(x, y) = v;
       }
     }
     const auto bytes = pack_planar(picture, static_cast<int>(GLOBE_PLANES));

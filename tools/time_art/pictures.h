@@ -1,5 +1,5 @@
 // The TIME part's pictures, each drawn by a function of its own and returned in the exact
-// binary layout that time_art_layout.h describes.
+// binary layout that parts/time/data/time_art_layout.h describes.
 #pragma once
 
 #include <cstdint>

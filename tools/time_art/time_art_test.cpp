@@ -2,6 +2,7 @@
 // on: sizes, colour ranges, black where the scenes show colour 0 around a picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -15,7 +16,7 @@
 #include "embedded/vu_texture.h"
 #include "embedded/zoom_images.h"
 #include "tools/time_art/art_canvas.h"
-#include "tools/time_art/time_art_layout.h"
+#include "parts/time/data/time_art_layout.h"
 
 namespace time_art {
 namespace {
@@ -91,6 +92,26 @@ TEST(TimeArtVuTexture, RepeatsPerBarWithBlackEdgesAndLitInside) {
   EXPECT_GE(values.size(), 6u) << "the shading should use most of the 7 shades";
 }
 
+// A bar is a column of segments: each row's brightest pixel, read up from the base, gives
+// two lit rows and a darker groove in turn, and the segments near the top glow brighter.
+TEST(TimeArtVuTexture, SegmentsWithGroovesBrighterTowardsTheTop) {
+  const IndexImage t = unpack_planar(vu_texture, VU_TEXTURE_WIDTH_PX, VU_TEXTURE_HEIGHT_ROWS, VU_TEXTURE_SHOWN_PLANES);
+  auto brightest = [&](int y) {
+    int m = 0;
+    for (int x = 0; x < static_cast<int>(VU_BAR_WIDTH_PX); ++x) m = std::max(m, static_cast<int>(t.at(x, y)));
+    return m;
+  };
+  const int base = static_cast<int>(VU_BASE_LINE_ROW);
+  for (int y = base - 3; y >= 0; y -= 3) {
+    SCOPED_TRACE(y);
+    EXPECT_LT(brightest(y), brightest(y + 1)) << "a groove above the segment below";
+    if (y >= 2) {
+      EXPECT_LT(brightest(y), brightest(y - 2)) << "a groove below the segment above";
+    }
+  }
+  EXPECT_GT(brightest(1), brightest(base - 2)) << "the top segments outshine the lowest";
+}
+
 TEST(TimeArtStrip, EveryWordPixelCarriesItsColumnBand) {
   const IndexImage s = unpack_planar(time_strip, TIME_STRIP_WIDTH_PX, TIME_STRIP_HEIGHT_ROWS, TIME_STRIP_PLANES);
   std::set<int> bands;
@@ -153,6 +174,48 @@ TEST(TimeArtGlobe, ThreeValuesBlackCornersAndATurningSurface) {
     const IndexImage next = unpack_planar(globe_frames + ((f + 1) % GLOBE_FRAME_COUNT) * GLOBE_FRAME_BYTES, GLOBE_WIDTH_PX, GLOBE_HEIGHT_ROWS,
                                           GLOBE_PLANES);
     EXPECT_NE(g.pixels(), next.pixels()) << "frame " << f << " and the next are the same";
+  }
+}
+
+// The globe is a solid disc with a crisp limb: nothing outside it, no black inside it but the
+// night checker, and coasts that are shapes rather than scattered pixels.
+TEST(TimeArtGlobe, SolidDiscCrispLimbAndCoastsWithoutSpecks) {
+  const double centre_px = GLOBE_WIDTH_PX / 2.0;
+  // The limb: 46.5 pixels from the centre; rows are 1.2 pixels tall.
+  auto inside = [centre_px](int x, int y) {
+    const double dx = x + 0.5 - centre_px, dy = (y + 0.5 - centre_px) * PIXEL_ASPECT;
+    return std::sqrt(dx * dx + dy * dy) < 46.5;
+  };
+  for (std::size_t f = 0; f < GLOBE_FRAME_COUNT; ++f) {
+    SCOPED_TRACE(f);
+    const IndexImage g = unpack_planar(globe_frames + f * GLOBE_FRAME_BYTES, GLOBE_WIDTH_PX, GLOBE_HEIGHT_ROWS, GLOBE_PLANES);
+    std::size_t disc = 0, specks = 0, black_inside = 0;
+    for (int y = 0; y < g.height_rows(); ++y)
+      for (int x = 0; x < g.width_px(); ++x) {
+        if (!inside(x, y)) {
+          ASSERT_EQ(g.at(x, y), GLOBE_BLACK) << "outside the disc at " << x << "," << y;
+          continue;
+        }
+        ++disc;
+        const int v = g.at(x, y);
+        if (v == static_cast<int>(GLOBE_BLACK)) {
+          ++black_inside;
+          // Night is a checker: its black pixels have lit neighbours left and right.
+          ASSERT_TRUE(g.at(x - 1, y) != GLOBE_BLACK || !inside(x - 1, y)) << x << "," << y;
+          ASSERT_TRUE(g.at(x + 1, y) != GLOBE_BLACK || !inside(x + 1, y)) << x << "," << y;
+          continue;
+        }
+        // A lit pixel whose four neighbours all show the other surface is a speck.
+        int other = 0;
+        const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4; ++k) {
+          const int n = g.at(nx[k], ny[k]);
+          other += n != v && n != static_cast<int>(GLOBE_BLACK);
+        }
+        specks += other == 4;
+      }
+    EXPECT_LT(black_inside, disc / 5) << "the night covers a crescent, not the disc";
+    EXPECT_LT(specks, disc / 200) << "continents are shapes";
   }
 }
 

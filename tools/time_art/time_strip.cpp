@@ -9,7 +9,7 @@
 
 #include "tools/time_art/art_canvas.h"
 #include "tools/time_art/pictures.h"
-#include "tools/time_art/time_art_layout.h"
+#include "parts/time/data/time_art_layout.h"
 
 namespace time_art {
 namespace {

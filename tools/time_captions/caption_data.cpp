@@ -219,7 +219,7 @@ std::vector<std::string> parse_captions(std::string_view text, const std::string
     if (tail >> extra && extra[0] != COMMENT) fail(source_name, line_no, "unexpected text after the trailing spaces");
     std::string caption = line.substr(open + 1, close - open - 1);
     for (char c : caption)
-      if (font_index(c) < 0 && c != APOSTROPHE)
+      if (font_index(c) < 0)
         fail(source_name, line_no, describe_char(c) + " has no glyph (the font has A-Z, 0-9, ?!.,(): and the space)");
     caption.append(static_cast<std::size_t>(trailing), ' ');
     if (caption.empty()) fail(source_name, line_no, "a caption needs at least one character");

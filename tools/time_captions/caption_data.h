@@ -8,7 +8,7 @@
 //   the face: shade_glyph() adds the bevel, the face gradient and the extruded sides, so every
 //   glyph is lit the same way.
 // - captions.txt: one line per slot, in slot order: `SLOT "TEXT" TRAILING_SPACES`, where TEXT
-//   holds characters of TIME_FONT_ORDER and the apostrophe; the generator appends the
+//   holds characters of TIME_FONT_ORDER only (any other is refused); the generator appends the
 //   trailing spaces (kept as a count so that no editor can strip them). ';' starts a comment.
 //
 // Every error is reported as CaptionDataError with the file and line it concerns.
@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/time_captions/caption_layout.h"
+#include "parts/time/data/caption_layout.h"
 
 namespace captions {
 

@@ -7,7 +7,7 @@
 #include "embedded/time_caption_font.h"
 #include "embedded/time_captions.h"
 #include "tools/time_captions/caption_data.h"
-#include "tools/time_captions/caption_layout.h"
+#include "parts/time/data/caption_layout.h"
 
 namespace captions {
 namespace {
@@ -122,10 +122,7 @@ TEST(Captions, TableLengthsAndCharacters) {
     EXPECT_EQ(trailing_spaces(text), CAPTION_SPECS[slot].trailing);
     EXPECT_EQ(text.size() - trailing_spaces(text), CAPTION_SPECS[slot].content);
     EXPECT_NE(text[0], ' ');
-    const std::size_t apostrophes = static_cast<std::size_t>(std::count(text.begin(), text.end(), APOSTROPHE));
-    EXPECT_EQ(apostrophes, slot == 9 ? 2u : slot == 14 ? 1u : 0u);
     for (char c : text) {
-      if (c == APOSTROPHE) continue;
       const int k = font_index(c);
       ASSERT_GE(k, 0) << "'" << c << "' has no glyph";
       EXPECT_EQ(glyph_is_blank(glyph_offset_of(static_cast<std::size_t>(k))), c == ' ') << c;
@@ -198,6 +195,8 @@ TEST(CaptionSources, BadInputIsRefused) {
       {"character without glyph", "0 \"abc\" 0\n", 2, "has no glyph"},
       {"wrong length", "0 \"PLOOBIX PRESENTS\" 64\n", 2, "must be 81 characters"},
       {"empty caption", "0 \"\" 0\n", 2, "at least one character"},
+      {"apostrophe", "0 \"WE'LL\" 0\n", 2, "c.txt:1: ''' has no glyph"},
+      {"lower case", "; one\n0 \"Ab\" 0\n", 2, "c.txt:2: 'b' has no glyph"},
       {"slot out of order", "1 \"X\" 0\n", 2, "expected slot 0"},
       {"no trailing count", "0 \"X\"\n", 2, "trailing spaces"},
       {"no closing quote", "0 \"X 3\n", 2, "expected SLOT"},
@@ -225,11 +224,11 @@ TEST(CaptionSources, CommentsBlankLinesAndLineNumbers) {
   std::string captions = "; comment\n\n";
   const std::string dummy = "X";
   for (std::size_t slot = 0; slot < CAPTION_COUNT; ++slot)
-    captions += std::to_string(slot) + " \"" + (slot == 9 ? "IT'S" : dummy) + "\" " +
-                std::to_string(CAPTION_LENGTHS[slot] - (slot == 9 ? 4 : 1)) + " ; why not\r\n";
+    captions += std::to_string(slot) + " \"" + (slot == 9 ? "ITS" : dummy) + "\" " +
+                std::to_string(CAPTION_LENGTHS[slot] - (slot == 9 ? 3 : 1)) + " ; why not\r\n";
   const std::vector<std::string> parsed = parse_captions(captions, "c.txt");
   ASSERT_EQ(parsed.size(), CAPTION_COUNT);
-  EXPECT_EQ(parsed[9].substr(0, 5), "IT'S ");
+  EXPECT_EQ(parsed[9].substr(0, 4), "ITS ");
   EXPECT_EQ(parsed[5], "X");
   const std::vector<std::uint8_t> blob = build_captions(parsed);
   EXPECT_EQ(blob.size(), TIME_CAPTIONS_BYTES);

@@ -1,5 +1,5 @@
 #include "tools/time_captions/preview.h"
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 
 
 #include <cstdio>

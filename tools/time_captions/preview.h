@@ -25,8 +25,7 @@ struct RgbImage {
 RgbImage render_font_sheet(const std::vector<std::uint8_t>& font, int per_line);
 
 // A caption's text without its trailing spaces, wrapped at spaces into lines of at most
-// `per_line` glyphs. A character without a glyph (the apostrophe) is drawn blank, as the
-// scroller draws it.
+// `per_line` glyphs. A character without a glyph is drawn blank.
 RgbImage render_caption(const std::vector<std::uint8_t>& font, const std::string& caption, int per_line);
 
 // Writes an 8-bit RGB PNG; throws CaptionDataError on failure.

@@ -288,7 +288,8 @@ double low_pass(double k, double c, double resonance) {
 
 SampleData make_bass(const Instrument& ins) {
   const Params p(ins, {{"cycle", 128}, {"square", 0.0}, {"harmonics", 40}, {"cutoff_start", 20}, {"cutoff_end", 5},
-                       {"filter_ms", 110}, {"decay_ms", 220}, {"sustain", 0.55}, {"resonance", 0.0}, {"loop_cycles", 2}});
+                       {"filter_ms", 110}, {"decay_ms", 220}, {"sustain", 0.55}, {"resonance", 0.0}, {"loop_cycles", 2},
+                       {"fundamental", 1.0}});
   const int cycle = p.whole("cycle", 16, 512);
   if (cycle % 2) throw SongError(ins.where + ": cycle must be even");
   const int harmonics = std::min(p.whole("harmonics", 1, 256), cycle / 2 - 1);
@@ -304,8 +305,12 @@ SampleData make_bass(const Instrument& ins) {
         const double c = p["cutoff_end"] + (p["cutoff_start"] - p["cutoff_end"]) * std::exp(-t_ms / filter_ms);
         const double env = (p["sustain"] + (1.0 - p["sustain"]) * std::exp(-t_ms / decay_ms)) * std::min(1.0, t_ms / BASS_ATTACK_MS);
         double v = 0;
+        // `fundamental` scales the first harmonic alone: below 1 the note keeps its pitch (the
+        // ear fills in the missing fundamental) while its energy moves up out of the low bass,
+        // where small speakers lose it and where it would cover the kick.
         for (int k = 1; k <= harmonics; ++k)
-          v += wave_harmonic(k, p["square"]) * low_pass(k, c, p["resonance"]) * std::sin(TWO_PI * k * n / cycle);
+          v += (k == 1 ? p["fundamental"] : 1.0) * wave_harmonic(k, p["square"]) * low_pass(k, c, p["resonance"]) *
+               std::sin(TWO_PI * k * n / cycle);
         return v * env;
       },
       loop_start, loop);

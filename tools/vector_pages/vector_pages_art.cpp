@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "pc/fonts/rom_fonts.h"
-#include "tools/vector_pages/vector_pages_layout.h"
+#include "parts/vector/data/vector_pages_layout.h"
 
 namespace vector_pages {
 

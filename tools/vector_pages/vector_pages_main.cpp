@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tools/generator/generator.h"
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 #include "tools/vector_pages/vector_pages_art.h"
-#include "tools/vector_pages/vector_pages_layout.h"
+#include "parts/vector/data/vector_pages_layout.h"
 
 namespace {
 

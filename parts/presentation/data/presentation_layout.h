@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "parts/common/paletted_picture.h"
+#include "parts/common/data/paletted_picture_layout.h"
 
 namespace parts::presentation {
 

@@ -8,12 +8,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+
+#include "parts/common/data/paletted_picture_layout.h"
 
 namespace intro_art {
 
-inline constexpr std::size_t PALETTE_BYTES = 768;
-inline constexpr std::size_t PALETTE_COLOURS = 256;
-inline constexpr unsigned COMPONENT_MAX = 63;
+inline constexpr std::size_t PALETTE_BYTES = parts::common::PICTURE_PALETTE_BYTES;
+inline constexpr std::size_t PALETTE_COLOURS = parts::common::PICTURE_PALETTE_COLOURS;
+inline constexpr unsigned COMPONENT_MAX = parts::common::PICTURE_COMPONENT_MAX;
 inline constexpr std::size_t BLANK_SIDE_COLUMNS = 16;
 // The lettering of the 256-wide pictures keeps to columns 24-231. The shown rows are 280
 // pixels wide and begin 16 (start address 3Ch) or 24 (3Ah) bytes before their canvas row, so
@@ -23,7 +26,7 @@ inline constexpr std::size_t LETTERING_LEFT_PX = 24;
 inline constexpr std::size_t LETTERING_RIGHT_PX = 232;
 
 constexpr std::size_t picture_bytes(std::size_t width_px, std::size_t height_rows) {
-  return PALETTE_BYTES + width_px * height_rows;
+  return parts::common::paletted_picture_bytes(uint32_t(width_px), uint32_t(height_rows));
 }
 
 // comeback_picture: the greeting of the first scene, 256 x 64.

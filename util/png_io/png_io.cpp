@@ -1,6 +1,6 @@
-#include "tools/png_io/png_io.h"
+#include "util/png_io/png_io.h"
 
-#include "tools/png_io/output_file.h"
+#include "util/png_io/output_file.h"
 
 #include <png.h>
 

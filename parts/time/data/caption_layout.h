@@ -22,10 +22,8 @@
 // bevel on top and left edges. Colours 8-15 are a grey ramp: the strip never uses them, but
 // rows 0-19 of the caption screen show whatever other scenes left in video memory.
 //
-// Characters outside TIME_FONT_ORDER have no glyph. The captions use one such character, the
-// apostrophe (captions 9 and 14); its glyph_offset entry is 0, the offset of the palette, so
-// the scroller must not draw from that offset: the apostrophe is meant to scroll as a blank
-// glyph, like the space.
+// Characters outside TIME_FONT_ORDER have no glyph: their glyph_offset entry is 0, the offset
+// of the palette. The generator refuses them in a caption, so the shipped texts hold none.
 //
 // time_captions (TIME_CAPTIONS_BYTES, see below):
 //
@@ -35,7 +33,7 @@
 //   30      the rest  CAPTIONS: the 15 caption texts one after another in slot order, each
 //                     ended by a 0 byte; a caption is at least one character long
 //
-// The texts are characters of TIME_FONT_ORDER plus the apostrophe. Trailing spaces are part
+// The texts are characters of TIME_FONT_ORDER. Trailing spaces are part
 // of a caption: they scroll as blank glyphs and make the pause before the caption repeats.
 #pragma once
 
@@ -87,8 +85,5 @@ constexpr std::size_t captions_blob_bytes() {
   return n;
 }
 inline constexpr std::size_t TIME_CAPTIONS_BYTES = captions_blob_bytes();
-
-// The one character the captions hold that the font has no glyph for.
-inline constexpr char APOSTROPHE = '\'';
 
 }  // namespace captions

@@ -1,4 +1,4 @@
-#include "tools/png_io/output_file.h"
+#include "util/png_io/output_file.h"
 
 #include <cerrno>
 #include <cstring>

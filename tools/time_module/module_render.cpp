@@ -1,22 +1,19 @@
-// time_module_preview IN.mod OUT.wav [--rate HZ] [--from POSITION] [--positions COUNT]
-//                     [--channels MASK]   (MASK: four digits, 1 plays the channel: 1011)
-// Renders a four-channel module to a 16-bit mono WAV file with a plain model of the music
-// system's player: one tick per 1/50 s, a row every `speed` ticks, the effects 0-4, A, C
-// and F, samples placed on paragraphs as the music system places them (so that loops are
-// heard as they will be), nearest-byte mixing. A listening aid while writing the song,
-// not part of the product.
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
+// A plain model of the music system's player, rendering a four-channel module to 16-bit
+// mono samples: one tick per 1/50 s, a row every `speed` ticks, the effects 0-4, A, C and F,
+// samples placed on paragraphs as the music system places them (so that loops are heard as
+// they will be), nearest-byte mixing of the channels at their volumes, without the output
+// devices. A listening and measuring aid while writing a song, not part of the product.
+#include "tools/time_module/module_render.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace song_compiler {
 namespace {
+
 
 constexpr double STEP_CLOCK_HZ = 3579364.0;
 constexpr double TICKS_PER_SECOND = 50.0;
@@ -68,37 +65,11 @@ int period_index(int period) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: time_module_preview IN.mod OUT.wav [--rate HZ] [--from POS] [--positions N]\n");
-    return 2;
-  }
-  int rate = 22050, from = 0, count = -1;
-  std::array<bool, CHANNELS> audible = {true, true, true, true};
-  for (int i = 3; i + 1 < argc; i += 2) {
-    const std::string k = argv[i];
-    const int v = std::atoi(argv[i + 1]);
-    if (k == "--channels" && std::strlen(argv[i + 1]) == CHANNELS) {
-      for (int c = 0; c < CHANNELS; ++c) audible[static_cast<std::size_t>(c)] = argv[i + 1][c] == '1';
-    } else if (k == "--rate" && v >= 4000 && v <= 96000) rate = v;
-    else if (k == "--from" && v >= 0) from = v;
-    else if (k == "--positions" && v > 0) count = v;
-    else {
-      std::fprintf(stderr, "time_module_preview: bad option %s %s\n", argv[i], argv[i + 1]);
-      return 2;
-    }
-  }
-  std::ifstream in(argv[1], std::ios::binary);
-  const std::vector<uint8_t> m((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (m.size() < PATTERN_DATA || std::memcmp(&m[1080], "M.K.", 4) != 0) {
-    std::fprintf(stderr, "time_module_preview: %s is not a 31-sample M.K. module\n", argv[1]);
-    return 1;
-  }
+std::vector<int16_t> render_module(const std::vector<uint8_t>& m, const RenderOptions& options) {
+  if (m.size() < PATTERN_DATA || std::memcmp(&m[1080], "M.K.", 4) != 0) throw std::runtime_error("not a 31-sample M.K. module");
+  const int rate = options.rate_hz, from = options.from_position, count = options.positions;
   const int length = m[950];
-  if (from >= length) {
-    std::fprintf(stderr, "time_module_preview: the song has %d positions\n", length);
-    return 1;
-  }
+  if (from >= length) throw std::runtime_error("the song has " + std::to_string(length) + " positions");
   int patterns = 0;
   for (int i = 0; i < 128; ++i) patterns = std::max(patterns, m[952 + static_cast<std::size_t>(i)] + 1);
   // Sample placement as the music system does it: each sample plays from the first
@@ -125,10 +96,7 @@ int main(int argc, char** argv) {
     smp.end = std::max(0, smp.end);
     data += static_cast<std::size_t>(len);
   }
-  if (data > m.size() + 64) {
-    std::fprintf(stderr, "time_module_preview: the module is shorter than its samples\n");
-    return 1;
-  }
+  if (data > m.size() + 64) throw std::runtime_error("the module is shorter than its samples");
   auto byte_at = [&](std::size_t at) -> int { return at < m.size() ? static_cast<int8_t>(m[at]) : 0; };
 
   std::array<Channel, CHANNELS> ch{};
@@ -244,7 +212,7 @@ int main(int argc, char** argv) {
           const Sample& s = samples[static_cast<std::size_t>(k.sample - 1)];
           k.position += STEP_CLOCK_HZ / k.current / rate;
           if (k.position >= s.end) k.position = s.loop;
-          if (audible[static_cast<std::size_t>(c)]) sum += byte_at(s.start + static_cast<std::size_t>(k.position)) * k.volume;
+          if (options.audible[static_cast<std::size_t>(c)]) sum += byte_at(s.start + static_cast<std::size_t>(k.position)) * k.volume;
         }
         out.push_back(static_cast<int16_t>(std::clamp(sum, -32768, 32767)));
       }
@@ -254,22 +222,7 @@ int main(int argc, char** argv) {
       ++position;
     }
   }
-  std::ofstream wav(argv[2], std::ios::binary);
-  auto put32 = [&](uint32_t v) { wav.write(reinterpret_cast<const char*>(&v), 4); };
-  auto put16 = [&](uint16_t v) { wav.write(reinterpret_cast<const char*>(&v), 2); };
-  const uint32_t bytes = static_cast<uint32_t>(out.size() * 2);
-  wav.write("RIFF", 4);
-  put32(36 + bytes);
-  wav.write("WAVEfmt ", 8);
-  put32(16);
-  put16(1);
-  put16(1);
-  put32(static_cast<uint32_t>(rate));
-  put32(static_cast<uint32_t>(rate) * 2);
-  put16(2);
-  put16(16);
-  wav.write("data", 4);
-  put32(bytes);
-  wav.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(bytes));
-  return wav ? 0 : 1;
+  return out;
 }
+
+}  // namespace song_compiler
