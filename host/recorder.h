@@ -11,6 +11,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -35,6 +36,11 @@ class LiveView {
   virtual void on_sound(const std::vector<int16_t>& samples) = 0;
 };
 
+// A request from outside the run to end it (Ctrl-C, SIGTERM), set by a signal handler: non-zero
+// stops the run at the next frame or sound delivery (at most 10 ms of virtual time later),
+// where the outputs are finished as at --seconds.
+using StopRequest = volatile std::sig_atomic_t;
+
 class Recorder : public pc::FrameSink, public pc::SoundSink {
  public:
   // Opens every output file (creating the frames folder if needed); throws std::runtime_error
@@ -44,6 +50,9 @@ class Recorder : public pc::FrameSink, public pc::SoundSink {
   // Makes this the machine's frame and sound sink, and takes that back.
   void attach();
   void detach();
+  // Ends the run (pc::StopRun) at the first frame or sound delivered after `*stop` turns
+  // non-zero; nullptr: never.
+  void stop_on(const StopRequest* stop) { stop_ = stop; }
 
   bool takes_frame(uint64_t number) const override;
   void on_frame(const pc::Frame& frame) override;
@@ -60,6 +69,9 @@ class Recorder : public pc::FrameSink, public pc::SoundSink {
  private:
   bool wants_png(uint64_t frame_number) const;
   void pass_console_text();
+  void stop_if_asked() const {
+    if (stop_ && *stop_) throw pc::StopRun{};
+  }
 
   pc::Machine& machine_;
   LiveView* live_;
@@ -73,6 +85,7 @@ class Recorder : public pc::FrameSink, public pc::SoundSink {
   uint64_t frames_ = 0;
   uint64_t pngs_ = 0;
   size_t console_shown_ = 0;
+  const StopRequest* stop_ = nullptr;
 };
 
 }  // namespace host
