@@ -1,18 +1,26 @@
 // How many times faster than real time the music system plays a module headless: the loader
 // plays a fixture module (as `modplay` does) on the parallel-port DAC at 18000 Hz, with the
-// audio sink rendering the output every 10 ms of virtual time. Also measured: the PC speaker at
-// 17000 Hz and the Sound Blaster at 16000 Hz (quality 5), and the DAC with the video frames
-// drawn as well (the text-mode screen the module player leaves), which a front end that takes
-// frames pays on top.
+// audio sink rendering the output on the machine's sound schedule. Also measured: the PC
+// speaker at 17000 Hz and the Sound Blaster at 16000 Hz (quality 5), and the DAC with the video
+// frames taken as well (the text-mode screen the module player leaves), which a front end that
+// takes frames pays on top. The whole-machine row is the front end itself: `modplay FILE
+// --headless --wav F --device dac --quality 5`, the recorder writing the WAV file.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iostream>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "host/options.h"
+#include "host/programs.h"
+#include "host/session.h"
 #include "loader/loader.h"
 #include "pc/audio_sink.h"
 #include "pc/machine.h"
@@ -23,21 +31,10 @@ constexpr double VIRTUAL_SECONDS = 60.0;
 constexpr uint8_t QUALITY = 5;
 const char* const MODULE = "area1-game.mod";
 
-constexpr pc::Picoseconds AUDIO_PUMP_INTERVAL_PS = 10 * pc::PS_PER_MS;
-
-// Renders the machine's sound every 10 ms of virtual time and counts the samples.
-struct AudioPump : pc::EventTarget {
-  pc::Machine& machine;
-  int source;
+// Counts the samples the machine renders on its sound schedule.
+struct SampleCounter : pc::SoundSink {
   size_t samples = 0;
-  explicit AudioPump(pc::Machine& m) : machine(m), source(m.clock.add_source(this)) {
-    m.clock.schedule(source, AUDIO_PUMP_INTERVAL_PS);
-  }
-  void on_event(int, pc::Picoseconds when) override {
-    machine.audio.render_to(when);
-    samples += machine.audio.take().size();
-    machine.clock.schedule(source, when + AUDIO_PUMP_INTERVAL_PS);
-  }
+  void on_sound(const std::vector<int16_t>& s) override { samples += s.size(); }
 };
 
 // Takes the video frames, as a front end that shows or stores them would.
@@ -57,7 +54,8 @@ Result play(uint8_t device, bool with_frames = false) {
   config.drive_root = SHARED_DIR "/fixtures/modules";
   pc::Machine machine(config);
   loader::install(machine.dos);
-  AudioPump pump(machine);
+  SampleCounter pump;
+  machine.set_sound_sink(&pump);
   FrameCounter frames;
   if (with_frames) machine.set_frame_sink(&frames);
   loader::LoaderOptions options;
@@ -69,6 +67,34 @@ Result play(uint8_t device, bool with_frames = false) {
                                         pc::Picoseconds(VIRTUAL_SECONDS * double(pc::PS_PER_S)));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return {double(run.end_time) / double(pc::PS_PER_S), wall, pump.samples};
+}
+
+// The whole machine through the front end, to a WAV file in a folder of its own.
+Result play_to_wav() {
+  const host::TemporaryFolder out;
+  host::Options options;
+  options.program = host::ProgramChoice::modplay;
+  options.module_file = std::string(SHARED_DIR "/fixtures/modules/") + MODULE;
+  options.headless = true;
+  options.device = host::Device::dac;
+  options.quality = QUALITY;
+  options.run_time = pc::Picoseconds(VIRTUAL_SECONDS * double(pc::PS_PER_S));
+  options.wav_file = (out.path() / "module.wav").string();
+  host::Session session(options);
+  // The recorder passes the module player's screen text on to the standard output; a
+  // benchmark prints only its figures.
+  std::fflush(stdout);
+  const int saved_stdout = dup(STDOUT_FILENO);
+  const int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) dup2(null, STDOUT_FILENO);
+  const host::RecordedRun run = host::record_run(session);
+  std::cout << std::flush;
+  std::fflush(stdout);
+  if (saved_stdout >= 0) dup2(saved_stdout, STDOUT_FILENO);
+  if (null >= 0) close(null);
+  if (saved_stdout >= 0) close(saved_stdout);
+  return {double(run.result.end_time) / double(pc::PS_PER_S), run.wall_seconds,
+          size_t(session.machine().audio.samples_rendered())};
 }
 
 const char* device_name(uint8_t device) {
@@ -83,7 +109,8 @@ const char* device_name(uint8_t device) {
 // level changes, as the music system makes them at quality 5: the speaker's pulses (two steps
 // per period of 1193180 / 70 Hz, through its acoustic path) or a DAC byte per period of
 // 1193180 / 66 Hz. The level follows a chord of three sines; each second of changes is
-// recorded first and then rendered in 10 ms pieces, so only the rendering is timed.
+// recorded first and then rendered in pieces of the machine's sound period (10 ms), so only the
+// rendering is timed.
 enum class SinkLoad { SPEAKER, DAC };
 
 const char* sink_load_name(SinkLoad load) {
@@ -124,7 +151,7 @@ double sink_seconds_per_second(SinkLoad load) {
       }
     }
     const auto start = std::chrono::steady_clock::now();
-    for (pc::Picoseconds t = until - pc::PS_PER_S + AUDIO_PUMP_INTERVAL_PS; t <= until; t += AUDIO_PUMP_INTERVAL_PS) {
+    for (pc::Picoseconds t = until - pc::PS_PER_S + pc::Machine::SOUND_PERIOD; t <= until; t += pc::Machine::SOUND_PERIOD) {
       sink.render_to(t);
       sink.take();
     }
@@ -167,5 +194,9 @@ int main(int argc, char** argv) {
   const Result dac = play(1, false);
   std::printf("music: %s played %.0f s of %s in %.2f s: %.0f times real time\n", device_name(1),
               dac.virtual_seconds, MODULE, dac.wall_seconds, dac.virtual_seconds / dac.wall_seconds);
+  const Result whole = play_to_wav();
+  std::printf("whole machine: modplay %s --headless --wav, %s, quality 5: %.0f s in %.2f s: %.0f times real time\n",
+              MODULE, device_name(1), whole.virtual_seconds, whole.wall_seconds,
+              whole.virtual_seconds / whole.wall_seconds);
   return 0;
 }

@@ -1,50 +1,48 @@
 // How many times faster than real time each part of the demonstration runs headless, whole,
-// from its start to its own exit, without file output: the loader on the Sound Blaster at
-// quality 5, the frames taken by a sink that only counts them (so the VGA renders every frame,
-// as a front end needs), and the sound rendered every 10 ms of virtual time.
+// from its start to its own exit: the loader on the Sound Blaster at quality 5. Two rows per part:
+//   frames   every frame taken by a sink that only counts them (the VGA draws every frame, as
+//            the window and --y4m need), the sound rendered on the machine's schedule
+//   sheet    the front end's recorder with only a contact sheet and a WAV file (the default
+//            spread of thumbnails; the VGA draws only the frames the sheet takes)
 //
 //   parts_bench [PROGRAM.EXE ...]      default: every part of the build, in demonstration order
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/programs.h"
+#include "host/session.h"
 #include "loader/loader.h"
 #include "pc/machine.h"
 
 namespace {
 
-constexpr pc::Picoseconds AUDIO_PUMP_INTERVAL_PS = 10 * pc::PS_PER_MS;
 // A part that has not ended by itself after this long is stopped (END PART ends only by Esc).
 constexpr pc::Picoseconds LONGEST_RUN_PS = 400 * pc::PS_PER_S;
 constexpr uint8_t DEVICE_SOUND_BLASTER = 5;
 constexpr uint8_t QUALITY = 5;
 
-struct AudioPump : pc::EventTarget {
-  pc::Machine& machine;
-  int source;
-  explicit AudioPump(pc::Machine& m) : machine(m), source(m.clock.add_source(this)) {
-    m.clock.schedule(source, AUDIO_PUMP_INTERVAL_PS);
-  }
-  void on_event(int, pc::Picoseconds when) override {
-    machine.audio.render_to(when);
-    machine.audio.take();
-    machine.clock.schedule(source, when + AUDIO_PUMP_INTERVAL_PS);
-  }
-};
-
-struct FrameCounter : pc::FrameSink {
+struct Counter : pc::FrameSink, pc::SoundSink {
   uint64_t frames = 0;
   void on_frame(const pc::Frame&) override { ++frames; }
+  void on_sound(const std::vector<int16_t>&) override {}
 };
 
-void measure(const std::string& program) {
+void print_row(const std::string& program, const char* what, pc::Picoseconds end, uint64_t frames, double wall,
+               bool exited) {
+  const double virtual_s = double(end) / double(pc::PS_PER_S);
+  std::printf("%-12s %-7s %8.1f virtual s %7llu frames %7.2f wall s %7.1f times real time%s\n", program.c_str(), what,
+              virtual_s, static_cast<unsigned long long>(frames), wall, virtual_s / wall, exited ? "" : " (stopped)");
+}
+
+void measure_frames(const std::string& program) {
   pc::Machine machine;
   host::install_programs(machine.dos);
-  AudioPump pump(machine);
-  FrameCounter frames;
-  machine.set_frame_sink(&frames);
+  Counter counter;
+  machine.set_frame_sink(&counter);
+  machine.set_sound_sink(&counter);
   loader::LoaderOptions options;
   options.device = DEVICE_SOUND_BLASTER;
   options.quality = QUALITY;
@@ -52,17 +50,38 @@ void measure(const std::string& program) {
   const auto start = std::chrono::steady_clock::now();
   const pc::RunResult run = machine.run(loader::PROGRAM_NAME, loader::command_tail(options), LONGEST_RUN_PS);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  const double virtual_s = double(run.end_time) / double(pc::PS_PER_S);
-  std::printf("%-12s %8.1f virtual s %7llu frames %7.2f wall s %7.1f times real time%s\n", program.c_str(), virtual_s,
-              static_cast<unsigned long long>(frames.frames), wall, virtual_s / wall,
-              run.exited ? "" : " (stopped)");
+  print_row(program, "frames", run.end_time, counter.frames, wall, run.exited);
+}
+
+void measure_sheet_and_wav(const std::string& program, host::ProgramChoice choice) {
+  const host::TemporaryFolder out;
+  host::Options options;
+  options.program = choice;
+  options.headless = true;
+  options.device = host::Device::blaster;
+  options.quality = QUALITY;
+  options.run_time = LONGEST_RUN_PS;
+  options.contact_sheet_file = (out.path() / "sheet.png").string();
+  options.wav_file = (out.path() / "sound.wav").string();
+  host::Session session(options);
+  const host::RecordedRun run = host::record_run(session);
+  print_row(program, "sheet", run.result.end_time, run.frames_taken, run.wall_seconds, run.result.exited);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> all = host::part_program_names();
+  // The choices of the parts, in the same order as their DOS names.
+  std::vector<host::ProgramChoice> choices;
+  for (host::ProgramChoice c : host::available_programs())
+    if (c != host::ProgramChoice::modplay && c != host::ProgramChoice::demo) choices.push_back(c);
   std::vector<std::string> programs(argv + 1, argv + argc);
-  if (programs.empty()) programs = host::part_program_names();
-  for (const std::string& p : programs) measure(p);
+  if (programs.empty()) programs = all;
+  for (const std::string& p : programs) {
+    measure_frames(p);
+    for (size_t i = 0; i < all.size() && i < choices.size(); ++i)
+      if (all[i] == p) measure_sheet_and_wav(p, choices[i]);
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "host/contact_sheet.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace host {
@@ -76,7 +77,17 @@ ContactSheet::Layout ContactSheet::layout(size_t count) {
 }
 
 ContactSheet::ContactSheet(std::optional<uint64_t> every, std::set<uint64_t> frames)
-    : every_(every), listed_(std::move(frames)) {}
+    : every_(every), asked_every_(every.value_or(0)), listed_(std::move(frames)) {}
+
+std::optional<uint64_t> ContactSheet::thumbnails_needed(std::optional<uint64_t> every, const std::set<uint64_t>& frames,
+                                                        std::optional<double> seconds) {
+  if (!frames.empty()) return frames.size();
+  if (!every || !seconds) return std::nullopt;
+  // Frame numbers 0 to the last one the run can reach; the multiples of N among them.
+  const double last_frame = std::ceil(*seconds * MAX_FRAMES_PER_SECOND);
+  if (last_frame >= double(UINT64_MAX)) return UINT64_MAX;
+  return uint64_t(last_frame) / *every + 1;
+}
 
 bool ContactSheet::wants(uint64_t frame_number) const {
   if (!listed_.empty()) return listed_.count(frame_number) != 0;
@@ -87,7 +98,14 @@ bool ContactSheet::wants(uint64_t frame_number) const {
 void ContactSheet::add(const pc::Frame& frame) {
   if (!wants(frame.number)) return;
   cells_.push_back({frame.number, frame.time, thumbnail(frame)});
-  if (!listed_.empty() || every_) return;
+  if (!listed_.empty()) return;  // its size was checked before the run
+  if (every_) {
+    while (cells_.size() > MAX_THUMBNAILS) {
+      *every_ *= 2;
+      std::erase_if(cells_, [&](const Cell& c) { return c.number % *every_ != 0; });
+    }
+    return;
+  }
   while (cells_.size() > DEFAULT_MAX_THUMBNAILS) {
     stride_ *= 2;
     std::erase_if(cells_, [&](const Cell& c) { return c.number % stride_ != 0; });

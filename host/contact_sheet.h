@@ -8,6 +8,12 @@
 // between half and all of DEFAULT_MAX_THUMBNAILS thumbnails, at frame numbers that are
 // multiples of a power of two.
 //
+// Size: at most MAX_THUMBNAILS thumbnails (about 40 MB of them, and as much again for the sheet
+// while it is written). A --frames list or an --every N over a --seconds run that could take more
+// is refused before the run (`thumbnails_needed`); an --every N run of a length not known
+// beforehand that reaches the limit keeps going with every 2Nth frame (the others dropped, the
+// spacing doubled, as often as needed) and says so (`spacing_widened`).
+//
 // Layout: thumbnails of THUMB_WIDTH x THUMB_HEIGHT (4:3) in rows of at most MAX_COLUMNS, left to
 // right, top to bottom in frame order; each cell has its label under the picture; PADDING pixels
 // of background around and between cells.
@@ -32,6 +38,16 @@ class ContactSheet {
   static constexpr int PADDING = 4;
   static constexpr int LABEL_HEIGHT = 9;  // one line of the label font and its spacing
   static constexpr size_t DEFAULT_MAX_THUMBNAILS = 48;
+  static constexpr size_t MAX_THUMBNAILS = 512;
+  // The highest frame rate of the VGA's modes (25.175 MHz / (800 x 449 dots)), for the count
+  // a run of a given length can reach.
+  static constexpr double MAX_FRAMES_PER_SECOND = 25175000.0 / (800 * 449);
+
+  // The most thumbnails the options can ask for (--frames: the list; --every N over S seconds:
+  // the multiples of N among the frames S seconds can hold), or nullopt when that is not known
+  // before the run (no list, no --seconds) or the sheet spreads its own (no --every).
+  static std::optional<uint64_t> thumbnails_needed(std::optional<uint64_t> every, const std::set<uint64_t>& frames,
+                                                   std::optional<double> seconds);
   static constexpr uint32_t BACKGROUND = 0x202020;
   static constexpr uint32_t LABEL_COLOUR = 0xE0E0E0;
 
@@ -53,6 +69,8 @@ class ContactSheet {
   bool wants(uint64_t frame_number) const;
   void add(const pc::Frame& frame);
   size_t count() const { return cells_.size(); }
+  // With --every N: the spacing the sheet ended with, 0 when it stayed N.
+  uint64_t spacing_widened() const { return every_ && *every_ != asked_every_ ? *every_ : 0; }
   std::vector<uint64_t> frame_numbers() const;
 
   Image render() const;
@@ -67,6 +85,7 @@ class ContactSheet {
     Image thumb;
   };
   std::optional<uint64_t> every_;
+  uint64_t asked_every_ = 0;
   std::set<uint64_t> listed_;
   uint64_t stride_ = 1;  // default spread: current spacing
   std::vector<Cell> cells_;

@@ -73,6 +73,26 @@ TEST(ContactSheet, EveryNthAndListedFrames) {
   EXPECT_EQ(listed.frame_numbers(), (std::vector<uint64_t>{3, 70}));
 }
 
+// --every N over a run whose length was not known: at the limit the spacing doubles (the others
+// dropped) as often as needed, so the sheet still spans the whole run and stays bounded.
+TEST(ContactSheet, EveryNthStaysWithinTheLimitByWideningTheSpacing) {
+  struct Case {
+    uint64_t every, run_frames, spacing;
+  };
+  for (const Case c : {Case{1, 512, 0}, Case{1, 513, 2}, Case{1, 3000, 8}, Case{3, 10000, 24}}) {
+    SCOPED_TRACE(c.run_frames);
+    ContactSheet sheet(c.every, {});
+    for (uint64_t n = 0; n < c.run_frames; ++n)
+      if (sheet.wants(n)) sheet.add(solid_frame(n, 0, 8, 6));
+    const auto numbers = sheet.frame_numbers();
+    EXPECT_LE(numbers.size(), ContactSheet::MAX_THUMBNAILS);
+    EXPECT_EQ(sheet.spacing_widened(), c.spacing);
+    const uint64_t step = c.spacing ? c.spacing : c.every;
+    for (size_t i = 0; i < numbers.size(); ++i) EXPECT_EQ(numbers[i], i * step);
+    EXPECT_GT(numbers.back() + step, c.run_frames - 1);
+  }
+}
+
 TEST(ContactSheet, RenderPutsEachThumbnailInItsCellWithItsLabel) {
   ContactSheet sheet(uint64_t{1}, {});
   const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF};

@@ -1,9 +1,10 @@
 // Pictures for people: the machine's frames scaled to 4:3.
 //
-// The VGA delivers its active area at dot resolution (320x400 for mode 13h, its double-scanned
-// rows twice; 720x400 for 9-dot text; 640x480 for mode 12h): the dots of those modes are not
-// square, but every VGA mode fills the same 4:3 screen. So a frame of any size is shown as one
-// 4:3 picture, by default 640x480 (square pixels; modes 12h and the 480-line modes map 1:1).
+// The VGA delivers the visible raster at dot resolution: the active display with the overscan
+// border around it (328x414 for mode 13h, its double-scanned rows twice; 738x414 for 9-dot
+// text; 656x496 for mode 12h). The dots of those modes are not square, but a monitor spreads
+// every mode's raster over the same 4:3 screen. So a frame of any size is shown as one 4:3
+// picture, by default 640x480.
 #pragma once
 
 #include <cstdint>

@@ -44,9 +44,17 @@ std::optional<uint8_t> make_code_of_char(char c) {
 
 std::optional<uint8_t> make_code_of(std::string_view key_name) {
   const std::string name = lower(key_name);
-  if (name == "esc") return SCAN_ESC;
-  if (name == "ctrl") return SCAN_CTRL;
-  if (name == "enter") return SCAN_ENTER;
+  struct Named {
+    std::string_view name;
+    uint8_t code;
+  };
+  static constexpr Named NAMED[] = {
+      {"esc", SCAN_ESC},     {"ctrl", SCAN_CTRL}, {"enter", SCAN_ENTER},           {"minus", SCAN_MINUS},
+      {"equals", SCAN_EQUALS}, {"backspace", SCAN_BACKSPACE}, {"tab", SCAN_TAB},
+      {"lbracket", SCAN_LEFT_BRACKET}, {"rbracket", SCAN_RIGHT_BRACKET},
+  };
+  for (const Named& n : NAMED)
+    if (name == n.name) return n.code;
   if (name.size() == 1) return make_code_of_char(name[0]);
   return std::nullopt;
 }

@@ -1,7 +1,8 @@
 // Scripted key input for headless runs: "T:KEY[,T:KEY...]".
 //
 // T is a virtual time in seconds (a decimal number, 0 or more). KEY is one of the keys the
-// programs read: esc, ctrl, enter, a-z, 0-9 (any case). A plain KEY is a press and, KEY_HOLD
+// programs read: esc, ctrl, enter, a-z, 0-9, minus, equals, backspace, tab, lbracket, rbracket
+// (any case). A plain KEY is a press and, KEY_HOLD
 // later, its release, as a quick tap on a real keyboard; "+KEY" is the press alone and "-KEY"
 // the release alone, for holding one key while others are tapped (Ctrl plus a digit).
 //
@@ -30,11 +31,18 @@ constexpr pc::Picoseconds KEY_HOLD = 50 * pc::PS_PER_MS;
 
 // Scan-code set 1 make codes of the keys the front ends forward.
 constexpr uint8_t SCAN_ESC = 0x01;
+constexpr uint8_t SCAN_MINUS = 0x0C;
+constexpr uint8_t SCAN_EQUALS = 0x0D;
+constexpr uint8_t SCAN_BACKSPACE = 0x0E;
+constexpr uint8_t SCAN_TAB = 0x0F;
+constexpr uint8_t SCAN_LEFT_BRACKET = 0x1A;
+constexpr uint8_t SCAN_RIGHT_BRACKET = 0x1B;
 constexpr uint8_t SCAN_ENTER = 0x1C;
 constexpr uint8_t SCAN_CTRL = 0x1D;
 constexpr uint8_t SCAN_BREAK_BIT = 0x80;
 
-// The make code of a key name ("esc", "ctrl", "enter", "a".."z", "0".."9"; any case).
+// The make code of a key name ("esc", "ctrl", "enter", "a".."z", "0".."9", "minus", "equals",
+// "backspace", "tab", "lbracket", "rbracket"; any case).
 std::optional<uint8_t> make_code_of(std::string_view key_name);
 // The make code of a letter or digit character (any case), for the window's key mapping.
 std::optional<uint8_t> make_code_of_char(char c);

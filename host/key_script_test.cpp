@@ -17,7 +17,9 @@ TEST(KeyScript, KeyNamesAreScanCodeSetOneMakeCodes) {
   };
   const Case cases[] = {{"esc", 0x01}, {"ESC", 0x01}, {"ctrl", 0x1D}, {"enter", 0x1C}, {"1", 0x02},
                         {"9", 0x0A},   {"0", 0x0B},   {"q", 0x10},    {"p", 0x19},     {"a", 0x1E},
-                        {"F", 0x21},   {"l", 0x26},   {"z", 0x2C},    {"m", 0x32}};
+                        {"F", 0x21},   {"l", 0x26},   {"z", 0x2C},    {"m", 0x32},
+                        {"minus", 0x0C}, {"equals", 0x0D}, {"backspace", 0x0E}, {"TAB", 0x0F},
+                        {"lbracket", 0x1A}, {"rbracket", 0x1B}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(make_code_of(c.name));

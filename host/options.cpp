@@ -5,6 +5,8 @@
 #include <map>
 #include <string_view>
 
+#include "host/contact_sheet.h"
+
 namespace host {
 
 namespace {
@@ -81,6 +83,7 @@ Options parse_options(const std::vector<std::string>& args) {
     const std::string& arg = args[i];
     const bool looks_like_option = arg.size() > 1 && arg[0] == '-';
     if (want_module && arg.rfind("--", 0) != 0) {
+      if (arg.empty()) throw UsageError("modplay needs a module FILE, not an empty name");
       o.module_file = arg;
       want_module = false;
       continue;
@@ -175,6 +178,15 @@ Options parse_options(const std::vector<std::string>& args) {
   if ((o.every || !o.frame_numbers.empty()) && o.frames_dir.empty() && o.contact_sheet_file.empty())
     throw UsageError(std::string(o.every ? "--every" : "--frames") +
                      " needs --frames-dir or --contact-sheet");
+  if (!o.contact_sheet_file.empty()) {
+    std::optional<double> seconds;
+    if (o.run_time) seconds = double(*o.run_time) / double(pc::PS_PER_S);
+    const auto needed = ContactSheet::thumbnails_needed(o.every, o.frame_numbers, seconds);
+    if (needed && *needed > ContactSheet::MAX_THUMBNAILS)
+      throw UsageError("--contact-sheet: this takes up to " + std::to_string(*needed) +
+                       " thumbnails, more than a sheet's " + std::to_string(ContactSheet::MAX_THUMBNAILS) +
+                       (o.every ? " (take a larger --every)" : " (list fewer --frames)"));
+  }
   return o;
 }
 
@@ -201,17 +213,22 @@ OPTIONS:
   --frames A,B,...             with --frames-dir / --contact-sheet: just these frame numbers
   --y4m FILE                   write every frame as a 640x480 Y4M stream (ffmpeg reads it)
   --contact-sheet FILE         one PNG with thumbnails of every Nth frame (default: evenly
-                               spaced, at most 48 thumbnails over the whole run)
+                               spaced, at most 48 thumbnails over the whole run); at most 512
+                               thumbnails: more are refused before the run, and a run of
+                               unknown length with --every doubles the spacing at the limit
   --keys T:KEY[,T:KEY...]      scripted keys at virtual seconds T; KEY: esc, ctrl, enter,
-                               a-z, 0-9 (a press and release), +KEY (press), -KEY (release)
+                               a-z, 0-9, minus, equals, backspace, tab, lbracket, rbracket
+                               (a press and release), +KEY (press), -KEY (release)
   --stats                      print virtual seconds, frames, wall seconds and the
                                real-time factor when the run ends
   --help                       this text
 
 Pictures are scaled to 4:3 (640x480). In the window: F11 or Alt+Enter toggles full screen;
-Esc, Ctrl, Enter, letters and digits go to the emulated keyboard; closing the window ends the
-run. The exit status is the DOS exit code of the program, or non-zero with a message on any
-error.
+Esc, Ctrl, Enter, letters, digits, - = Backspace Tab [ ] go to the emulated keyboard; closing
+the window ends the run. The exit status is the DOS exit code of the program, 0 when the run
+was stopped (--seconds, the window closed), 130 / 143 after Ctrl-C / SIGTERM (the outputs are
+finished first), 1 with a message on standard error for a file that cannot be used (a module
+refused, an output that cannot be written) or a machine fault, 2 for a bad command line.
 )";
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <string>
 #include <sstream>
 
 namespace host {
@@ -69,6 +71,10 @@ TEST(Options, GoodCommandLines) {
        }},
       {"--frames-dir out", [](const Options& o) { EXPECT_FALSE(o.every); }},
       {"--contact-sheet s.png --every 35", [](const Options& o) { EXPECT_EQ(*o.every, 35u); }},
+      // The sheet's limit: 7 seconds take at most 491 frames; a run of unknown length is let be.
+      {"--seconds 7 --contact-sheet s.png --every 1", [](const Options& o) { EXPECT_EQ(*o.every, 1u); }},
+      {"--contact-sheet s.png --every 1", [](const Options& o) { EXPECT_EQ(*o.every, 1u); }},
+      {"--seconds 120 --contact-sheet s.png --every 17", [](const Options& o) { EXPECT_EQ(*o.every, 17u); }},
       {"--frames-dir out --frames 30,10,20,10", [](const Options& o) {
          EXPECT_EQ(o.frame_numbers, (std::set<uint64_t>{10, 20, 30}));
        }},
@@ -127,12 +133,27 @@ TEST(Options, BadCommandLinesGiveOneLineMessages) {
       {"--y4m", "--y4m needs a value"},
       {"--keys 1:shift", "unknown key in '1:shift'"},
       {"--keys esc", "'esc' is not TIME:KEY"},
+      {"modplay ''", "modplay needs a module FILE"},
+      // A contact sheet bigger than its limit is refused before the run, with the count.
+      {"--seconds 120 --contact-sheet s.png --every 1", "up to 8412 thumbnails, more than a sheet's 512"},
+      {"--seconds 8 --contact-sheet s.png --every 1", "up to 562 thumbnails"},
+      {"--contact-sheet s.png --frames 0-513", "up to 514 thumbnails"},
   };
   for (const Bad& c : cases) {
     SCOPED_TRACE(c.argv);
     std::vector<std::string> args = words(c.argv);
     for (std::string& a : args)
       if (a == "''") a.clear();
+    // "A-B": every frame number from A to B, as a --frames list.
+    for (std::string& a : args)
+      if (const size_t dash = a.find('-'); dash != std::string::npos && dash > 0 && std::isdigit(uint8_t(a[0]))) {
+        std::string list;
+        for (uint64_t n = std::stoull(a.substr(0, dash)); n <= std::stoull(a.substr(dash + 1)); ++n) {
+          if (!list.empty()) list += ',';
+          list += std::to_string(n);
+        }
+        a = list;
+      }
     try {
       parse_options(args);
       ADD_FAILURE() << "accepted";

@@ -50,8 +50,15 @@ struct RunPlan {
 };
 
 // Works out the run; throws std::runtime_error with a one-line message when the program is not
-// in this build or the module file is missing or not a file.
+// in this build or the module file is missing, not a file, or has a host name that DOS would
+// not read as exactly that file (one DOS names cannot hold, or one that differs only in case
+// from another file beside it). Calls `check_outputs` first.
 RunPlan plan_run(const Options& options);
+
+// Before anything is opened: refuses (UsageError) an output that is the same file as the module
+// or as another output, by file identity (device and inode; for files not there yet, the path
+// with links resolved), so that no output can overwrite the module or another output.
+void check_outputs(const Options& options);
 
 // Installs the loader (with the music system) and every part of this build into `dos`.
 void install_programs(pc::Dos& dos);

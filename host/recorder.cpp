@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/png_io.h"
+#include "util/png_io/output_file.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -24,10 +25,9 @@ Recorder::Recorder(const Options& options, pc::Machine& machine, LiveView* live)
     wav_ = std::make_unique<WavWriter>(options.wav_file, pc::AudioSink::SAMPLE_RATE_HZ);
   if (!options.y4m_file.empty()) y4m_ = std::make_unique<Y4mStream>(options.y4m_file);
   if (!options.contact_sheet_file.empty()) {
-    // Fail now rather than after a long run if the sheet's file cannot be made.
-    std::FILE* probe = std::fopen(options.contact_sheet_file.c_str(), "wb");
-    if (!probe) throw std::runtime_error("cannot create " + options.contact_sheet_file);
-    std::fclose(probe);
+    // Fail now rather than after a long run if the sheet's file cannot be made: a file made
+    // beside it and dropped at once leaves the destination untouched.
+    files::OutputFile probe(options.contact_sheet_file);
     sheet_file_ = options.contact_sheet_file;
     sheet_ = std::make_unique<ContactSheet>(options.every, options.frame_numbers);
   }
@@ -54,12 +54,32 @@ void Recorder::pass_console_text() {
   }
 }
 
-void Recorder::on_frame(const pc::Frame& frame) {
-  ++frames_;
-  machine_.audio.render_to(frame.time);
-  const std::vector<int16_t> samples = machine_.audio.take();
-  if (wav_) wav_->write(samples);
+void Recorder::attach() {
+  // With no output that takes frames (a WAV alone), the VGA has no sink to draw for at all.
+  const bool any_frames = live_ || y4m_ || !frames_dir_.empty() || sheet_;
+  machine_.set_frame_sink(any_frames ? this : nullptr);
+  machine_.set_sound_sink(this);
+}
 
+void Recorder::detach() {
+  machine_.set_frame_sink(nullptr);
+  machine_.set_sound_sink(nullptr);
+}
+
+bool Recorder::takes_frame(uint64_t number) const {
+  return live_ || y4m_ || wants_png(number) || (sheet_ && sheet_->wants(number));
+}
+
+void Recorder::on_sound(const std::vector<int16_t>& samples) {
+  if (wav_) wav_->write(samples);
+  pass_console_text();
+  if (live_) live_->on_sound(samples);
+  stop_if_asked();
+}
+
+void Recorder::on_frame(const pc::Frame& frame) {
+  if (!takes_frame(frame.number)) return;  // a VGA may deliver more than it was asked for
+  ++frames_;
   const bool png = wants_png(frame.number);
   if (png || y4m_) {
     const Image picture = to_picture(frame);
@@ -70,8 +90,8 @@ void Recorder::on_frame(const pc::Frame& frame) {
     if (y4m_) y4m_->add(frame, picture);
   }
   if (sheet_) sheet_->add(frame);
-  pass_console_text();
-  if (live_) live_->on_frame(frame, samples);
+  if (live_) live_->on_frame(frame);
+  stop_if_asked();
 }
 
 void Recorder::finish(pc::Picoseconds end_time) {
@@ -84,6 +104,9 @@ void Recorder::finish(pc::Picoseconds end_time) {
   if (y4m_) y4m_->close();
   if (sheet_) {
     if (sheet_->count() == 0) std::cerr << "demo: no frames for the contact sheet " << sheet_file_ << "\n";
+    if (const uint64_t every = sheet_->spacing_widened())
+      std::cerr << "demo: the contact sheet took every " << every << "th frame to stay within "
+                << ContactSheet::MAX_THUMBNAILS << " thumbnails\n";
     write_png(sheet_file_, sheet_->render());
   }
   pass_console_text();

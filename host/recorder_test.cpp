@@ -60,7 +60,8 @@ std::vector<uint8_t> slurp(const std::filesystem::path& file) {
 
 struct RunOutcome {
   pc::RunResult result;
-  uint64_t frames = 0;
+  uint64_t frames = 0;        // frames of the run
+  uint64_t frames_taken = 0;  // frames the recorder took from the VGA
 };
 
 RunOutcome run_paint(const Options& options, pc::Picoseconds stop_at, pc::Picoseconds esc_at) {
@@ -68,11 +69,13 @@ RunOutcome run_paint(const Options& options, pc::Picoseconds stop_at, pc::Picose
   machine->dos.install_program("PAINT.EXE", [] { return std::make_unique<LambdaProgram>(paint_and_buzz); });
   machine->keyboard.queue_key_press(esc_at, 0x01, 50 * pc::PS_PER_MS);
   Recorder recorder(options, *machine);
-  machine->set_frame_sink(&recorder);
+  recorder.attach();
   RunOutcome r;
   r.result = machine->run("PAINT.EXE", "", stop_at);
+  recorder.detach();
   recorder.finish(r.result.end_time);
-  r.frames = recorder.frames();
+  r.frames = machine->vga.frames_finished();
+  r.frames_taken = recorder.frames_taken();
   return r;
 }
 
@@ -104,7 +107,8 @@ TEST(Recorder, AProgramsPicturesAndSoundLandInTheFiles) {
   ASSERT_EQ(last.width, 640);
   ASSERT_EQ(last.height, 480);
   EXPECT_EQ(last.at(320, 200), 0xFF0000u);
-  EXPECT_EQ(last.at(0, 0), 0xFF0000u);
+  EXPECT_EQ(last.at(20, 12), 0xFF0000u) << "the display's top left corner";
+  EXPECT_EQ(last.at(0, 0), 0u) << "the border, in colour 0";
 
   // The WAV holds every sample up to the end of the run, and the square wave is in it.
   const auto wav = slurp(dir / "a.wav");
@@ -146,6 +150,36 @@ TEST(Recorder, ATimeLimitStopsTheRunAndListedFramesAreWritten) {
   EXPECT_TRUE(std::filesystem::exists(dir / "frame_000010.png"));
   EXPECT_FALSE(std::filesystem::exists(dir / "frame_000004.png"));
   EXPECT_EQ((slurp(dir / "a.wav").size() - 44) / 2, 9600u);  // 0.2 s at 48 kHz
+}
+
+// The frames taken are those the outputs need, and the sound does not depend on them.
+TEST(Recorder, TakesOnlyTheFramesItsOutputsNeedAndTheSoundIsTheSameWithout) {
+  const TestFolder dir;
+  struct Case {
+    const char* what;
+    std::function<void(Options&)> set;
+    uint64_t taken;  // of the run's 14 frames (0.2 s)
+  };
+  const Case cases[] = {
+      {"wav alone", [](Options&) {}, 0},
+      {"listed PNGs", [&](Options& o) { o.frames_dir = (dir / "listed").string(); o.frame_numbers = {3, 10}; }, 2},
+      {"every 5th PNG", [&](Options& o) { o.frames_dir = (dir / "every").string(); o.every = 5; }, 3},
+      {"sheet of listed", [&](Options& o) { o.contact_sheet_file = (dir / "s.png").string(); o.frame_numbers = {4}; }, 1},
+      {"y4m", [&](Options& o) { o.y4m_file = (dir / "a.y4m").string(); }, 14},
+  };
+  std::vector<uint8_t> first_wav;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Options o;
+    o.wav_file = (dir / "a.wav").string();
+    c.set(o);
+    const RunOutcome r = run_paint(o, 200 * pc::PS_PER_MS, 10 * pc::PS_PER_S);
+    EXPECT_EQ(r.frames, 14u);
+    EXPECT_EQ(r.frames_taken, c.taken);
+    const std::vector<uint8_t> wav = slurp(dir / "a.wav");
+    if (first_wav.empty()) first_wav = wav;
+    EXPECT_EQ(wav, first_wav);
+  }
 }
 
 TEST(Recorder, OutputsThatCannotBeCreatedAreReportedBeforeTheRun) {

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "host/recorder.h"
+#include "music/music.h"
 
 namespace host {
 
@@ -40,7 +41,11 @@ void Session::queue_keys() {
 }
 
 pc::RunResult Session::run() {
-  return machine_->run(program_, plan_.command_tail, options_.run_time.value_or(pc::Clock::NEVER));
+  const pc::RunResult result = machine_->run(program_, plan_.command_tail, options_.run_time.value_or(pc::Clock::NEVER));
+  // The loader ends with the music system's result code when it cannot play the module.
+  if (!plan_.module_file.empty() && result.exited && result.exit_code != 0)
+    throw std::runtime_error("cannot play " + options_.module_file + ": " + music::result_text(result.exit_code));
+  return result;
 }
 
 int exit_status(const pc::RunResult& result) { return result.exited ? result.exit_code : 0; }
@@ -58,22 +63,30 @@ void print_stats(std::ostream& out, pc::Picoseconds virtual_time, uint64_t frame
   out << line;
 }
 
-int run_headless(const Options& options) {
+int run_headless(const Options& options, const StopRequest* stop) {
   Session session(options);
-  return run_headless(session);
+  return run_headless(session, stop);
 }
 
-int run_headless(Session& session) {
-  const Options& options = session.options();
-  Recorder recorder(options, session.machine());
-  session.machine().set_frame_sink(&recorder);
+RecordedRun record_run(Session& session, const StopRequest* stop) {
+  Recorder recorder(session.options(), session.machine());
+  recorder.stop_on(stop);
+  recorder.attach();
   const auto wall_start = std::chrono::steady_clock::now();
-  const pc::RunResult result = session.run();
-  session.machine().set_frame_sink(nullptr);
-  recorder.finish(result.end_time);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
-  if (options.stats) print_stats(std::cout, result.end_time, recorder.frames(), wall);
-  return exit_status(result);
+  RecordedRun run;
+  run.result = session.run();
+  recorder.detach();
+  recorder.finish(run.result.end_time);
+  run.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
+  run.frames_taken = recorder.frames_taken();
+  return run;
+}
+
+int run_headless(Session& session, const StopRequest* stop) {
+  const RecordedRun run = record_run(session, stop);
+  if (session.options().stats)
+    print_stats(std::cout, run.result.end_time, session.machine().vga.frames_finished(), run.wall_seconds);
+  return exit_status(run.result);
 }
 
 }  // namespace host

@@ -12,6 +12,7 @@
 
 #include "host/options.h"
 #include "host/programs.h"
+#include "host/recorder.h"
 #include "pc/machine.h"
 
 namespace host {
@@ -27,7 +28,9 @@ class Session {
   pc::Machine& machine() { return *machine_; }
   const RunPlan& plan() const { return plan_; }
 
-  // Runs the program (LOADER.EXE) until it exits or virtual time reaches --seconds.
+  // Runs the program (LOADER.EXE) until it exits or virtual time reaches --seconds. A module
+  // that modplay's loader refuses (a non-zero exit) throws std::runtime_error with the music
+  // system's reason.
   pc::RunResult run();
 
   const Options& options() const { return options_; }
@@ -48,9 +51,20 @@ int exit_status(const pc::RunResult& result);
 // "virtual 12.000 s, 841 frames, wall 0.402 s, 29.85x real time"
 void print_stats(std::ostream& out, pc::Picoseconds virtual_time, uint64_t frames, double wall_seconds);
 
+// A run with the recorder writing what the session's options ask for, as fast as the host
+// allows: the run's result, its wall-clock time (the files' finishing included) and the frames
+// the recorder took. Throws as run_headless does.
+struct RecordedRun {
+  pc::RunResult result;
+  double wall_seconds = 0;
+  uint64_t frames_taken = 0;
+};
+RecordedRun record_run(Session& session, const StopRequest* stop = nullptr);
+
 // The headless front end: runs as fast as the host allows, writes what the options ask for.
-// Returns the exit status; throws std::runtime_error / pc::MachineFault on errors.
-int run_headless(const Options& options);
-int run_headless(Session& session);
+// Returns the exit status; throws std::runtime_error / pc::MachineFault on errors (and then
+// leaves no output file it had begun).
+int run_headless(const Options& options, const StopRequest* stop = nullptr);
+int run_headless(Session& session, const StopRequest* stop = nullptr);
 
 }  // namespace host

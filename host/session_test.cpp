@@ -9,6 +9,8 @@
 #include <sstream>
 
 #include "host/test_folder.h"
+#include "loader/loader.h"
+#include "parts/time/time_part.h"
 
 namespace host {
 namespace {
@@ -52,6 +54,36 @@ Options parse(const std::string& line) {
   std::istringstream in(line);
   for (std::string w; in >> w;) args.push_back(w);
   return parse_options(args);
+}
+
+// TIME's hidden scene selection: the unlock code typed, Enter, then one key selects a slot.
+// Slots 10-13, 24 and 25 have keys no other part reads.
+TEST(Session, ScriptedKeysReachTimesSceneSelection) {
+  const TestFolder dir;
+  struct Case {
+    const char* key;
+    int slot;
+  };
+  const Case cases[] = {{"minus", 10},    {"equals", 11},   {"backspace", 12},
+                        {"tab", 13},      {"lbracket", 24}, {"rbracket", 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string keys = std::string("0.5:c,0.6:l,0.7:o,0.8:c,0.9:k,1.0:s,1.1:enter,1.5:") + c.key;
+    std::vector<int> entries;
+    parts::time::TimePartObserver observer;
+    observer.on_scene_enter = [&](int slot) { entries.push_back(slot); };
+    loader::LoaderOptions loader_options;
+    loader_options.programs = {parts::time::TIME_PROGRAM_NAME};
+    Session session(
+        parse("timepart --headless --seconds 2 --keys " + keys), dir.path(),
+        [&](pc::Dos& dos) {
+          parts::time::install(dos, observer);
+          loader::install(dos);
+        },
+        loader::PROGRAM_NAME, loader::command_tail(loader_options));
+    session.run();
+    EXPECT_EQ(entries, (std::vector<int>{parts::time::START_SLOT, c.slot})) << "before the song's first cue";
+  }
 }
 
 TEST(Session, ScriptedKeysReachTheProgramAndItsExitCodeIsTheStatus) {

@@ -1,10 +1,14 @@
 #include "host/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -87,6 +91,12 @@ std::optional<uint8_t> scan_code_of(SDL_Scancode sc) {
     case SDL_SCANCODE_RCTRL: return SCAN_CTRL;
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER: return SCAN_ENTER;
+    case SDL_SCANCODE_MINUS: return SCAN_MINUS;
+    case SDL_SCANCODE_EQUALS: return SCAN_EQUALS;
+    case SDL_SCANCODE_BACKSPACE: return SCAN_BACKSPACE;
+    case SDL_SCANCODE_TAB: return SCAN_TAB;
+    case SDL_SCANCODE_LEFTBRACKET: return SCAN_LEFT_BRACKET;
+    case SDL_SCANCODE_RIGHTBRACKET: return SCAN_RIGHT_BRACKET;
     default: break;
   }
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) return make_code_of_char(char('a' + (sc - SDL_SCANCODE_A)));
@@ -118,7 +128,12 @@ class WindowLink : public LiveView {
   // Set before the run starts; 0 = no sound device.
   void set_audio(SDL_AudioDeviceID audio) { audio_ = audio; }
 
-  void on_frame(const pc::Frame& frame, const std::vector<int16_t>& samples) override {
+  void on_sound(const std::vector<int16_t>& samples) override {
+    if (audio_ && !samples.empty())
+      SDL_QueueAudio(audio_, samples.data(), Uint32(samples.size() * sizeof(int16_t)));
+  }
+
+  void on_frame(const pc::Frame& frame) override {
     std::vector<Shared::Key> keys;
     {
       std::lock_guard<std::mutex> lock(shared_.mutex);
@@ -136,8 +151,6 @@ class WindowLink : public LiveView {
       SDL_PushEvent(&e);
     }
     queue_keys(keys);
-    if (audio_ && !samples.empty())
-      SDL_QueueAudio(audio_, samples.data(), Uint32(samples.size() * sizeof(int16_t)));
     pace(frame.time);
     if (shared_.stop) throw pc::StopRun{};
   }
@@ -195,6 +208,174 @@ struct SdlGuard {
   ~SdlGuard() { SDL_Quit(); }
 };
 
+// Whether an "accelerated" OpenGL renderer in fact draws on the CPU (Mesa's llvmpipe or
+// softpipe, as on a virtual X display or a machine without a GPU driver). Scaling the picture
+// through such a renderer costs several times more than a plain blit. The renderer's GL
+// context is current on this thread right after SDL_CreateRenderer.
+bool renders_on_the_cpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name) return true;
+  if (info.flags & SDL_RENDERER_SOFTWARE) return true;
+  if (std::string(info.name).rfind("opengl", 0) != 0) return false;
+  constexpr unsigned GL_RENDERER_STRING = 0x1F01;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get_string) return false;
+  const unsigned char* name = get_string(GL_RENDERER_STRING);
+  if (!name) return false;
+  const std::string gl(reinterpret_cast<const char*>(name));
+  for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+    if (gl.find(software) != std::string::npos) return true;
+  return false;
+}
+
+// Puts frames in the window: through an accelerated renderer where a real one exists (it
+// scales on the GPU); else by a nearest-neighbour blit of our own straight into the window's
+// surface, each distinct picture row scaled once and the rows that repeat it copied, with no
+// renderer in between.
+class Screen {
+ public:
+  explicit Screen(SDL_Window* window) : window_(window) {
+    renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ && renders_on_the_cpu(renderer_)) {
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+    // The window's surface must be the plain shared-memory image, not one SDL would itself put
+    // on the screen through OpenGL.
+    if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!renderer_ && !SDL_GetWindowSurface(window))
+      throw std::runtime_error(std::string("cannot draw in the window (") + SDL_GetError() + ")");
+  }
+  ~Screen() {
+    if (texture_) SDL_DestroyTexture(texture_);
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+  }
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // A new picture (0x00RRGGBB, width x height).
+  void show(const pc::Frame& frame) {
+    if (frame.width <= 0 || frame.height <= 0 || frame.rgb.size() != size_t(frame.width) * size_t(frame.height))
+      return;
+    if (renderer_) {
+      if (!texture_ || texture_w_ != frame.width || texture_h_ != frame.height) {
+        if (texture_) SDL_DestroyTexture(texture_);
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                     frame.height);
+        texture_w_ = frame.width;
+        texture_h_ = frame.height;
+      }
+      if (texture_) SDL_UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * int(sizeof(uint32_t)));
+    } else {
+      picture_ = &frame;
+    }
+    redraw();
+  }
+
+  // The last picture again (the window was exposed or resized). For the blit, the frame given
+  // to `show` must still be alive.
+  void redraw() {
+    if (renderer_) {
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      if (texture_) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        const SDL_Rect dst = picture_rect(w, h);
+        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+      }
+      SDL_RenderPresent(renderer_);
+      return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface) return;
+    const SDL_Rect dst = picture_rect(surface->w, surface->h);
+    const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+                        surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
+    if (surface != last_surface_ || dst.w != last_rect_.w || dst.h != last_rect_.h) {
+      SDL_FillRect(surface, nullptr, 0);  // the black around the picture, once per size
+      last_surface_ = surface;
+      last_rect_ = dst;
+    }
+    if (picture_ && dst.w > 0 && dst.h > 0) {
+      if (direct) {
+        blit(*picture_, static_cast<uint8_t*>(surface->pixels) + size_t(dst.y) * size_t(surface->pitch) +
+                            size_t(dst.x) * 4, surface->pitch, dst.w, dst.h);
+      } else {
+        blit_converted(surface, dst);
+      }
+    }
+    SDL_UpdateWindowSurface(window_);
+  }
+
+ private:
+  // An unusual window format: scale into a buffer of ours, then let SDL convert.
+  void blit_converted(SDL_Surface* surface, SDL_Rect at) {
+    scratch_.resize(size_t(at.w) * size_t(at.h));
+    blit(*picture_, reinterpret_cast<uint8_t*>(scratch_.data()), at.w * 4, at.w, at.h);
+    SDL_Surface* from =
+        SDL_CreateRGBSurfaceWithFormatFrom(scratch_.data(), at.w, at.h, 32, at.w * 4, SDL_PIXELFORMAT_RGB888);
+    if (!from) return;
+    SDL_BlitSurface(from, nullptr, surface, &at);
+    SDL_FreeSurface(from);
+  }
+
+  // Nearest neighbour from the frame into a w x h area of 32-bit pixels.
+  void blit(const pc::Frame& f, uint8_t* to, int pitch, int w, int h) {
+    columns_.resize(size_t(w));
+    for (int x = 0; x < w; ++x) columns_[size_t(x)] = int(int64_t(x) * f.width / w);
+    int previous_row = -1;
+    uint8_t* previous = nullptr;
+    for (int y = 0; y < h; ++y) {
+      uint8_t* line = to + size_t(y) * size_t(pitch);
+      const int row = int(int64_t(y) * f.height / h);
+      if (row == previous_row) {
+        std::memcpy(line, previous, size_t(w) * 4);
+      } else {
+        const uint32_t* source = f.rgb.data() + size_t(row) * size_t(f.width);
+        uint32_t* out = reinterpret_cast<uint32_t*>(line);
+        for (int x = 0; x < w; ++x) out[x] = source[columns_[size_t(x)]];
+      }
+      previous_row = row;
+      previous = line;
+    }
+  }
+
+  SDL_Window* window_;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int texture_w_ = 0, texture_h_ = 0;
+  const pc::Frame* picture_ = nullptr;
+  SDL_Surface* last_surface_ = nullptr;
+  SDL_Rect last_rect_{0, 0, 0, 0};
+  std::vector<int> columns_;
+  std::vector<uint32_t> scratch_;
+};
+
+// Sends the process's standard error to /dev/null while it lives (no other thread runs then).
+class QuietStandardError {
+ public:
+  QuietStandardError() {
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+  }
+  ~QuietStandardError() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  QuietStandardError(const QuietStandardError&) = delete;
+  QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 void check_display() {
   if (!env_set("SDL_VIDEODRIVER") && !env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY"))
     throw NoDisplay("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
@@ -222,13 +403,18 @@ int run_window(Session& session) {
   SdlGuard sdl;
 
   SDL_AudioDeviceID audio = 0;
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-    SDL_AudioSpec want{}, have{};
-    want.freq = pc::AudioSink::SAMPLE_RATE_HZ;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = AUDIO_BUFFER_SAMPLES;
-    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  {
+    // The sound libraries under SDL print their own complaints about a missing device to the
+    // standard error; the one line below says it for us.
+    const QuietStandardError quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      SDL_AudioSpec want{}, have{};
+      want.freq = pc::AudioSink::SAMPLE_RATE_HZ;
+      want.format = AUDIO_S16SYS;
+      want.channels = 1;
+      want.samples = AUDIO_BUFFER_SAMPLES;
+      audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
   }
   if (!audio) std::cerr << "demo: no sound (" << SDL_GetError() << "); running silent\n";
 
@@ -244,19 +430,18 @@ int run_window(Session& session) {
                                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!window) throw NoDisplay(std::string("cannot open a window (") + SDL_GetError() + ")");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer) {
+  std::optional<Screen> screen;
+  try {
+    screen.emplace(window);
+  } catch (...) {
     SDL_DestroyWindow(window);
-    throw std::runtime_error(std::string("cannot draw in the window (") + SDL_GetError() + ")");
+    throw;
   }
-  SDL_Texture* texture = nullptr;
-  int texture_w = 0, texture_h = 0;
 
   shared.frame_event = SDL_RegisterEvents(2);
   shared.done_event = shared.frame_event + 1;
   link.set_audio(audio);
-  session.machine().set_frame_sink(&recorder);
+  recorder.attach();
   if (audio) SDL_PauseAudioDevice(audio, 0);
 
   pc::RunResult result;
@@ -281,17 +466,6 @@ int run_window(Session& session) {
     std::lock_guard<std::mutex> lock(shared.mutex);
     shared.keys.push_back({code, WallClock::now()});
   };
-  auto draw = [&] {
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    if (texture) {
-      int w = 0, h = 0;
-      SDL_GetRendererOutputSize(renderer, &w, &h);
-      const SDL_Rect dst = picture_rect(w, h);
-      SDL_RenderCopy(renderer, texture, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer);
-  };
 
   bool running = true;
   std::optional<WallClock::time_point> stop_asked;
@@ -314,18 +488,7 @@ int run_window(Session& session) {
           if (shared.fresh) std::swap(shown, shared.latest);
           shared.fresh = false;
         }
-        if (shown.width > 0 && shown.height > 0 &&
-            shown.rgb.size() == size_t(shown.width) * size_t(shown.height)) {
-          if (!texture || texture_w != shown.width || texture_h != shown.height) {
-            if (texture) SDL_DestroyTexture(texture);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                        shown.width, shown.height);
-            texture_w = shown.width;
-            texture_h = shown.height;
-          }
-          if (texture) SDL_UpdateTexture(texture, nullptr, shown.rgb.data(), shown.width * int(sizeof(uint32_t)));
-        }
-        draw();
+        screen->show(shown);
       } else if (ev.type == SDL_QUIT) {
         shared.stop = true;
         if (!stop_asked) stop_asked = WallClock::now();
@@ -335,7 +498,7 @@ int run_window(Session& session) {
           held.clear();
         } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
                    ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          draw();
+          screen->redraw();
         }
       } else if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
         const SDL_Scancode sc = ev.key.keysym.scancode;
@@ -364,7 +527,7 @@ int run_window(Session& session) {
   }
   shared.stop = true;
   emulation.join();
-  session.machine().set_frame_sink(nullptr);
+  recorder.detach();
 
   // Let the last sound play out (briefly) when the program ended by itself.
   if (audio && failure.empty() && result.exited) {
@@ -372,14 +535,13 @@ int run_window(Session& session) {
     while (SDL_GetQueuedAudioSize(audio) > 0 && WallClock::now() < give_up) SDL_Delay(10);
   }
   if (audio) SDL_CloseAudioDevice(audio);
-  if (texture) SDL_DestroyTexture(texture);
-  SDL_DestroyRenderer(renderer);
+  screen.reset();
   SDL_DestroyWindow(window);
 
   if (!failure.empty()) throw std::runtime_error(failure);
   recorder.finish(result.end_time);
   const double wall = duration<double>(WallClock::now() - wall_start).count();
-  if (options.stats) print_stats(std::cout, result.end_time, recorder.frames(), wall);
+  if (options.stats) print_stats(std::cout, result.end_time, session.machine().vga.frames_finished(), wall);
   return exit_status(result);
 }
 

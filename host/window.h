@@ -19,7 +19,8 @@
 // machine that reaches no frame for STOP_GRACE after that (a program looping without letting
 // virtual time pass) is abandoned with a message and exit status 1.
 //
-// Keys: Esc, Ctrl (left or right), Enter (main or keypad), letters and digits, by position
+// Keys: Esc, Ctrl (left or right), Enter (main or keypad), letters, digits, - = Backspace Tab
+// [ and ] (the keys TIME's scene selection reads), by position
 // (scan codes are positional, so the US layout's key positions count), make on press, break on
 // release; key repeat is not forwarded. Keys held when the window loses the focus are released.
 // The bytes reach the keyboard at the next frame, spaced as they came from the host and at

@@ -9,8 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,6 +37,7 @@ constexpr int SCREEN_HEIGHT = 768;
 constexpr uint8_t EXIT_ON_ESC = 7;
 constexpr uint8_t EXIT_WITHOUT_ESC = 3;
 constexpr uint32_t BAND_COLOURS[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+constexpr uint32_t BORDER_COLOUR = 0x828282;  // 6-bit DAC value 20h
 
 // An X server of our own for one test, on a display number it picks itself.
 class Xvfb {
@@ -181,7 +188,12 @@ TEST(Window, ShowsTheProgramsPictureAndPassesKeysOn) {
       cpu.out8(0x3C8, uint8_t(1 + i));
       for (int shift : {16, 8, 0}) cpu.out8(0x3C9, uint8_t(((BAND_COLOURS[i] >> shift) & 0xFF) >> 2));
     }
-    // Four upright bands of 80 dots each.
+    // A border in colour 5, and four upright bands of 80 dots each.
+    cpu.out8(0x3C8, 5);
+    for (int shift : {16, 8, 0}) cpu.out8(0x3C9, uint8_t(((BORDER_COLOUR >> shift) & 0xFF) >> 2));
+    cpu.in8(0x3DA);
+    cpu.out8(0x3C0, 0x31);
+    cpu.out8(0x3C0, 5);
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) cpu.mem().write8(0xA000, uint16_t(y * 320 + x), uint8_t(1 + x / 80));
     // The window paces to the wall clock: half a second in, the picture has been up for a while.
@@ -203,7 +215,8 @@ TEST(Window, ShowsTheProgramsPictureAndPassesKeysOn) {
   EXPECT_EQ(run_window(session), EXIT_ON_ESC);
 
   // The picture: 640x480 (the whole factor 1 fits 85% of a 1024x768 desktop), centred, the
-  // bands exactly where the 4:3 scaling puts them: 160 pixels each.
+  // bands exactly where the 4:3 scaling of the 328x414 raster puts them (8 pixels of border
+  // left, 8 rows above and 6 below the display).
   ASSERT_EQ(shot.width, SCREEN_WIDTH);
   int left = SCREEN_WIDTH, top = SCREEN_HEIGHT, right = -1, bottom = -1;
   for (int y = 0; y < SCREEN_HEIGHT; ++y)
@@ -219,7 +232,17 @@ TEST(Window, ShowsTheProgramsPictureAndPassesKeysOn) {
   EXPECT_EQ(bottom - top + 1, PICTURE_HEIGHT);
   int wrong = 0;
   for (int y = 0; y < PICTURE_HEIGHT; ++y)
-    for (int x = 0; x < PICTURE_WIDTH; ++x) wrong += shot.at(left + x, top + y) != BAND_COLOURS[x / 160];
+    for (int x = 0; x < PICTURE_WIDTH; ++x) {
+      // The scaler may round a boundary to the neighbouring pixel.
+      const uint32_t shown = shot.at(left + x, top + y);
+      bool near = false;
+      for (const auto& [dx, dy] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        const int sx = (2 * (x + dx) + 1) * 328 / (2 * PICTURE_WIDTH), sy = (2 * (y + dy) + 1) * 414 / (2 * PICTURE_HEIGHT);
+        const bool border = sx < 8 || sy < 8 || sy >= 408;
+        near = near || shown == (border ? BORDER_COLOUR : BAND_COLOURS[std::clamp((sx - 8) / 80, 0, 3)]);
+      }
+      wrong += !near;
+    }
   EXPECT_EQ(wrong, 0);
 }
 
@@ -246,6 +269,50 @@ TEST(Window, ClosingTheWindowStopsTheRun) {
   EXPECT_EQ(run_window(session), 0);  // stopped, not ended: status 0
   EXPECT_GT(closed_at, 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Without a sound card the sound library behind SDL has its own complaints; only our line may
+// reach the standard error.
+TEST(Window, WithoutASoundDeviceSaysSoInOneLine) {
+  Xvfb xvfb;
+  if (xvfb.display().empty()) GTEST_SKIP() << "no Xvfb to open a window on";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  auto body = [&](pc::ProgramContext& c) {
+    wait_until(c.cpu, pc::PS_PER_S / 5);
+    pc::Regs r;
+    r.ax = 0x4C00;
+    c.cpu.software_int(0x21, r);
+  };
+  Options options;
+  const TestFolder dir;
+  Session session(
+      options, dir.path(),
+      [&](pc::Dos& dos) { dos.install_program("QUIET.EXE", [&] { return std::make_unique<LambdaProgram>(body); }); },
+      "QUIET.EXE");
+  const std::filesystem::path log = dir.path() / "stderr.txt";
+  std::fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int file = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(file, 0);
+  dup2(file, STDERR_FILENO);
+  close(file);
+  const int status = run_window(session);
+  std::fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_EQ(status, 0);
+
+  std::ifstream in(log);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  bool silent = false;
+  for (const std::string& line : lines) silent = silent || line.find("no sound") != std::string::npos;
+  if (!silent) GTEST_SKIP() << "this machine has a sound device";
+  ASSERT_EQ(lines.size(), 1u) << lines.front();
+  EXPECT_EQ(lines[0].rfind("demo: no sound (", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("running silent"), std::string::npos) << lines[0];
 }
 
 TEST(Window, WithoutADisplayItSaysSoAndNamesHeadless) {

@@ -7,7 +7,13 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <functional>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/types.h>
 
 #include "host/image.h"
 #include "host/png_io.h"
@@ -88,13 +94,84 @@ TEST(Wav, HeaderDescribes48kHzMono16BitAndItsDataSize) {
   EXPECT_EQ(int16_t(le16(b, 50)), -32768);
 }
 
-TEST(Wav, DestructorFixesTheHeaderToo) {
+// A writer dropped without `close` is a run that failed: it leaves neither the file nor its
+// temporary, and an older file of that name stays as it was.
+TEST(Wav, WithoutCloseNoFileIsLeftAndAnOldOneStays) {
   const TestFolder dir;
   { WavWriter(dir / "a.wav", 48000).write(std::vector<int16_t>(100, 5)); }
-  const auto b = slurp(dir / "a.wav");
-  ASSERT_EQ(b.size(), 244u);
-  EXPECT_EQ(le32(b, 40), 200u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  std::ofstream(dir / "old.wav") << "older";
+  { WavWriter(dir / "old.wav", 48000).write(std::vector<int16_t>(100, 5)); }
+  EXPECT_EQ(text(slurp(dir / "old.wav"), 0, 5), "older");
   EXPECT_THROW(WavWriter(dir / "missing" / "a.wav", 48000), std::runtime_error);
+}
+
+// Every writer aimed at a device that refuses its bytes (a node like /dev/full, made in the
+// test's folder) reports the failure and removes nothing: not the node, and no file of its own
+// is left beside it.
+TEST(Writers, AFullDeviceFailsTheWriteAndStaysInPlace) {
+  const TestFolder dir;
+  const std::filesystem::path full = dir / "full";
+  constexpr unsigned FULL_MAJOR = 1, FULL_MINOR = 7;  // the "full" memory device of Linux
+  if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(FULL_MAJOR, FULL_MINOR)) != 0)
+    GTEST_SKIP() << "cannot make a device node here (needs root)";
+  struct Case {
+    const char* what;
+    std::function<void()> write;
+  };
+  const Case cases[] = {
+      {"png", [&] { write_png(full, Image(64, 64, 0x123456)); }},
+      {"wav", [&] {
+         WavWriter wav(full, 48000);
+         wav.write(std::vector<int16_t>(48000, 7));
+         wav.close();
+       }},
+      {"y4m", [&] {
+         Y4mWriter y4m(full, 4, 2, 25175000, 359200);
+         y4m.write(Image(4, 2));
+         y4m.close();
+       }},
+  };
+  for (const Case& k : cases) {
+    EXPECT_THROW(k.write(), std::runtime_error) << k.what;
+    struct stat st {};
+    ASSERT_EQ(::stat(full.c_str(), &st), 0) << k.what << ": the node was removed";
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << k.what;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
+        << k.what << ": a file was left beside the node";
+  }
+}
+
+// A pipe cannot seek back to the header: it gets the streaming header (both sizes FFFFFFFFh)
+// and then the samples, and closing it is no error.
+TEST(Wav, ToAPipeWritesTheStreamingHeader) {
+  const TestFolder dir;
+  const std::filesystem::path fifo = dir / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<uint8_t> received;
+  std::thread reader([&] { received = slurp(fifo); });
+  {
+    WavWriter wav(fifo, 48000);
+    wav.write({1, -2, 3});
+    EXPECT_NO_THROW(wav.close());
+  }
+  reader.join();
+  ASSERT_EQ(received.size(), 44u + 6u);
+  EXPECT_EQ(text(received, 0, 4), "RIFF");
+  EXPECT_EQ(le32(received, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(text(received, 36, 4), "data");
+  EXPECT_EQ(le32(received, 40), 0xFFFFFFFFu);
+  EXPECT_EQ(int16_t(le16(received, 46)), -2);
+}
+
+// A finished file replaces an older one of its name only when it is complete, and no temporary
+// file is left.
+TEST(Writers, AFinishedFileReplacesTheOldOneAndLeavesNothingElse) {
+  const TestFolder dir;
+  std::ofstream(dir / "a.png") << "older";
+  write_png(dir / "a.png", Image(3, 3, 0xFF0000));
+  EXPECT_EQ(read_png(dir / "a.png").rgb, Image(3, 3, 0xFF0000).rgb);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
 }
 
 TEST(Y4m, HeaderAndFramesAreWhatFfmpegExpects) {

@@ -1,6 +1,7 @@
 #include "host/y4m_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -36,21 +37,17 @@ Y4mWriter::Y4mWriter(const std::filesystem::path& file, int width, int height,
   const size_t n = size_t(width) * size_t(height);
   std::fill(planes_.begin(), planes_.begin() + ptrdiff_t(n), uint8_t(16));
   std::fill(planes_.begin() + ptrdiff_t(n), planes_.end(), uint8_t(128));
-  file_ = std::fopen(file.c_str(), "wb");
-  if (!file_) throw std::runtime_error("cannot create " + file.string());
+  out_ = std::make_unique<files::OutputFile>(file);
   const std::string header = "YUV4MPEG2 W" + std::to_string(width) + " H" + std::to_string(height) +
                              " F" + std::to_string(rate_numerator) + ":" +
                              std::to_string(rate_denominator) + " Ip A1:1 C444\n";
-  if (std::fwrite(header.data(), 1, header.size(), file_) != header.size()) failed_ = true;
+  if (std::fwrite(header.data(), 1, header.size(), out_->stream()) != header.size()) failed_ = true;
 }
 
-Y4mWriter::~Y4mWriter() {
-  if (!file_) return;
-  std::fclose(file_);
-}
+Y4mWriter::~Y4mWriter() = default;
 
 void Y4mWriter::write(const Image& picture) {
-  if (!file_) return;
+  if (!out_) return;
   if (picture.width != width_ || picture.height != height_)
     throw std::invalid_argument("a " + std::to_string(picture.width) + "x" +
                                 std::to_string(picture.height) + " picture in a " +
@@ -72,23 +69,24 @@ void Y4mWriter::write(const Image& picture) {
 }
 
 void Y4mWriter::repeat_last(uint64_t copies) {
-  if (!file_) return;
+  if (!out_) return;
   for (uint64_t c = 0; c < copies; ++c) put_planes();
 }
 
 void Y4mWriter::put_planes() {
   static constexpr char FRAME_TAG[] = "FRAME\n";
-  if (std::fwrite(FRAME_TAG, 1, sizeof FRAME_TAG - 1, file_) != sizeof FRAME_TAG - 1 ||
-      std::fwrite(planes_.data(), 1, planes_.size(), file_) != planes_.size())
+  std::FILE* f = out_->stream();
+  if (std::fwrite(FRAME_TAG, 1, sizeof FRAME_TAG - 1, f) != sizeof FRAME_TAG - 1 ||
+      std::fwrite(planes_.data(), 1, planes_.size(), f) != planes_.size())
     failed_ = true;
   ++frames_;
 }
 
 void Y4mWriter::close() {
-  if (!file_) return;
-  if (std::fclose(file_) != 0) failed_ = true;
-  file_ = nullptr;
+  if (!out_) return;
+  const std::unique_ptr<files::OutputFile> out = std::move(out_);
   if (failed_) throw std::runtime_error("cannot write " + path_.string());
+  out->commit();
 }
 
 Y4mStream::Y4mStream(const std::filesystem::path& file)

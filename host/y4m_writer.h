@@ -15,11 +15,12 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "host/image.h"
+#include "util/png_io/output_file.h"
 #include "pc/types.h"
 
 namespace host {
@@ -60,13 +61,15 @@ class Y4mWriter {
   void write(const Image& picture);
   // Writes the last frame again `copies` times (black before the first).
   void repeat_last(uint64_t copies);
-  void close();  // throws std::runtime_error on a write error
+  // Closes the stream and puts the file in place; throws std::runtime_error on a write error
+  // (and then leaves no file). Destroyed without `close` (a failed run), it leaves no file.
+  void close();
 
   uint64_t frames_written() const { return frames_; }
 
  private:
   std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<files::OutputFile> out_;
   int width_, height_;
   void put_planes();
 

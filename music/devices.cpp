@@ -109,9 +109,7 @@ void OutputDevices::dsp_reset() {
 }
 
 bool OutputDevices::wait_dsp_ready(int polls) {
-  for (int i = 0; i < polls; ++i)
-    if (!(cpu_.in8(dsp_write_port_) & dsp::BUSY_BIT)) return true;
-  return false;
+  return cpu_.poll_in8(dsp_write_port_, dsp::BUSY_BIT, 0, uint64_t(polls)).has_value();
 }
 
 // --- Shutdowns -----------------------------------------------------------------------------------

@@ -19,15 +19,16 @@ constexpr uint8_t HIGH_NIBBLE = 0xF0;
 constexpr int SAMPLE_HIGH_NIBBLE_SHIFT = 12;
 
 uint16_t header_at(uint16_t n) { return uint16_t(FIRST_SAMPLE_HEADER + SAMPLE_HEADER_BYTES * (n - 1)); }
+
+// The layout the marker byte names, its pattern count not yet known (it reads only byte 471).
+ModuleLayout layout_by_marker(SegmentView module) {
+  if (module.byte(LAYOUT15_MARKER_OFFSET) == LAYOUT15_MARKER) return {PATTERN_DATA_15, ORDER_LIST_15, SAMPLES_15, 0};
+  return {PATTERN_DATA_31, ORDER_LIST_31, SAMPLES_31, 0};
+}
 }  // namespace
 
 ModuleLayout detect_layout(SegmentView module) {
-  ModuleLayout layout;
-  if (module.byte(LAYOUT15_MARKER_OFFSET) == LAYOUT15_MARKER) {
-    layout = {PATTERN_DATA_15, ORDER_LIST_15, SAMPLES_15, 0};
-  } else {
-    layout = {PATTERN_DATA_31, ORDER_LIST_31, SAMPLES_31, 0};
-  }
+  ModuleLayout layout = layout_by_marker(module);
   // Every order entry counts, positions beyond the song length included.
   uint16_t highest = 0;
   for (uint16_t i = 0; i < ORDER_LIST_ENTRIES; ++i) {
@@ -133,10 +134,12 @@ void convert_patterns(SegmentView ws) {
 }
 
 uint16_t check_module_file(SegmentView module, uint32_t file_bytes) {
-  // Both layouts need 600 bytes before their marker and order list can be read.
+  // Both layouts need 600 bytes before their marker can be read, and the whole header of their
+  // layout before its 128 order entries are: a shorter file's order list would be read past
+  // the end of the block it was loaded into.
   if (file_bytes < PATTERN_DATA_15) return MUSIC_ERR_FILE;
+  if (file_bytes < layout_by_marker(module).pattern_data_offset) return MUSIC_ERR_FILE;
   const ModuleLayout layout = detect_layout(module);
-  if (file_bytes < layout.pattern_data_offset) return MUSIC_ERR_FILE;
   const uint32_t patterns_end = layout.pattern_data_offset + uint32_t(PATTERN_BYTES) * layout.pattern_count;
   if (patterns_end > file_bytes || patterns_end > SEGMENT_BYTES) return MUSIC_ERR_FILE;
   return MUSIC_OK;

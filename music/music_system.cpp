@@ -217,8 +217,10 @@ uint16_t MusicSystem::load_module_file(uint32_t& file_bytes) {
     d.cx = count;
     d.ds = target;
     d.dx = 0;
-    // The count DOS returns is not compared.
-    if (!dos(d)) {
+    // Fewer bytes than asked for: the file is shorter than find-first said (it changed
+    // between the two, or the name found another file), and the block holds less than the
+    // size every later check relies on.
+    if (!dos(d) || d.ax != count) {
       free_block(block);
       return MUSIC_ERR_FILE;
     }

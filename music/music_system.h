@@ -27,7 +27,8 @@
 //   is loaded or converted: a rate below 300 Hz, a device parameter outside 1-8000h, a speaker
 //   pulse range above 254, a Sound Blaster base port whose low byte is above F3h.
 // - A module file must hold its whole header and every pattern its order list names, within
-//   64 KB, or the start ends with MUSIC_ERR_FILE and the file's block freed. Samples that run
+//   64 KB, or the start ends with MUSIC_ERR_FILE and the file's block freed. So must a read
+//   that returns fewer bytes than it asked for (the file is shorter than find-first said). Samples that run
 //   past the file's end are kept and clamped to the bytes the file has (see `Mixer`).
 #pragma once
 

@@ -569,6 +569,33 @@ TEST(ModuleFile, ReadsInChunksOf8000h) {
   }
 }
 
+// The bytes read must be the size find-first reported: a file cut short between the two (here
+// when it is opened) is refused and its block freed, not played from a block it only partly
+// filled.
+TEST(ModuleFile, AFileThatShrinksAfterFindFirstIsRefused) {
+  Drive d;
+  const std::vector<uint8_t> bytes = tune().bytes();
+  d.file("SHRINK.MOD", bytes);
+  Session s(11000, DEVICE_LPT_DAC, DAC, "SHRINK.MOD");
+  s.config.drive_root = d.root;
+  s.machine = std::make_unique<pc::Machine>(s.config);
+  uint16_t result = 0xFFFF;
+  s.run([&](pc::Cpu& cpu, MusicSystem& music, uint16_t params) {
+    const pc::FarPtr dos = cpu.vector(0x21);
+    const pc::FarPtr hook{0x0200, params};
+    cpu.register_routine(hook, "dos, the file cut at open", [&, dos](pc::Regs& r) {
+      if (r.ah() == 0x3D) std::filesystem::resize_file(d.root / "SHRINK.MOD", bytes.size() - 2000);
+      cpu.call_far(dos, r);
+    });
+    cpu.set_vector(0x21, hook);
+    const uint16_t free_before = s.machine->dos.largest_free();
+    result = call_start(cpu, music, params).ax;
+    EXPECT_EQ(s.machine->dos.largest_free(), free_before - 0x067F - 1);  // only the workspace kept
+    cpu.set_vector(0x21, dos);
+  });
+  EXPECT_EQ(result, MUSIC_ERR_FILE);
+}
+
 TEST(ModuleFile, DosCallsOfTheLoad) {
   // A file of exactly 8000h bytes: one full read and one of 0 bytes; a file of 32 bytes gets
   // 3 paragraphs (and is then refused as too short for a module).

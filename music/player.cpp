@@ -1,5 +1,6 @@
 #include "music/player.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "music/mixer.h"
@@ -104,6 +105,10 @@ void Player::reset_player(uint16_t workspace_segment, uint16_t slice_length) {
   for (int c = 0; c < CHANNELS; ++c) {
     ChannelView ch = channel(c);
     ch.vibrato_position = 0;
+    // The depth word is also the arpeggio's upper note and the workspace is not cleared: a
+    // vibrato 400 before any other on this channel continues at depth 0, not at what the
+    // memory held.
+    ch.vibrato_depth = 0;
     ch.volume = 0;
     ch.volume_slide = 0;
     ch.sample_end = RESET_SAMPLE_END;
@@ -329,9 +334,12 @@ void Player::tick_arpeggio(int c) {
 
 void Player::tick_vibrato(int c) {
   ChannelView ch = channel(c);
-  const uint16_t depth = ch.vibrato_depth;
-  const uint16_t position = ch.vibrato_position;
-  const int16_t offset = ws_.signed_word(uint16_t(workspace::VIBRATO_TABLE + depth + position));
+  // After an arpeggio the shared depth word holds a step index (up to 2976), not a row offset:
+  // the row is taken whole and at most the last one, so the read stays inside the table.
+  const uint16_t row = std::min<uint16_t>(uint16_t(ch.vibrato_depth) / workspace::VIBRATO_ROW_BYTES, VIBRATO_DEPTHS - 1);
+  const uint16_t position = uint16_t(ch.vibrato_position) & VIBRATO_POSITION_MASK & ~uint16_t(1);
+  const int16_t offset =
+      ws_.signed_word(uint16_t(workspace::VIBRATO_TABLE + row * workspace::VIBRATO_ROW_BYTES + position));
   ch.current_step = uint16_t(int16_t(ch.base_step) + offset);
   ch.vibrato_position = uint16_t((position + ch.vibrato_speed) & VIBRATO_POSITION_MASK);
 }

@@ -2,6 +2,8 @@
 // handover to the mixer. Runs the player's slices directly on emulated memory, without the timer.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "music/mixer.h"
 #include "music/module.h"
 #include "music/music_test_support.h"
@@ -298,6 +300,47 @@ TEST(Effects, VibratoContinuesAndDepthZeroReturnsToTheNote) {
   r.tick();
   EXPECT_EQ(r.current(0), step(428));
   EXPECT_EQ(r.second(0, VIBRATO_POSITION), (position + 8) & 0x7F);
+}
+
+// The vibrato depth word is also the arpeggio's upper note, and the workspace is not cleared
+// between starts: a 400 must still read its offsets from the vibrato table, at depth 0 when
+// the reset left it so, and at most at the last depth when an arpeggio left a step index there.
+TEST(Effects, VibratoReadsOnlyItsTable) {
+  constexpr uint16_t TABLE_END = workspace::VIBRATO_TABLE + VIBRATO_DEPTHS * workspace::VIBRATO_ROW_BYTES;
+  constexpr uint16_t UNUSED_END = workspace::SAMPLE_SEGMENTS;  // the spare bytes after the table
+  constexpr uint16_t SENTINEL = 0x1111;
+  struct Case {
+    const char* what;
+    uint16_t depth_before_reset;  // what an earlier use of the workspace left in the word
+    uint8_t row0_effect, row0_parameter;
+    uint16_t period;
+    bool pitch_stays;  // the vibrato runs at depth 0
+  };
+  const Case cases[] = {
+      {"reused workspace", 0x0C00, 0x4, 0x00, 428, true},
+      {"after an arpeggio on the lowest note", 0, 0x0, 0x10, 856, false},
+  };
+  for (const Case& k : cases) {
+    ModuleBuilder b = base_module();
+    b.cell(0, 0, 0, k.period, 1, k.row0_effect, k.row0_parameter);
+    b.cell(0, 1, 0, 0, 0, 0x4, 0x00);
+    Rig r(b);
+    r.ws.set_word(uint16_t(workspace::CHANNEL_STATE_SECOND + VIBRATO_DEPTH), k.depth_before_reset);
+    r.player.reset_player(WS, 40);
+    for (uint16_t at = TABLE_END; at < UNUSED_END; at = uint16_t(at + 2)) r.ws.set_word(at, SENTINEL);
+    std::set<int16_t> table;
+    for (uint16_t at = workspace::VIBRATO_TABLE; at < TABLE_END; at = uint16_t(at + 2)) table.insert(r.ws.signed_word(at));
+    r.slice();
+    for (int i = 0; i < 12; ++i) {
+      r.tick();
+      const int16_t offset = int16_t(r.current(0) - step(k.period));
+      if (i < 6 && k.row0_effect == 0x0) continue;  // row 0 plays the arpeggio, row 1 reads its 400
+      EXPECT_TRUE(table.count(offset)) << k.what << ": offset " << offset << " at tick " << i;
+      if (k.pitch_stays) {
+        EXPECT_EQ(offset, 0) << k.what << " at tick " << i;
+      }
+    }
+  }
 }
 
 TEST(Effects, VolumeSlidesAndSetVolume) {

@@ -48,6 +48,10 @@ constexpr uint8_t KBD_PORT_B = 0x61;
 constexpr uint8_t KBD_ACK = 0x80;
 
 constexpr uint16_t TEXT_SEGMENT = 0xB800;
+constexpr uint16_t CRTC_INDEX = 0x3D4;
+constexpr uint16_t CRTC_DATA = 0x3D5;
+constexpr uint8_t CRTC_CURSOR_HIGH = 0x0E;
+constexpr uint8_t CRTC_CURSOR_LOW = 0x0F;
 constexpr int TEXT_COLUMNS = 80;
 constexpr int TEXT_ROWS = 25;
 constexpr uint8_t TEXT_ATTRIBUTE = 0x07;
@@ -191,11 +195,11 @@ void Bios::int10(Regs& r) {
       if (!vga_.set_mode(r.al())) return;
       m.write8(DATA_SEGMENT, VIDEO_MODE, mode);
       m.write16(DATA_SEGMENT, VIDEO_COLUMNS, (mode == 0x0D || mode == 0x13) ? 40 : 80);
-      m.write16(DATA_SEGMENT, CURSOR_POS, 0);
+      set_cursor(0);
       return;
     }
     case 0x02:
-      m.write16(DATA_SEGMENT, CURSOR_POS, uint16_t(r.dl() | (r.dh() << 8)));
+      set_cursor(uint16_t(r.dl() | (r.dh() << 8)));
       return;
     case 0x03:
       r.dx = m.read16(DATA_SEGMENT, CURSOR_POS);
@@ -242,7 +246,19 @@ void Bios::teletype(uint8_t ch) {
     }
     row = TEXT_ROWS - 1;
   }
-  m.write16(DATA_SEGMENT, CURSOR_POS, uint16_t(col | (row << 8)));
+  set_cursor(uint16_t(col | (row << 8)));
+}
+
+void Bios::set_cursor(uint16_t position) {
+  cpu_.mem().write16(DATA_SEGMENT, CURSOR_POS, position);
+  // The hardware cursor follows: CRTC 0Eh/0Fh hold the cell's offset from the page start
+  // (page 0, start address 0), row x columns + column. The BIOS's own port writes take no
+  // virtual time here, as its mode set does not.
+  const uint16_t cell = uint16_t((position >> 8) * TEXT_COLUMNS + (position & 0xFF));
+  vga_.port_out(CRTC_INDEX, CRTC_CURSOR_HIGH);
+  vga_.port_out(CRTC_DATA, uint8_t(cell >> 8));
+  vga_.port_out(CRTC_INDEX, CRTC_CURSOR_LOW);
+  vga_.port_out(CRTC_DATA, uint8_t(cell));
 }
 
 }  // namespace pc

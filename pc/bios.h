@@ -49,6 +49,8 @@ class Bios {
   void int09(Regs& r);
   void int10(Regs& r);
   void teletype(uint8_t ch);
+  // The cursor position of page 0 (row in the high byte), in the BIOS data area and the CRTC.
+  void set_cursor(uint16_t position);
   void build_roms();
 
   Cpu& cpu_;

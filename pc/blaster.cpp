@@ -1,5 +1,7 @@
 #include "pc/blaster.h"
 
+#include <algorithm>
+
 namespace pc {
 
 namespace {
@@ -40,6 +42,20 @@ uint8_t Blaster::port_in(uint16_t port) {
       return uint8_t((answering() ? STATUS_BIT : 0) | UNDRIVEN_STATUS_BITS);
     default:
       return PortMap::FLOATING_BUS;
+  }
+}
+
+Picoseconds Blaster::port_stable_until(uint16_t port, uint8_t, Picoseconds now) {
+  switch (port & OFFSET_MASK) {
+    case WRITE_OFFSET:
+      if (reset_line_) return PortMap::NEVER_CHANGES;  // busy until a write lowers the line
+      if (now < running_from_ || now < busy_until_) return std::max(running_from_, busy_until_);
+      return PortMap::NEVER_CHANGES;
+    case READ_STATUS_OFFSET:
+      if (answer_waiting_ && !reset_line_ && now < running_from_) return running_from_;
+      return PortMap::NEVER_CHANGES;
+    default:
+      return now;  // a data read takes the answer; the other ports are not polled
   }
 }
 

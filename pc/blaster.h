@@ -75,6 +75,8 @@ class Blaster : public PortDevice, public SoundDevice {
   explicit Blaster(Clock& clock) : clock_(clock) {}
 
   uint8_t port_in(uint16_t port) override;
+  // The two status bits change only when a busy or restart time runs out.
+  Picoseconds port_stable_until(uint16_t port, uint8_t mask, Picoseconds now) override;
   void port_out(uint16_t port, uint8_t value) override;
 
   bool busy() const;

@@ -8,13 +8,23 @@ int Clock::add_source(EventTarget* target) {
 }
 
 void Clock::schedule(int source, Picoseconds at) {
-  sources_[source].at = at < now_ ? now_ : at;
-  recompute_next();
+  at = at < now_ ? now_ : at;
+  sources_[source].at = at;
+  if (source == next_source_) {
+    if (at > next_at_) recompute_next();  // it was the earliest; another may be now
+    else next_at_ = at;
+    return;
+  }
+  // The others are all later than the earliest, or equal and higher-numbered.
+  if (at < next_at_ || (at == next_at_ && source < next_source_)) {
+    next_at_ = at;
+    next_source_ = source;
+  }
 }
 
 void Clock::cancel(int source) {
   sources_[source].at = NEVER;
-  recompute_next();
+  if (source == next_source_) recompute_next();
 }
 
 void Clock::recompute_next() {

@@ -1,5 +1,6 @@
 #include "pc/cpu.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace pc {
@@ -16,7 +17,7 @@ std::string hex2(uint8_t v) {
 Cpu::Cpu(Clock& clock, Memory& memory, PortMap& ports) : clock_(clock), mem_(memory), ports_(ports) {}
 
 void Cpu::register_routine(FarPtr at, std::string name, Routine routine) {
-  routines_[at.linear()] = Entry{std::move(name), std::move(routine)};
+  routines_[at.linear()] = Entry{std::move(name), std::make_shared<const Routine>(std::move(routine))};
   ++routines_generation_;
 }
 
@@ -43,9 +44,8 @@ void Cpu::call_far(FarPtr target, Regs& regs) {
     throw MachineFault(target.linear(), "far call to " + to_string(target) + ", where no routine is");
   regs.cs = target.segment;
   regs.interrupt = if_;
-  // Copy the routine: it may unregister itself (a program freeing its own block on exit).
-  Routine routine = it->second.routine;
-  routine(regs);
+  const std::shared_ptr<const Routine> routine = it->second.routine;
+  (*routine)(regs);
 }
 
 FarPtr Cpu::vector(uint8_t n) { return mem_.read_far(0, uint16_t(n * VECTOR_BYTES)); }
@@ -70,9 +70,9 @@ void Cpu::dispatch(uint8_t n, Regs& regs) {
   regs.interrupt = if_;
   regs.cs = handler.segment;
   if_ = false;
-  Routine routine = cache.entry->routine;
+  const std::shared_ptr<const Routine> routine = cache.entry->routine;
   try {
-    routine(regs);
+    (*routine)(regs);
   } catch (...) {
     --nesting_;
     if_ = saved_if;
@@ -116,6 +116,66 @@ void Cpu::halt() {
     if (next == Clock::NEVER) throw MachineFault(0, "halt with no event that could wake the processor");
     run_until(next);
   }
+}
+
+namespace {
+// How many whole cycles of `cycle` fit before `limit`, counting from `from` (limit > from).
+int64_t cycles_before(Picoseconds from, Picoseconds limit, Picoseconds cycle) {
+  return (limit - from + cycle - 1) / cycle;
+}
+}  // namespace
+
+std::optional<uint8_t> Cpu::poll_in8(uint16_t port, uint8_t mask, uint8_t want, uint64_t max_polls) {
+  uint64_t left = max_polls;
+  for (;;) {
+    if (max_polls != 0 && left == 0) return std::nullopt;
+    const Picoseconds t = clock_.now();
+    const uint8_t v = ports_.in8(port);
+    if ((v & mask) == want || every_turn_ || interrupt_deliverable()) {
+      run_until(t + IO_CYCLE);
+      if ((v & mask) == want) return v;
+      --left;
+      continue;
+    }
+    // Turn j (from 0) reads at t + j cycles and ends at t + (j + 1) cycles. It can be skipped
+    // when its read repeats this one (before the device's stable time) and no event falls
+    // into its cycle (ending strictly before the next event: run_until fires events at the
+    // end time itself).
+    const Picoseconds stable = ports_.stable_until(port, mask, t);
+    const Picoseconds next = clock_.next_event();
+    constexpr int64_t UNBOUNDED = INT64_MAX;
+    int64_t turns = UNBOUNDED;
+    if (next != Clock::NEVER) turns = cycles_before(t, next, IO_CYCLE) - 1;
+    if (stable != PortMap::NEVER_CHANGES) turns = std::min(turns, cycles_before(t, stable, IO_CYCLE));
+    if (max_polls != 0) turns = std::min(turns, int64_t(left));
+    if (turns == UNBOUNDED) turns = 1;  // nothing would ever end the loop: go turn by turn
+    if (turns <= 1) {
+      run_until(t + IO_CYCLE);
+      --left;
+      continue;
+    }
+    const Picoseconds at = t + turns * IO_CYCLE;
+    left -= uint64_t(turns);
+    if (at < stable && (max_polls == 0 || left > 0)) {
+      // The turn whose cycle reaches the next event reads the same too: it runs its cycle
+      // without the read.
+      clock_.set_now(at);
+      run_until(at + IO_CYCLE);
+      --left;
+      continue;
+    }
+    clock_.set_now(at);
+  }
+}
+
+void Cpu::spin_until_event() {
+  const Picoseconds t = clock_.now();
+  const Picoseconds next = clock_.next_event();
+  if (!every_turn_ && next != Clock::NEVER && next > t + SPIN_CYCLE) {
+    // spin() only moves the clock while its cycle ends before the next event.
+    clock_.set_now(t + (cycles_before(t, next, SPIN_CYCLE) - 1) * SPIN_CYCLE);
+  }
+  spin();
 }
 
 uint8_t Cpu::in8(uint16_t port) {

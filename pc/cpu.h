@@ -11,6 +11,14 @@
 //   video memory     the window's access time per byte (charged by Memory through `elapse`)
 //   spin()           SPIN_CYCLE (1 us): one turn of a loop that polls memory
 //   halt()           until the next interrupt is delivered
+//
+// Polls that skip ahead. `poll_in8` is the loop "read a port until a masked value matches" and
+// `spin_until_event` the turns of a memory-polling loop up to the next event. Both let the
+// turns pass at once whose outcome is known: a port read the device promises to repeat
+// (PortDevice::port_stable_until), a cycle in which no event fires and no interrupt is taken.
+// They end at the same virtual time, with the same values read and the interrupts delivered at
+// the same points, as the turn-by-turn loop; `set_every_turn(true)` makes them run it (tests
+// hold the two ways equal).
 // An interrupt is delivered when the interrupt flag is set and the controller has a request
 // that outranks everything in service; its handler runs right then, on the host stack, with the
 // interrupt flag clear, and the flag is restored when it returns (IRET).
@@ -19,6 +27,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -103,6 +113,17 @@ class Cpu : public BusTimer {
   Picoseconds now() const { return clock_.now(); }
 
   void spin() { elapse(SPIN_CYCLE); }
+
+  // The loop `for (n = 0; n < max_polls; ++n) if (((v = in8(port)) & mask) == want) return v;`
+  // (max_polls 0: no limit): the matching value, or nothing when the polls ran out.
+  std::optional<uint8_t> poll_in8(uint16_t port, uint8_t mask, uint8_t want, uint64_t max_polls = 0);
+  // The turns of a loop `for (;;) { look at memory; spin(); }` up to and including the first
+  // whose cycle reaches the next event. Only for a loop body that reads memory or state which
+  // nothing but an event (an interrupt handler, a device) changes, and that changes nothing
+  // itself: every turn skipped would have seen and done the same.
+  void spin_until_event();
+  // Runs every turn of the two calls above one by one (for tests).
+  void set_every_turn(bool every_turn) { every_turn_ = every_turn; }
   void halt();
   void elapse(Picoseconds duration) override {
     const Picoseconds target = clock_.now() + duration;
@@ -118,11 +139,14 @@ class Cpu : public BusTimer {
   uint64_t interrupts_delivered() const { return delivered_; }
 
  private:
+  // Shared, so that a call keeps its routine alive even if the routine unregisters itself (a
+  // program freeing its own block on exit) without copying the function at every call.
   struct Entry {
     std::string name;
-    Routine routine;
+    std::shared_ptr<const Routine> routine;
   };
   void deliver_pending();
+  bool interrupt_deliverable() const { return if_ && pic_ && pic_->has_request(); }
   void dispatch(uint8_t vector, Regs& regs);
 
   // The routine each vector last led to, so that the timer interrupt (tens of thousands a
@@ -141,6 +165,7 @@ class Cpu : public BusTimer {
   InterruptController* pic_ = nullptr;
   std::unordered_map<uint32_t, Entry> routines_;
   bool if_ = true;
+  bool every_turn_ = false;
   int nesting_ = 0;
   uint64_t delivered_ = 0;
 };

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
 #include <system_error>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace pc {
 
@@ -129,7 +134,7 @@ std::optional<fs::path> Dos::resolve(const std::string& dos_path) const {
   fs::path here = root;
   for (const std::string& name : names) {
     fs::path next = here / name;
-    if (fs::is_directory(here, ec)) {
+    if (!fs::exists(next, ec) && fs::is_directory(here, ec)) {
       for (const fs::directory_entry& e : fs::directory_iterator(here, ec)) {
         if (same_name(e.path().filename().string(), name)) {
           next = e.path();
@@ -145,6 +150,62 @@ std::optional<fs::path> Dos::resolve(const std::string& dos_path) const {
   const auto [r_end, p_end] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
   if (r_end != root.end()) return std::nullopt;
   return real;
+}
+
+Dos::HostFd& Dos::HostFd::operator=(HostFd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+Dos::HostFd::~HostFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int Dos::HostFd::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+std::optional<Dos::DriveEntry> Dos::open_on_drive(const std::string& dos_path) const {
+  const std::optional<fs::path> real = resolve(dos_path);
+  if (!real) return std::nullopt;
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(root_, ec);
+  if (ec) return std::nullopt;
+  struct stat resolved {};
+  if (::stat(real->c_str(), &resolved) != 0) return std::nullopt;
+
+  // From the drive's folder down, one name at a time, following no link: if any name on the
+  // way was replaced by a link since `resolve` looked, the open fails instead of leaving.
+  // O_NONBLOCK: a FIFO on the drive must not stall the open; O_NOCTTY: a terminal there must
+  // not become ours.
+  HostFd fd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  const fs::path inside = real->lexically_relative(root);
+  std::vector<std::string> names;
+  for (const fs::path& name : inside)
+    if (!name.empty() && name != ".") names.push_back(name.string());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const bool last = i + 1 == names.size();
+    const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | (last ? O_NONBLOCK : O_DIRECTORY);
+    HostFd next(::openat(fd.get(), names[i].c_str(), flags));
+    if (!next) return std::nullopt;
+    fd = std::move(next);
+  }
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0) return std::nullopt;
+  // The file opened must be the one resolved (not one swapped in under its name meanwhile).
+  if (opened.st_dev != resolved.st_dev || opened.st_ino != resolved.st_ino) return std::nullopt;
+  DriveEntry entry;
+  entry.is_directory = S_ISDIR(opened.st_mode);
+  entry.is_regular = S_ISREG(opened.st_mode);
+  entry.size_bytes = entry.is_regular ? uint64_t(opened.st_size) : 0;
+  entry.fd = std::move(fd);
+  return entry;
 }
 
 std::string Dos::read_asciiz(uint16_t segment, uint16_t offset, size_t max) {
@@ -387,15 +448,13 @@ void Dos::free_all_of(uint16_t owner) {
 void Dos::open_file(Regs& r) {
   const std::string name = read_asciiz(r.ds, r.dx);
   if ((r.al() & ACCESS_MODE_MASK) != ACCESS_READ_ONLY) return fail(r, ERR_ACCESS_DENIED);  // a read-only drive
-  const std::optional<fs::path> path = resolve(name);
-  std::error_code ec;
-  if (!path || !fs::exists(*path, ec)) return fail(r, ERR_FILE_NOT_FOUND);
-  if (fs::is_directory(*path, ec)) return fail(r, ERR_ACCESS_DENIED);
-  std::ifstream probe(*path, std::ios::binary);
-  if (!probe) return fail(r, ERR_ACCESS_DENIED);
+  std::optional<DriveEntry> entry = open_on_drive(name);
+  if (!entry) return fail(r, ERR_FILE_NOT_FOUND);
+  // Directories, devices and pipes on the drive are no files a program can read.
+  if (!entry->is_regular) return fail(r, ERR_ACCESS_DENIED);
   for (int h = FIRST_FILE_HANDLE; h < MAX_FILES; ++h) {
     if (!files_[h]) {
-      files_[h] = OpenFile{*path, 0, current_psp_};
+      files_[h] = OpenFile{std::move(entry->fd), 0, current_psp_};
       r.ax = uint16_t(h);
       return succeed(r);
     }
@@ -412,18 +471,21 @@ void Dos::close_file(Regs& r) {
 void Dos::read_file(Regs& r) {
   if (r.bx >= MAX_FILES || !files_[r.bx]) return fail(r, ERR_INVALID_HANDLE);
   OpenFile& f = *files_[r.bx];
-  std::ifstream in(f.path, std::ios::binary);
-  if (!in) return fail(r, ERR_ACCESS_DENIED);
-  in.seekg(f.position);
-  std::vector<char> buf(r.cx);
-  in.read(buf.data(), r.cx);
-  const uint16_t got = uint16_t(in.gcount());
+  std::vector<uint8_t> buf(r.cx);
+  size_t got = 0;
+  while (got < buf.size()) {
+    const ssize_t n = ::pread(f.fd.get(), buf.data() + got, buf.size() - got, off_t(f.position) + off_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(r, ERR_ACCESS_DENIED);
+    if (n == 0) break;  // end of file
+    got += size_t(n);
+  }
   Memory& m = cpu_.mem();
   // The buffer is DS:DX onwards in linear memory, as the bytes land on the real machine.
   const uint32_t base = Memory::lin(r.ds, r.dx);
-  for (uint16_t i = 0; i < got; ++i) m.write8(base + i, uint8_t(buf[i]));
-  f.position += got;
-  r.ax = got;
+  for (size_t i = 0; i < got; ++i) m.write8(base + uint32_t(i), buf[i]);
+  f.position += uint32_t(got);
+  r.ax = uint16_t(got);
   succeed(r);
 }
 
@@ -434,9 +496,23 @@ void Dos::find_first(Regs& r) {
   const std::string pattern = names.back();
   std::string dir_path;
   for (size_t i = 0; i + 1 < names.size(); ++i) dir_path += names[i] + "\\";
-  const std::optional<fs::path> dir = resolve(dir_path);
-  std::error_code ec;
-  if (!dir || !fs::is_directory(*dir, ec)) return fail(r, ERR_PATH_NOT_FOUND);
+  std::optional<DriveEntry> dir = open_on_drive(dir_path);
+  if (!dir || !dir->is_directory) return fail(r, ERR_PATH_NOT_FOUND);
+
+  // The names in the directory that was opened (not in whatever its path names by now).
+  std::vector<std::string> entries;
+  if (DIR* listing = ::fdopendir(dir->fd.release())) {
+    while (const dirent* e = ::readdir(listing)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") entries.push_back(n);
+    }
+    ::closedir(listing);
+  }
+  // Sorted, with a name of exactly the pattern's case first: the one `open` would choose.
+  std::sort(entries.begin(), entries.end(), [&](const std::string& a, const std::string& b) {
+    if ((a == pattern) != (b == pattern)) return a == pattern;
+    return a < b;
+  });
 
   struct Found {
     std::string name;
@@ -444,16 +520,15 @@ void Dos::find_first(Regs& r) {
     uint8_t attribute;
   };
   std::optional<Found> found;
-  std::vector<fs::directory_entry> entries;
-  for (const fs::directory_entry& e : fs::directory_iterator(*dir, ec)) entries.push_back(e);
-  std::sort(entries.begin(), entries.end());
-  for (const fs::directory_entry& e : entries) {
-    const std::string n = e.path().filename().string();
+  for (const std::string& n : entries) {
     if (!wildcard_match(pattern, n)) continue;
-    const bool is_dir = e.is_directory(ec);
-    if (is_dir && !(r.cx & ATTR_DIRECTORY)) continue;
-    const uintmax_t size = is_dir ? 0 : e.file_size(ec);
-    found = Found{upper(n), uint32_t(std::min<uintmax_t>(size, UINT32_MAX)), is_dir ? ATTR_DIRECTORY : ATTR_ARCHIVE};
+    // Each entry is looked at exactly as `open` would reach it: a link that leads out of the
+    // drive is not there.
+    const std::optional<DriveEntry> e = open_on_drive(dir_path + n);
+    if (!e) continue;
+    if (e->is_directory && !(r.cx & ATTR_DIRECTORY)) continue;
+    found = Found{upper(n), uint32_t(std::min<uint64_t>(e->size_bytes, UINT32_MAX)),
+                  e->is_directory ? ATTR_DIRECTORY : ATTR_ARCHIVE};
     break;
   }
   if (!found && dir_path.empty()) {

@@ -22,9 +22,13 @@
 // ends it the same way but keeps its memory (DX paragraphs of its PSP block) and its routines.
 //
 // The drive: a host folder. A DOS path ("C:\DIR\FILE.EXT", "file.ext") is resolved inside that
-// folder only, name by name and ignoring case. ".." and anything that would leave the folder
-// (also through a link) is refused as "file not found". Programs are files too: a name
-// registered with `install_program` is executable (and found by 4Eh).
+// folder only, name by name and ignoring case (a name of exactly the same case wins over one
+// that differs only in case). ".." and anything that would leave the folder (also through a
+// link) is refused as "file not found". What 3Dh and 4Eh resolve is then opened from the drive's
+// folder one name at a time without following links, and must be the very file resolved, so a
+// name swapped for a link between the two steps cannot lead outside. An open handle keeps the
+// host file it opened: 3Fh reads that file, whatever later happens to its name. Programs are
+// files too: a name registered with `install_program` is executable (and found by 4Eh).
 #pragma once
 
 #include <cstdint>
@@ -102,11 +106,40 @@ class Dos {
   std::optional<std::filesystem::path> resolve(const std::string& dos_path) const;
 
  private:
+  // A host file descriptor, closed with its owner.
+  class HostFd {
+   public:
+    HostFd() = default;
+    explicit HostFd(int fd) : fd_(fd) {}
+    HostFd(HostFd&& other) noexcept : fd_(other.release()) {}
+    HostFd& operator=(HostFd&& other) noexcept;
+    HostFd(const HostFd&) = delete;
+    HostFd& operator=(const HostFd&) = delete;
+    ~HostFd();
+    int get() const { return fd_; }
+    int release();
+    explicit operator bool() const { return fd_ >= 0; }
+
+   private:
+    int fd_ = -1;
+  };
+
   struct OpenFile {
-    std::filesystem::path path;
+    HostFd fd;
     uint32_t position = 0;
     uint16_t owner = 0;
   };
+
+  // What `open_on_drive` found: the open descriptor and its kind and size.
+  struct DriveEntry {
+    HostFd fd;
+    bool is_directory = false;
+    bool is_regular = false;
+    uint64_t size_bytes = 0;
+  };
+  // Resolves `dos_path` and opens the result confined to the drive; nullopt when it is refused
+  // or is not there.
+  std::optional<DriveEntry> open_on_drive(const std::string& dos_path) const;
 
   void int21(Regs& r);
   void fail(Regs& r, uint16_t error);

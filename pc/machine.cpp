@@ -38,9 +38,11 @@ Machine::Machine(MachineConfig cfg)
       audio({&speaker, &lpt_dac, &blaster}),
       bios(cpu, vga),
       dos(cpu, config.drive_root) {
+  sound_source_ = clock.add_source(this);
   stop_source_ = clock.add_source(this);
 
   cpu.attach_interrupt_controller(&pic);
+  cpu.set_every_turn(config.every_turn);
   mem.attach_video(&vga, &cpu, VRAM_CYCLE);
 
   ports.map(PIC_FIRST_PORT, PIC_PORTS, &pic);
@@ -74,6 +76,24 @@ RunResult Machine::run(const std::string& program, const std::string& command_ta
   return result;
 }
 
-void Machine::on_event(int, Picoseconds) { throw StopRun{}; }
+void Machine::set_frame_sink(FrameSink* sink) {
+  every_frame_.sink = sink;
+  vga.set_frame_sink(config.every_turn && sink ? &every_frame_ : sink);
+}
+
+void Machine::set_sound_sink(SoundSink* sink) {
+  sound_sink_ = sink;
+  if (sink)
+    clock.schedule(sound_source_, (clock.now() / SOUND_PERIOD + 1) * SOUND_PERIOD);
+  else
+    clock.cancel(sound_source_);
+}
+
+void Machine::on_event(int source, Picoseconds when) {
+  if (source == stop_source_) throw StopRun{};
+  audio.render_to(when);
+  sound_sink_->on_sound(audio.take());
+  clock.schedule(sound_source_, when + SOUND_PERIOD);
+}
 
 }  // namespace pc

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+
+#include <unistd.h>
 
 #include "pc/machine.h"
 
@@ -261,6 +264,115 @@ TEST(Dos, PathsCannotLeaveTheDrive) {
   std::filesystem::remove_all(dir);
 }
 
+// Writes `text` as an ASCIIZ string at PSP:offset, for the DOS calls that take a path.
+void put_asciiz(ProgramContext& c, uint16_t offset, const std::string& text) {
+  for (size_t i = 0; i <= text.size(); ++i)
+    c.cpu.mem().write8(c.psp_segment, uint16_t(offset + i), i < text.size() ? uint8_t(text[i]) : 0);
+}
+
+// A folder holding the drive and, beside it, files the drive must never reach.
+struct DriveFolder {
+  std::filesystem::path dir;
+  std::filesystem::path drive;
+  explicit DriveFolder(const std::string& name)
+      : dir(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))), drive(dir / "drive") {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(drive);
+  }
+  ~DriveFolder() { std::filesystem::remove_all(dir); }
+};
+
+// A handle keeps the file DOS opened: what happens to the name afterwards (a link to a file
+// outside the drive put in its place, another file renamed over it, the name removed) changes
+// nothing that 3Fh reads.
+TEST(Dos, AHandleReadsTheFileItOpenedWhateverTheNameBecomes) {
+  DriveFolder f("dos_handle_test");
+  std::ofstream(f.dir / "secret.txt") << "OUTSIDE-SECRET";
+  struct Case {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> change;
+  };
+  const Case cases[] = {
+      {"link to outside", [&](const std::filesystem::path& p) {
+         std::filesystem::remove(p);
+         std::filesystem::create_symlink(f.dir / "secret.txt", p);
+       }},
+      {"renamed over", [&](const std::filesystem::path& p) {
+         std::ofstream(f.drive / "other.mod") << "other-content!";
+         std::filesystem::rename(f.drive / "other.mod", p);
+       }},
+      {"removed", [&](const std::filesystem::path& p) { std::filesystem::remove(p); }},
+  };
+  for (const Case& k : cases) {
+    std::filesystem::remove(f.drive / "SONG.MOD");
+    std::ofstream(f.drive / "SONG.MOD") << "inside-module";
+    Machine m(MachineConfig{f.drive});
+    std::string read;
+    install(m, "RACE.EXE", [&](ProgramContext& c) {
+      put_asciiz(c, 0x100, "SONG.MOD");
+      Regs r;
+      r.ds = c.psp_segment;
+      r.dx = 0x100;
+      const Regs o = dos_call(c.cpu, 0x3D00, r);
+      ASSERT_FALSE(o.carry);
+      k.change(f.drive / "SONG.MOD");
+      r.bx = o.ax;
+      r.cx = 64;
+      r.dx = 0x200;
+      const Regs got = dos_call(c.cpu, 0x3F00, r);
+      ASSERT_FALSE(got.carry);
+      for (uint16_t i = 0; i < got.ax; ++i) read.push_back(char(c.cpu.mem().read8(c.psp_segment, uint16_t(0x200 + i))));
+    }, {ImagePiece{"data", {}, 0x300}});
+    EXPECT_TRUE(m.run("RACE.EXE").exited);
+    EXPECT_EQ(read, "inside-module") << k.what;
+  }
+}
+
+// Find-first sees the drive as open does: an entry that leads out of the drive through a link
+// is not there (its size and kind would tell what lies outside), one that stays inside is.
+TEST(Dos, FindFirstIsConfinedAsOpenIs) {
+  DriveFolder f("dos_find_links_test");
+  std::ofstream(f.dir / "secret.mod") << std::string(40000, 's');
+  std::filesystem::create_directories(f.dir / "outside_dir");
+  std::ofstream(f.drive / "IN.MOD") << std::string(100, 'i');
+  std::filesystem::create_symlink(f.dir / "secret.mod", f.drive / "A_OUT.MOD");
+  std::filesystem::create_symlink(f.drive / "IN.MOD", f.drive / "B_LINK.MOD");
+  std::filesystem::create_symlink(f.dir / "outside_dir", f.drive / "ADIR");
+  struct Case {
+    const char* pattern;
+    uint16_t attributes;
+    bool found;
+    const char* name;
+    uint32_t size;
+  };
+  const Case cases[] = {
+      {"A_OUT.MOD", 0xFF, false, "", 0},      {"*.MOD", 0xFF, true, "B_LINK.MOD", 100},
+      {"B_LINK.MOD", 0xFF, true, "B_LINK.MOD", 100}, {"ADIR", 0xFF, false, "", 0},
+      {"ADIR\\*.*", 0xFF, false, "", 0},     {"A*", 0xFF, false, "", 0},
+  };
+  Machine m(MachineConfig{f.drive});
+  install(m, "FIND.EXE", [&](ProgramContext& c) {
+    Memory& mem = c.cpu.mem();
+    for (const Case& k : cases) {
+      put_asciiz(c, 0x100, k.pattern);
+      Regs r;
+      r.ds = c.psp_segment;
+      r.dx = 0x200;
+      dos_call(c.cpu, 0x1A00, r);
+      r.dx = 0x100;
+      r.cx = k.attributes;
+      const Regs got = dos_call(c.cpu, 0x4E00, r);
+      EXPECT_EQ(!got.carry, k.found) << k.pattern;
+      if (got.carry || !k.found) continue;
+      std::string name;
+      for (uint16_t i = 0x21E; mem.read8(c.psp_segment, i) != 0; ++i) name.push_back(char(mem.read8(c.psp_segment, i)));
+      EXPECT_EQ(name, k.name) << k.pattern;
+      EXPECT_EQ(mem.read16(c.psp_segment, 0x21A) | (mem.read16(c.psp_segment, 0x21C) << 16), k.size) << k.pattern;
+    }
+  }, {ImagePiece{"data", {}, 0x300}});
+  EXPECT_TRUE(m.run("FIND.EXE").exited);
+}
+
 // The test program of the machine: hooks INT 8, runs the timer at 1000 Hz for one second of
 // virtual time, restores the vector and the 18.2 Hz rate, leaves its count in memory and exits
 // with code 0 to its parent.
@@ -389,6 +501,30 @@ TEST(Bios, KeyboardHandlerFillsTheTypeAheadBufferAndPort60KeepsTheByte) {
   EXPECT_EQ(m.mem.read16(Bios::DATA_SEGMENT, head), 0x1E61);
   EXPECT_EQ(m.mem.read16(Bios::DATA_SEGMENT, uint16_t(head + 2)), 0x011B);
   EXPECT_EQ(m.keyboard.port_in(0x60), 0x81);  // the last byte, Esc's break code, stays
+}
+
+TEST(Bios, TextModeStartsBlankAndTheHardwareCursorFollowsTheBiosCursor) {
+  Machine m;
+  install(m, "CURSOR.EXE", [](ProgramContext& c) {
+    Regs r;
+    r.ax = 0x0003;
+    c.cpu.software_int(0x10, r);
+    r.ax = 0x0200;
+    r.dx = 0x0305;  // row 3, column 5
+    c.cpu.software_int(0x10, r);
+    for (uint8_t ch : {'A', 'B'}) {
+      r.ax = uint16_t(0x0E00 | ch);
+      c.cpu.software_int(0x10, r);
+    }
+  });
+  m.run("CURSOR.EXE");
+  const auto& crtc = m.vga.registers().crtc.reg;
+  EXPECT_EQ(crtc[0x0E] << 8 | crtc[0x0F], 3 * 80 + 7);
+  EXPECT_EQ(m.mem.read16(Bios::DATA_SEGMENT, 0x50), 0x0307);
+  // Cells not written hold blanks in attribute 07h, the last cell of the 32 KiB buffer too.
+  EXPECT_EQ(m.mem.read16(0xB800, 2 * (3 * 80 + 8)), 0x0720);
+  EXPECT_EQ(m.mem.read16(0xB800, 0x7FFE), 0x0720);
+  EXPECT_EQ(m.mem.read16(0xB800, 2 * (3 * 80 + 6)), 0x0742);
 }
 
 }  // namespace

@@ -33,18 +33,57 @@ struct Rig {
 constexpr double MODE13_LINE_PS = 800.0 * pc::PS_PER_S / 25'175'000.0;
 constexpr int MODE13_RETRACE_START = 412, MODE13_RETRACE_END = 414;
 
-TEST(RetraceWaits, StartWaitsForTheNextRetraceEvenInsideOne) {
+// Each wait called outside a retrace (somewhere in the first frame's display) and just inside
+// one (one poll after it began): the line it returns on and the time it takes.
+TEST(RetraceWaits, EachWaitFromOutsideAndInsideARetrace) {
+  enum class Wait { start, next, end };
+  struct Case {
+    const char* name;
+    Wait wait;
+    bool inside;
+    int line;             // the beam's line on return
+    int frames_later;     // 0: before the frame it was called in ends; 1: a frame later
+    bool one_poll;        // returns after a single read
+  };
+  const Case cases[] = {
+      {"start outside: the coming retrace", Wait::start, false, MODE13_RETRACE_START, 0, false},
+      {"start inside: at once", Wait::start, true, MODE13_RETRACE_START, 0, true},
+      {"next outside: the coming retrace", Wait::next, false, MODE13_RETRACE_START, 0, false},
+      {"next inside: the retrace after it", Wait::next, true, MODE13_RETRACE_START, 1, false},
+      {"end outside: at once", Wait::end, false, -1, 0, true},
+      {"end inside: where the pulse ends", Wait::end, true, MODE13_RETRACE_END, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.cpu.run_until(pc::PS_PER_MS);
+    if (c.inside) wait_retrace_start(rig.cpu);
+    const int line_before = rig.line();
+    const pc::Picoseconds before = rig.clock.now();
+    switch (c.wait) {
+      case Wait::start: wait_retrace_start(rig.cpu); break;
+      case Wait::next: wait_next_retrace(rig.cpu); break;
+      case Wait::end: wait_retrace_end(rig.cpu); break;
+    }
+    EXPECT_EQ(rig.line(), c.line < 0 ? line_before : c.line);
+    const double elapsed_ps = double(rig.clock.now() - before);
+    if (c.frames_later == 0) {
+      EXPECT_LT(elapsed_ps, 449 * MODE13_LINE_PS);
+    }
+    if (c.one_poll) {
+      EXPECT_EQ(rig.clock.now() - before, pc::IO_CYCLE);
+    }
+    if (c.frames_later > 0) {
+      EXPECT_NEAR(elapsed_ps, 449 * MODE13_LINE_PS, 1.0 * pc::PS_PER_US);
+    }
+  }
+}
+
+TEST(RetraceWaits, NextRetraceComesOncePerFrame) {
   Rig rig;
-  rig.cpu.run_until(pc::PS_PER_MS);  // somewhere in the first frame
   wait_retrace_start(rig.cpu);
-  EXPECT_EQ(rig.line(), MODE13_RETRACE_START);
-  const pc::Picoseconds first = rig.clock.now();
-  wait_retrace_start(rig.cpu);  // called again inside the same retrace
-  EXPECT_EQ(rig.line(), MODE13_RETRACE_START);
-  EXPECT_NEAR(double(rig.clock.now() - first), 449 * MODE13_LINE_PS, 1.0 * pc::PS_PER_US)
-      << "the second call returns one frame later, at the next retrace";
   const uint64_t frame = rig.vga.frames_finished();
-  for (int i = 0; i < 5; ++i) wait_retrace_start(rig.cpu);
+  for (int i = 0; i < 5; ++i) wait_next_retrace(rig.cpu);
   EXPECT_EQ(rig.vga.frames_finished(), frame + 5) << "one frame per call";
 }
 

@@ -16,8 +16,8 @@ namespace {
 struct FrameTimes : pc::FrameSink {
   void on_frame(const pc::Frame& frame) override {
     times.push_back(frame.time);
-    height = frame.height;
-    width = frame.width;
+    height = frame.display_height;
+    width = frame.display_width;
   }
   std::vector<pc::Picoseconds> times;
   int width = 0, height = 0;
@@ -53,7 +53,7 @@ TEST(RetimeEgaMode, RefreshesAbout59point7TimesASecondWith480Lines) {
   m.set_frame_sink(&sink);
   retime_ega_mode(m.cpu, EGA_240_CRTC_TABLE);
   wait_retrace_start(m.cpu);
-  for (int i = 0; i < 12; ++i) wait_retrace_start(m.cpu);
+  for (int i = 0; i < 12; ++i) wait_next_retrace(m.cpu);
   ASSERT_GE(sink.times.size(), 10u);
   const size_t n = sink.times.size();
   const double period_s = double(sink.times[n - 1] - sink.times[n - 9]) / 8.0 / double(pc::PS_PER_S);

@@ -24,7 +24,9 @@ void load_picture_dac(pc::Cpu& cpu, const PalettedPicture& picture, uint8_t firs
 }
 
 void load_picture_palette(pc::Cpu& cpu, const PalettedPicture& picture) {
-  wait_retrace_start(cpu);
+  // Called as a scene begins, often inside the retrace that ended the scene before: the first
+  // half waits for the next retrace, so the palette takes two refreshes of its own.
+  wait_next_retrace(cpu);
   load_picture_dac(cpu, picture, 0, 0, HALF_PALETTE_COMPONENTS);
   wait_retrace_end(cpu);
   wait_retrace_start(cpu);

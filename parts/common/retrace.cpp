@@ -4,20 +4,15 @@
 
 namespace parts::common {
 
-namespace {
-bool in_retrace(pc::Cpu& cpu) { return cpu.in8(INPUT_STATUS_PORT) & STATUS_VERTICAL_RETRACE; }
-}  // namespace
-
 void wait_retrace_start(pc::Cpu& cpu) {
-  while (in_retrace(cpu)) {
-  }
-  while (!in_retrace(cpu)) {
-  }
+  cpu.poll_in8(INPUT_STATUS_PORT, STATUS_VERTICAL_RETRACE, STATUS_VERTICAL_RETRACE);
 }
 
-void wait_retrace_end(pc::Cpu& cpu) {
-  while (in_retrace(cpu)) {
-  }
+void wait_next_retrace(pc::Cpu& cpu) {
+  wait_retrace_end(cpu);
+  wait_retrace_start(cpu);
 }
+
+void wait_retrace_end(pc::Cpu& cpu) { cpu.poll_in8(INPUT_STATUS_PORT, STATUS_VERTICAL_RETRACE, 0); }
 
 }  // namespace parts::common

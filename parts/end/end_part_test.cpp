@@ -39,7 +39,6 @@ struct FrameRecord {
 
 struct PartRun {
   explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
-    machine.vga.set_frame_interval(UINT32_MAX);
     bios_int8 = machine.cpu.vector(8);
   }
 

@@ -25,8 +25,8 @@ constexpr uint32_t LOADER_LINK = 0x4F0;  // 0040:00F0
 constexpr size_t LOADER_LINK_BYTES = 16;
 
 // Checks every frame the VGA finishes: the 16 pixels at the left edge of each line, which show
-// the end of the canvas row above (or the overscan), keep the background's colour; and the
-// frame named by `uniform_frame` shows nothing but one colour.
+// the border and the end of the canvas row above, keep the background's colour; the frame
+// named by `uniform_frame` shows nothing but one colour, and `white_frame` only white.
 struct EdgeSink : pc::FrameSink {
   void on_frame(const pc::Frame& frame) override {
     ++frames;
@@ -42,12 +42,18 @@ struct EdgeSink : pc::FrameSink {
       uniform_checked = true;
       for (uint32_t c : frame.rgb) uniform_mismatches += c != background;
     }
+    if (frame.number == white_frame) {
+      // The flash: every colour white, the border (colour 0) included, edge to edge.
+      white_checked = true;
+      for (uint32_t c : frame.rgb) white_mismatches += c != WHITE;
+    }
   }
+  static constexpr uint32_t WHITE = 0xFFFFFF;
   static constexpr int LEFT_EDGE_PX = 16;
-  uint64_t uniform_frame = ~uint64_t(0);
+  uint64_t uniform_frame = ~uint64_t(0), white_frame = ~uint64_t(0);
   int frames = 0, width = 0;
-  int64_t edge_mismatches = 0, uniform_mismatches = 0, first_bad_frame = -1;
-  bool uniform_checked = false;
+  int64_t edge_mismatches = 0, uniform_mismatches = 0, white_mismatches = 0, first_bad_frame = -1;
+  bool uniform_checked = false, white_checked = false;
 };
 
 // What one run saw.
@@ -90,6 +96,8 @@ uint8_t faded(uint8_t L, int k) { return uint8_t(63 + int(std::floor((L - 63) * 
 TEST(IntroPart, WholeRun) {
   IntroRunFixture f;
   Trace t;
+  EdgeSink sink;
+  f.machine.set_frame_sink(&sink);
   IntroObserver obs;
   obs.on_zoom_frame = [&](SceneId s, uint8_t, uint8_t v) { t.scales[s].push_back(v); };
   obs.on_scene_end = [&](SceneId s) { t.scene_end_frame[s] = f.frames(); };
@@ -109,6 +117,7 @@ TEST(IntroPart, WholeRun) {
     EXPECT_EQ(f.canvas(0x8B03), 0) << "before the copied block";
     EXPECT_EQ(f.canvas(0x0000), 0);
     ++t.flash_checked;
+    sink.white_frame = f.frames() + 1;
   };
   obs.on_fade_step = [&](int k) {
     for (int i = 0; i < 256; ++i)
@@ -117,8 +126,6 @@ TEST(IntroPart, WholeRun) {
     // A logo component of 0 goes 63, 61, ..., 1: two less per step.
     if (f.regs().dac.color[0][0] != 63 - 2 * k) ++t.fade_mismatches;
   };
-  EdgeSink sink;
-  f.machine.set_frame_sink(&sink);
   obs.on_slide_step = [&](int i, uint16_t p) {
     // The last step's registers take effect with the next frame.
     if (i == SLIDE_STEPS - 1) sink.uniform_frame = f.frames();
@@ -170,6 +177,8 @@ TEST(IntroPart, WholeRun) {
   EXPECT_EQ(sink.edge_mismatches, 0) << "first in frame " << sink.first_bad_frame << " (width " << sink.width << ")";
   EXPECT_TRUE(sink.uniform_checked);
   EXPECT_EQ(sink.uniform_mismatches, 0) << "after the slide the screen shows only colour 0";
+  EXPECT_TRUE(sink.white_checked);
+  EXPECT_EQ(sink.white_mismatches, 0) << "frame " << sink.white_frame << " of the flash";
 
   // The state it exits with: the changed mode 13h, start 3Ah, no split, a black palette.
   const auto& crtc = f.regs().crtc.reg;

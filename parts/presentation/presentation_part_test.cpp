@@ -51,9 +51,8 @@ struct FrameSeen {
 };
 
 struct PartRun {
-  explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
-    machine.vga.set_frame_interval(UINT32_MAX);  // frames are timed, not drawn
-  }
+  // No frame sink: the VGA times the frames but draws none.
+  explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {}
 
   pc::Machine machine;
   std::vector<FrameSeen> frames;
@@ -398,7 +397,7 @@ class SplitProbe : public pc::FrameSink {
   void on_frame(const pc::Frame& frame) override {
     // Letters in, the x swing running and panning by a pixel count that is not the rest's.
     if (kept.width || part_.frames.size() < 100 || part_.frames.back().state.pel_pan == INITIAL_PEL_PAN) return;
-    kept = frame;
+    kept = frame.display_area();
     pel_pan = part_.machine.vga.registers().attr.reg[0x13];
     for (int p = 0; p < 4; ++p)
       for (uint16_t a = 0; a < 28 * ROW_BYTES; ++a) planes[size_t(p)][a] = part_.machine.vga.plane_byte(p, a);
@@ -415,7 +414,6 @@ class SplitProbe : public pc::FrameSink {
 
 TEST(PresentationPart, TheSplitAreaShowsTheScrollerUnpannedWhileTheLogoSwings) {
   PartRun part;
-  part.machine.vga.set_frame_interval(1);
   SplitProbe probe(part);
   part.machine.set_frame_sink(&probe);
   part.run(seconds(5));

@@ -64,8 +64,8 @@ void Screen::set_split_row(uint16_t row) { common::set_line_compare(cpu_, uint16
 
 void Screen::show_frame() {
   common::set_start_address(cpu_, s_.start_address);
-  // The frame's work takes far less virtual time than the 10-line retrace pulse, so the wait
-  // is for the start of the next retrace (one frame per refresh), not merely for the bit.
+  // The frame's drawing outlasts the 10-line retrace pulse, so the wait never starts inside
+  // one: every frame shows one refresh.
   common::wait_retrace_start(cpu_);
   // The attribute index/data flip-flop must not be disturbed between the two writes.
   cpu_.cli();

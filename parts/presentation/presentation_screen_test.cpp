@@ -38,7 +38,6 @@ uint32_t linear(uint16_t segment) { return uint32_t(segment) * 16; }
 
 struct Bench {
   Bench() : screen(machine.cpu, data()) {
-    machine.vga.set_frame_interval(UINT32_MAX);
     machine.mem.load(linear(LOGO_SEGMENT), logo_picture, logo_picture_size);
     machine.mem.load(linear(FONT_SEGMENT), scroller_font, scroller_font_size);
     machine.mem.load(linear(FRAMES_SEGMENT), portrait_frames, portrait_frames_size);

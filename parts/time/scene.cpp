@@ -54,13 +54,16 @@ void SceneContext::dispatch_cue(uint16_t row_offset) {
 void SceneContext::idle() {
   // The loop polls memory that the timer interrupt changes (the row pointer), so each turn is
   // a busy-loop turn of virtual time; without it time would stand still and no cue would come.
+  // dispatch_cue reads only what interrupt handlers change, and changes nothing unless it
+  // leaves the scene: the turns up to the next event all see the same and are let pass at once.
   for (;;) {
     dispatch_cue();
-    cpu_.spin();
+    cpu_.spin_until_event();
   }
 }
 
 void SceneContext::wait_retrace_start() { common::wait_retrace_start(cpu_); }
+void SceneContext::wait_next_retrace() { common::wait_next_retrace(cpu_); }
 void SceneContext::wait_retrace_end() { common::wait_retrace_end(cpu_); }
 
 void SceneContext::seq_write(uint8_t index, uint8_t value) {

@@ -134,6 +134,7 @@ class SceneContext {
 
   // Frame pacing by bit 3 of port 3DAh (parts/common).
   void wait_retrace_start();
+  void wait_next_retrace();
   void wait_retrace_end();
 
   // VGA register writes (index port, then data port).

@@ -40,7 +40,9 @@ void CaptionScene::enter(SceneContext& ctx, int slot) {
   run_entry(ctx, slot);
   for (;;) {
     ctx.set_start_address(uint16_t(CAPTION_WINDOW_START + scroll_pos_));
-    ctx.wait_retrace_start();
+    // Drawing one column of the caption ends inside the retrace it began in: the next frame
+    // waits for the next retrace, not for the bit still set.
+    ctx.wait_next_retrace();
     draw_frame(ctx);
     ctx.dispatch_cue();
   }

@@ -195,7 +195,9 @@ void DialScene::frame_loop(SceneContext& ctx) {
     short_hand_angle_ = uint16_t(short_hand_angle_ - step);
     long_hand_angle_ = uint16_t(long_hand_angle_ - LONG_HAND_RATIO * step);
 
-    ctx.wait_retrace_start();
+    // The hands' work ends inside the retrace it began in (it costs little virtual time here):
+    // the next frame waits for the next retrace, not for the bit still set.
+    ctx.wait_next_retrace();
     ctx.set_start_address(uint16_t(PAGE_0 + face_page_offset_));
     face_page_offset_ = uint16_t(face_page_offset_ ^ PAGE_BYTES);
     face_page_index_ = 1 - face_page_index_;

@@ -47,7 +47,7 @@ struct StopScene {};
 class FrameKeeper : public pc::FrameSink {
  public:
   void on_frame(const pc::Frame& frame) override {
-    if (keep) frames.push_back(frame);
+    if (keep) frames.push_back(frame.display_area());
   }
   bool keep = false;
   std::vector<pc::Frame> frames;

@@ -105,7 +105,9 @@ void PortraitScene::fade(SceneContext& ctx) {
   pan_start_ = RIGHT_HALF_START;
   // Three frames a palette, with no dispatch_cue call: a cue or a key waits for the end.
   for (const Palette& palette : PORTRAIT_FADE) {
-    ctx.wait_retrace_start();
+    // The first palette comes right after the display was set up, inside the same retrace:
+    // it waits for the next one, so the portrait's own colours show for a refresh.
+    ctx.wait_next_retrace();
     ctx.load_dac(0, palette.data(), PALETTE_COLOURS);
     ctx.wait_retrace_end();
     for (int frame = 1; frame < FRAMES_PER_FADE_STEP; ++frame) {

@@ -196,7 +196,7 @@ class PictureRig : public pc::FrameSink {
     r.max_scan_line = crtc(SceneContext::CRTC_MAX_SCAN_LINE);
     r.row_offset = crtc(SceneContext::CRTC_OFFSET);
     r.dac = dac16();
-    if (keep_images) r.image = frame;
+    if (keep_images) r.image = frame.display_area();
     frames.push_back(std::move(r));
   }
 
@@ -223,7 +223,8 @@ class PictureRig : public pc::FrameSink {
     }
   }
 
-  pc::Machine machine;
+  // Turn by turn: the tests count the idle loop's dispatch_cue calls, one per busy-loop turn.
+  pc::Machine machine{pc::MachineConfig{.every_turn = true}};
   FrameState state;
   SceneContext ctx;
   IdleScene caption_stand_in, exit_stand_in;

@@ -21,7 +21,9 @@ void PulseScene::enter(SceneContext& ctx, int) {
   while (pulse_window_ != LAST_WINDOW) {
     pulse_window_ = uint8_t(pulse_window_ + 1);
     ctx.dispatch_cue();
-    ctx.wait_retrace_start();
+    // Loading a window's colours ends inside the retrace it began in: each window waits for
+    // the next retrace, not for the bit still set.
+    ctx.wait_next_retrace();
     load_window(ctx);
   }
   // From here on dispatch_cue is called continuously, with no retrace wait.

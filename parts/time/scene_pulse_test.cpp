@@ -121,7 +121,9 @@ TEST(PulseScene, ReentryRestartsAtWindowZeroWithoutCopyingAgain) {
   // 1); from the fourth entry on the pulse runs through its 32 windows, one frame each.
   ASSERT_EQ(windows.size(), 40u);
   for (size_t n = 0; n < 40; ++n) EXPECT_EQ(windows[n], n < 3 ? 1 : std::min<int>(int(n) - 2, 31)) << n;
-  for (size_t n = 1; n < 35; ++n) EXPECT_EQ(rig.calls[n].frames, rig.calls[0].frames + n) << n;
+  // The third entry begins inside the retrace the second one waited for; its wait for bit 3
+  // returns at once, so calls 1 and 2 fall in one refresh. Then one frame per call.
+  for (size_t n = 1; n < 35; ++n) EXPECT_EQ(rig.calls[n].frames, rig.calls[0].frames + (n < 2 ? n : n - 1)) << n;
   EXPECT_EQ(rig.calls[33].dac, window_colours(30));
   EXPECT_EQ(rig.calls[34].dac, window_colours(31));
   EXPECT_EQ(rig.calls[35].frames, rig.calls[34].frames) << "idle: no more retrace waits";

@@ -69,7 +69,9 @@ void VuBarsScene::load(SceneContext& ctx) {
 
 void VuBarsScene::frame_loop(SceneContext& ctx, bool retrace_done) {
   for (;;) {
-    if (!retrace_done) ctx.wait_retrace_start();
+    // A frame's fall and raise end inside the retrace they began in: the next frame waits for
+    // the next retrace, not for the bit still set.
+    if (!retrace_done) ctx.wait_next_retrace();
     retrace_done = false;
     fall(ctx);
     const uint16_t row = ctx.row_pointer();

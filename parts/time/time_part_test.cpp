@@ -94,8 +94,7 @@ struct EndState {
 
 struct PartRun {
   explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
-    // No frame sink and no drawing: the runs only time the frames.
-    machine.vga.set_frame_interval(UINT32_MAX);
+    // No frame sink, so no drawing: the runs only time the frames.
     bios_int8 = machine.cpu.vector(8);
     bios_int9 = machine.cpu.vector(9);
     irq1_masked_at_start = machine.pic.imr() & 0x02;

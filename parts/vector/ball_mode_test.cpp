@@ -63,6 +63,7 @@ TEST(BallSprites, CompilerEmitsPrologueStoresPerPassPlaneStepsAndReturn) {
   std::vector<uint8_t> out(200, SPRITE_FILLER);
   const size_t n = compile_sprite(img, 8, 8, out);
   std::vector<uint8_t> expected(SPRITE_PROLOGUE.begin(), SPRITE_PROLOGUE.end());
+  expected.reserve(out.size());
   auto step = [&] { expected.insert(expected.end(), SPRITE_PLANE_STEP.begin(), SPRITE_PLANE_STEP.end()); };
   expected.insert(expected.end(), {0xC6, 0x85, 0x00, 0x00, 5});  // pass 0: column 0, row 0
   step();

@@ -278,7 +278,7 @@ TEST(PolygonPageFlip, ThePageDrawnLastShowsFromTheNextRefresh) {
   EXPECT_FALSE(shows_face()) << "the refresh that ends as the flip returns still shows the old page";
   EXPECT_EQ(rig.ctx.vector_draw_page, POLY_PAGE_SIZE);
   rig.draw.fill_polygon(rig.ctx, DrawRig::face(9, {{400, 70}, {410, 70}, {410, 78}, {400, 78}}));
-  common::wait_retrace_start(rig.machine.cpu);
+  common::wait_next_retrace(rig.machine.cpu);
   EXPECT_TRUE(shows_face());
   EXPECT_NE(rig.frames.last->at(80, 130), red) << "the page being drawn does not show";
 }

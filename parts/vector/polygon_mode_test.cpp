@@ -57,7 +57,7 @@ TEST(PolygonVideoMode, ScreenShowsTheWindowThenTheCaptionStrip) {
   }
   common::set_start_address(rig.machine.cpu, POLY_VIEW_OFFSET);
   for (int row = 0; row < 24; ++row) rig.fill_plane_bytes(uint16_t(row * 80), 40, 14);
-  for (int i = 0; i < 3; ++i) common::wait_retrace_start(rig.machine.cpu);
+  for (int i = 0; i < 3; ++i) common::wait_next_retrace(rig.machine.cpu);
   ASSERT_TRUE(rig.frames.last);
   const pc::Frame& f = *rig.frames.last;
   ASSERT_EQ(f.height, 480);

@@ -16,7 +16,7 @@ namespace parts::vector::test {
 
 struct LastFrame : pc::FrameSink {
   void on_frame(const pc::Frame& frame) override {
-    last = frame;
+    last = frame.display_area();
     times.push_back(frame.time);
   }
   std::optional<pc::Frame> last;

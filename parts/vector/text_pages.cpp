@@ -56,9 +56,9 @@ uint16_t TextPageEngine::run_text_page(VectorContext& ctx, uint16_t page_offset)
 
   for (int frame = 1;; ++frame) {
     // A page frame begins when a vertical retrace begins. On the hardware one frame's work
-    // outlasts the retrace pulse; here it costs almost no time, so the wait also lets a retrace
-    // in progress end first (retrace.h), which keeps one page frame per refresh.
-    common::wait_retrace_start(cpu);
+    // outlasts the retrace pulse; here it often ends inside it, so the wait is for the next
+    // retrace (retrace.h), which keeps one page frame per refresh.
+    common::wait_next_retrace(cpu);
     bool animate = true;
     if (s.text_wait != 0 && --s.text_wait != 0) {
       animate = false;

@@ -52,12 +52,14 @@ void VectorContext::frame_pacing(uint16_t start_address, uint16_t page_toggle) {
   if (workspace_segment == 0) {
     // Without music nothing advances the counter: a frame lasts two refreshes instead.
     common::wait_retrace_start(cpu);
-    common::wait_retrace_start(cpu);
+    // The second refresh: the retrace the first wait returned in must end first.
+    common::wait_next_retrace(cpu);
     return;
   }
   // The counter is a word the music's timer interrupt advances; compared signed.
+  // Only the timer interrupt changes it, so the turns up to the next event pass at once.
   while (int16_t(mem.read16(workspace_segment, music::workspace::PACING_COUNTER)) <= int16_t(frame_samples))
-    cpu.spin();
+    cpu.spin_until_event();
   common::wait_retrace_start(cpu);
   mem.write16(workspace_segment, music::workspace::PACING_COUNTER, 0);
 }

@@ -86,7 +86,6 @@ void measure_cob_grid(const VectorContext& ctx, FrameSeen& seen) {
 
 struct PartRun {
   explicit PartRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
-    machine.vga.set_frame_interval(UINT32_MAX);
     bios_int8 = machine.cpu.vector(8);
   }
 

@@ -30,7 +30,10 @@ uint32_t alu(int function, uint32_t x, uint32_t latch) {
 
 }  // namespace
 
-void VideoMemory::clear() { std::fill(cells_.begin(), cells_.end(), 0u); }
+void VideoMemory::clear() {
+  std::fill(cells_.begin(), cells_.end(), 0u);
+  ++plane2_writes_;
+}
 
 uint8_t VideoMemory::cpu_read(uint16_t offset, const Sequencer& seq, const GraphicsController& gc) {
   uint16_t address = offset;
@@ -97,6 +100,7 @@ void VideoMemory::cpu_write(uint16_t offset, uint8_t data, const Sequencer& seq,
   result = (result & mask) | (latch & ~mask);
   const uint32_t enabled = expand(planes);
   cells_[address] = (cells_[address] & ~enabled) | (result & enabled);
+  if (enabled & PLANE2_BITS) ++plane2_writes_;
 }
 
 }  // namespace pc::vga

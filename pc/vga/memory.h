@@ -62,11 +62,16 @@ class VideoMemory {
 
   // The four plane bytes at a plane address, byte p = plane p (the scan-out's fetch).
   uint32_t fetch(uint16_t address) const { return cells_[address]; }
+  // All LOCATIONS of them, in address order.
+  const uint32_t* locations() const { return cells_.data(); }
   uint8_t plane(int p, uint16_t address) const { return uint8_t(cells_[address] >> (8 * p)); }
   void set_plane(int p, uint16_t address, uint8_t value) {
     cells_[address] = (cells_[address] & ~(0xFFu << (8 * p))) | (uint32_t(value) << (8 * p));
+    if (p == 2) ++plane2_writes_;
   }
   uint32_t latches() const { return latch_; }
+  // Counts the writes that may have changed plane 2 (where text mode keeps its fonts).
+  uint64_t plane2_writes() const { return plane2_writes_; }
   void clear();
 
   // One 0x00 or 0xFF byte per plane bit of a 4-bit value.
@@ -75,6 +80,8 @@ class VideoMemory {
  private:
   std::vector<uint32_t> cells_;
   uint32_t latch_ = 0;
+  uint64_t plane2_writes_ = 0;
+  static constexpr uint32_t PLANE2_BITS = 0x00FF0000;
 };
 
 }  // namespace pc::vga

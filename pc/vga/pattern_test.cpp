@@ -5,6 +5,8 @@
 // The golden images are pc/vga/golden/*.png; run with UPDATE_GOLDEN=1 to rewrite them.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "pc/vga/vga_test_rig.h"
 
 namespace pc::vga_test {
@@ -36,7 +38,12 @@ class TestPattern {
     }
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) cpu_.mem().write8(VIDEO_SEGMENT, uint16_t(y * 320 + x), uint8_t(x + 2 * y));
+    // The overscan border in DAC colour BORDER, around the picture.
+    cpu_.in8(0x3DA);
+    cpu_.out8(0x3C0, 0x31);
+    cpu_.out8(0x3C0, BORDER);
   }
+  static constexpr uint8_t BORDER = 0xC0;
 
   // Unchained 320 x 240: page 0 at 0000h, page 1 at 4B00h, each pixel written to its plane.
   static uint8_t page0(int x, int y) { return uint8_t(((x / 20 + y / 20) & 1) ? 32 + (x + y) % 24 : 16 + y % 16); }
@@ -114,7 +121,14 @@ TEST(VgaTestPattern, Mode13Gradient) {
   rig.run_frames(2);
   const Frame& f = rig.frames.last;
   EXPECT_EQ(f.at(17, 2 * 33 + 1), dac_rgb(rig, uint8_t(17 + 2 * 33)));
-  EXPECT_TRUE(matches_golden(f, "mode13_gradient"));
+  // The raster: 8 pixels of border left of the picture, 8 rows above it, 6 below.
+  const Frame& raster = rig.frames.last_raster;
+  ASSERT_EQ(raster.width, 328);
+  ASSERT_EQ(raster.height, 414);
+  for (const auto& [x, y] : {std::pair{0, 0}, {7, 200}, {327, 7}, {100, 408}, {327, 413}})
+    EXPECT_EQ(raster.at(x, y), dac_rgb(rig, TestPattern::BORDER)) << x << "," << y;
+  EXPECT_EQ(raster.at(8 + 17, 8 + 2 * 33 + 1), dac_rgb(rig, uint8_t(17 + 2 * 33)));
+  EXPECT_TRUE(matches_golden(raster, "mode13_gradient"));
 }
 
 TEST(VgaTestPattern, UnchainedPageFlip) {
@@ -135,7 +149,7 @@ TEST(VgaTestPattern, UnchainedPageFlip) {
   program.show_start(0x4B00);
   const size_t flipped = rig.frames.all.size();
   rig.run_frames(1);
-  EXPECT_TRUE(matches_golden(rig.frames.all[flipped], "unchained_320x240_page1"));
+  EXPECT_TRUE(matches_golden(rig.frames.all_rasters[flipped], "unchained_320x240_page1"));
   for (int y = 0; y < 480; y += 5)
     for (int x = 0; x < 320; x += 3)
       ASSERT_EQ(rig.frames.all[flipped].at(x, y), dac_rgb(rig, TestPattern::page1(x, y / 2))) << x << "," << y;
@@ -156,7 +170,7 @@ TEST(VgaTestPattern, PlanarPictureWithSplitScreen) {
   EXPECT_EQ(f.at(100, 299), dac_rgb(rig, r.attr.reg[TestPattern::picture(103, 149)]));
   EXPECT_EQ(f.at(100, 300), dac_rgb(rig, r.attr.reg[TestPattern::strip(100, 0)]));
   EXPECT_EQ(f.at(101, 341), dac_rgb(rig, r.attr.reg[TestPattern::strip(101, 20)]));
-  EXPECT_TRUE(matches_golden(f, "planar_0dh_split"));
+  EXPECT_TRUE(matches_golden(rig.frames.last_raster, "planar_0dh_split"));
 }
 
 }  // namespace

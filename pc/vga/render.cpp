@@ -19,6 +19,10 @@ constexpr uint8_t UNDERLINE_ATTRIBUTE_MASK = 0x77;
 constexpr uint8_t UNDERLINE_ATTRIBUTE = 0x01;
 constexpr uint8_t BLINK_ATTRIBUTE = 0x80;
 constexpr uint8_t PAN_NONE_9DOT = 8;
+// Blinking: the cursor toggles every 8 frames (a period of 16), blinking characters every 16
+// frames (a period of 32), both counted from the vertical retraces.
+constexpr int CURSOR_BLINK_SHIFT = 3;
+constexpr int CHARACTER_BLINK_SHIFT = 4;
 
 // Byte b of a plane becomes eight dots, leftmost (bit 7) in the lowest byte, each dot 0 or 1.
 constexpr std::array<uint64_t, 256> PLANE_DOTS = [] {
@@ -26,6 +30,14 @@ constexpr std::array<uint64_t, 256> PLANE_DOTS = [] {
   for (int b = 0; b < 256; ++b)
     for (int i = 0; i < 8; ++i)
       if (b & (0x80 >> i)) t[b] |= uint64_t(1) << (8 * i);
+  return t;
+}();
+
+// Glyph byte g as eight masks, leftmost dot first: all ones where the dot is set.
+constexpr std::array<std::array<uint32_t, 8>, 256> GLYPH_MASKS = [] {
+  std::array<std::array<uint32_t, 8>, 256> t{};
+  for (int g = 0; g < 256; ++g)
+    for (int i = 0; i < 8; ++i) t[size_t(g)][size_t(i)] = (g & (0x80 >> i)) ? 0xFFFFFFFFu : 0u;
   return t;
 }();
 
@@ -37,6 +49,11 @@ int Renderer::line_width(const Registers& r) {
   const int chars = std::min(r.crtc.display_chars(), r.crtc.horizontal_total_chars());
   const int dots = chars * r.seq.char_dots();
   return r.attr.eight_bit() ? dots / 2 : dots;
+}
+
+void Renderer::invalidate_colors() {
+  colors_dirty_ = true;
+  ++color_generation_;
 }
 
 void Renderer::refresh_colors(const Registers& r) {
@@ -63,7 +80,7 @@ int Renderer::fetch(const Registers& r, const VideoMemory& vram, const ScanState
   const Addressing addressing = (underline & Crtc::UNDERLINE_DOUBLEWORD) ? Addressing::DOUBLEWORD
                                 : (mode & Crtc::MODE_BYTE)                ? Addressing::BYTE
                                                                           : Addressing::WORD;
-  const int count_shift = (mode & Crtc::MODE_COUNT_BY_2) ? 1 : (underline & Crtc::UNDERLINE_COUNT_BY_4) ? 2 : 0;
+  const int count_shift = Renderer::count_shift(r.crtc);
   const int word_wrap_bit = (mode & Crtc::MODE_WRAP_MA15) ? 15 : 13;
   // The CGA interleave: row-scan bits replace address bits 13 and 14.
   uint16_t keep = 0xFFFF, put = 0;
@@ -76,6 +93,7 @@ int Renderer::fetch(const Registers& r, const VideoMemory& vram, const ScanState
     put |= uint16_t((scan.row_scan & 2) << 13);
   }
   if (int(cells_.size()) < chars) cells_.resize(size_t(chars));
+  cell_count_ = chars;
   uint32_t* cells = cells_.data();
   const uint16_t start = scan.row_start;
   // One loop per addressing mode keeps the per-character work to a shift and a load.
@@ -85,6 +103,30 @@ int Renderer::fetch(const Registers& r, const VideoMemory& vram, const ScanState
       cells[c] = vram.fetch(uint16_t((address_of(ma) & keep) | put));
     }
   };
+  if (count_shift == 0 && keep == 0xFFFF) {
+    // Without interleave, the locations of a line are evenly spaced (1, 2 or 4 apart) unless
+    // the bit that word or doubleword mode moves into the low address bits changes along the
+    // line, or the address wraps at 64 KiB: then its last location is not where the spacing
+    // puts it, and the general loop below runs.
+    auto address_of = [&](uint16_t ma) -> int {
+      switch (addressing) {
+        case Addressing::BYTE: return ma;
+        case Addressing::WORD: return uint16_t((ma << 1) | ((ma >> word_wrap_bit) & 1));
+        default: return uint16_t((ma << 2) | ((ma >> 14) & 3));
+      }
+    };
+    const int stride = addressing == Addressing::BYTE ? 1 : addressing == Addressing::WORD ? 2 : 4;
+    const int first = address_of(start);
+    if (address_of(uint16_t(start + chars - 1)) == first + stride * (chars - 1)) {
+      const uint32_t* locations = vram.locations() + first;
+      if (stride == 1) {
+        std::copy_n(locations, chars, cells);
+      } else {
+        for (int c = 0; c < chars; ++c) cells[c] = locations[stride * c];
+      }
+      return chars;
+    }
+  }
   switch (addressing) {
     case Addressing::BYTE: run([](uint16_t ma) { return ma; }); break;
     case Addressing::WORD:
@@ -95,31 +137,105 @@ int Renderer::fetch(const Registers& r, const VideoMemory& vram, const ScanState
   return chars;
 }
 
-void Renderer::text_dots(const Registers& r, const VideoMemory& vram, const ScanState& scan, bool blink_phase_on,
-                         int chars) {
+void Renderer::text_cells(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
+                          int chars) {
   const int char_dots = r.seq.char_dots();
   const uint16_t font_a = r.seq.font_a_offset(), font_b = r.seq.font_b_offset();
   const bool blink = r.attr.blink();
   const bool line_graphics = r.attr.line_graphics();
   const bool underline_row = scan.row_scan == r.crtc.underline_line();
-  uint8_t* d = dots_.data();
-  for (int c = 0; c < chars; ++c, d += char_dots) {
+  const bool blink_phase_on = !((frame_number >> CHARACTER_BLINK_SHIFT) & 1);
+  // The cursor: on the lines from its start to its end line of the cell whose MA is the
+  // cursor address, while not disabled and in the on phase of its blink.
+  const Crtc& crtc = r.crtc;
+  const bool cursor_row = !crtc.cursor_off() && !((frame_number >> CURSOR_BLINK_SHIFT) & 1) &&
+                          scan.row_scan >= crtc.cursor_start_line() && scan.row_scan <= crtc.cursor_end_line();
+  const int cursor_cell = cursor_row ? cell_of_address(r, scan, crtc.cursor_address(), chars) : -1;
+  if (int(text_cells_.size()) < chars) text_cells_.resize(size_t(chars));
+  for (int c = 0; c < chars; ++c) {
     const uint32_t cell = cells_[size_t(c)];
     const uint8_t code = uint8_t(cell);
     const uint8_t attribute = uint8_t(cell >> 8);
     const uint16_t font = (attribute & 0x08) ? font_a : font_b;
-    uint8_t glyph = vram.plane(2, uint16_t(font + code * GLYPH_STRIDE + scan.row_scan));
-    uint8_t fg = attribute & 0x0F;
-    uint8_t bg = attribute >> 4;
+    TextCell& t = text_cells_[size_t(c)];
+    t.glyph = vram.plane(2, uint16_t(font + code * GLYPH_STRIDE + scan.row_scan));
+    t.fg = attribute & 0x0F;
+    t.bg = attribute >> 4;
     if (blink) {
-      bg &= 0x07;
-      if ((attribute & BLINK_ATTRIBUTE) && !blink_phase_on) fg = bg;
+      t.bg &= 0x07;
+      if ((attribute & BLINK_ATTRIBUTE) && !blink_phase_on) t.fg = t.bg;
     }
-    if (underline_row && (attribute & UNDERLINE_ATTRIBUTE_MASK) == UNDERLINE_ATTRIBUTE) glyph = 0xFF;
-    for (int i = 0; i < 8; ++i) d[i] = (glyph & (0x80 >> i)) ? fg : bg;
-    if (char_dots == MAX_CHAR_DOTS)
-      d[8] = (line_graphics && code >= LINE_GRAPHICS_FIRST && code <= LINE_GRAPHICS_LAST) ? d[7] : bg;
+    if (underline_row && (attribute & UNDERLINE_ATTRIBUTE_MASK) == UNDERLINE_ATTRIBUTE) t.glyph = 0xFF;
+    t.ninth = char_dots == MAX_CHAR_DOTS && line_graphics && code >= LINE_GRAPHICS_FIRST &&
+              code <= LINE_GRAPHICS_LAST && (t.glyph & 1);
+    // The cursor covers the whole cell, the 9th dot included (uncertain on IBM's part), in the
+    // cell's foreground colour even while a blinking character is off.
+    if (c == cursor_cell) {
+      t.fg = attribute & 0x0F;
+      t.glyph = 0xFF;
+      t.ninth = true;
+    }
   }
+}
+
+void Renderer::text_dots(int chars, int char_dots) {
+  uint8_t* d = dots_.data();
+  for (int c = 0; c < chars; ++c, d += char_dots) {
+    const TextCell& t = text_cells_[size_t(c)];
+    for (int i = 0; i < 8; ++i) d[i] = (t.glyph & (0x80 >> i)) ? t.fg : t.bg;
+    if (char_dots == MAX_CHAR_DOTS) d[8] = t.ninth ? t.fg : t.bg;
+  }
+}
+
+void Renderer::text_pixels(int chars, int char_dots, uint32_t* out) {
+  // Unpanned text: each cell's dots straight to colours, its foreground where the glyph row
+  // has a 1, its background elsewhere.
+  for (int c = 0; c < chars; ++c, out += char_dots) {
+    const TextCell& t = text_cells_[size_t(c)];
+    const uint32_t fg = attr_rgb_[t.fg], bg = attr_rgb_[t.bg];
+    const uint32_t* mask = GLYPH_MASKS[t.glyph].data();
+    for (int i = 0; i < 8; ++i) out[i] = bg ^ ((fg ^ bg) & mask[i]);
+    if (char_dots == MAX_CHAR_DOTS) out[8] = t.ninth ? fg : bg;
+  }
+}
+
+void Renderer::planar_pixels(int chars, uint32_t* out) {
+  // Unpanned 16-colour graphics, 8-dot characters: each location's four plane bytes give the
+  // 4-bit values of its eight dots, straight to colours.
+  for (int c = 0; c < chars; ++c, out += 8) {
+    const uint32_t cell = cells_[size_t(c)];
+    const uint64_t eight = PLANE_DOTS[cell & 0xFF] | PLANE_DOTS[(cell >> 8) & 0xFF] << 1 |
+                           PLANE_DOTS[(cell >> 16) & 0xFF] << 2 | PLANE_DOTS[cell >> 24] << 3;
+    for (int i = 0; i < 8; ++i) out[i] = attr_rgb_[(eight >> (8 * i)) & 0x0F];
+  }
+}
+
+int Renderer::text_blink_phases(const Registers& r, const ScanState& scan, uint64_t frame_number) const {
+  // The cursor's phase matters on a line that crosses the cursor's cell on its lines; the
+  // characters' phase on a line with a blinking attribute while blinking is enabled.
+  const Crtc& crtc = r.crtc;
+  int phases = 0;
+  if (!crtc.cursor_off() && scan.row_scan >= crtc.cursor_start_line() && scan.row_scan <= crtc.cursor_end_line() &&
+      cell_of_address(r, scan, crtc.cursor_address(), cell_count_) >= 0)
+    phases |= int((frame_number >> CURSOR_BLINK_SHIFT) & 1) | 4;
+  if (r.attr.blink()) {
+    uint32_t attributes = 0;
+    for (int c = 0; c < cell_count_; ++c) attributes |= cells_[size_t(c)];
+    if (attributes & (uint32_t(BLINK_ATTRIBUTE) << 8)) phases |= int((frame_number >> CHARACTER_BLINK_SHIFT) & 1) << 1 | 8;
+  }
+  return phases;
+}
+
+int Renderer::cell_of_address(const Registers& r, const ScanState& scan, uint16_t ma, int chars) {
+  // MA advances by one every 1, 2 or 4 characters from the row start.
+  const int c = int(uint16_t(ma - scan.row_start)) << count_shift(r.crtc);
+  return c < chars ? c : -1;
+}
+
+int Renderer::count_shift(const Crtc& crtc) {
+  return (crtc.reg[Crtc::MODE_CONTROL] & Crtc::MODE_COUNT_BY_2) ? 1
+         : (crtc.reg[Crtc::UNDERLINE] & Crtc::UNDERLINE_COUNT_BY_4) ? 2
+                                                                     : 0;
 }
 
 void Renderer::planar_dots(int chars, int char_dots) {
@@ -146,8 +262,20 @@ void Renderer::nibble_dots(int chars, int char_dots) {
   }
 }
 
-void Renderer::draw_line(const Registers& r, const VideoMemory& vram, const ScanState& scan, bool blink_phase_on,
+int Renderer::fetch_line(const Registers& r, const VideoMemory& vram, const ScanState& scan) {
+  // One character more than the display, for the panned-in dots at the right edge.
+  const int chars = std::min(r.crtc.display_chars(), r.crtc.horizontal_total_chars());
+  return fetch(r, vram, scan, chars + 1);
+}
+
+void Renderer::draw_line(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
                          uint32_t* out, int width) {
+  fetch_line(r, vram, scan);
+  draw_fetched(r, vram, scan, frame_number, out, width);
+}
+
+void Renderer::draw_fetched(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
+                            uint32_t* out, int width) {
   if (colors_dirty_) refresh_colors(r);
   const int chars = std::min(r.crtc.display_chars(), r.crtc.horizontal_total_chars());
   const int char_dots = r.seq.char_dots();
@@ -162,9 +290,7 @@ void Renderer::draw_line(const Registers& r, const VideoMemory& vram, const Scan
   else
     shift = pan_value & 7;
 
-  // One character more than the display, for the panned-in dots at the right edge.
   const int fetched = chars + 1;
-  fetch(r, vram, scan, fetched);
   const size_t dot_count = size_t(fetched) * MAX_CHAR_DOTS + 1;
   if (dots_.size() < dot_count) dots_.resize(dot_count);
 
@@ -174,10 +300,25 @@ void Renderer::draw_line(const Registers& r, const VideoMemory& vram, const Scan
     // fetched locations laid end to end are the pixels in order.
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(cells_.data()) + shift / 2;
     for (int x = 0; x < pixels; ++x) out[x] = dac_rgb_[bytes[x]];
+  } else if (!eight_bit && (!graphics || (!r.gc.shift_256() && char_dots == 8))) {
+    // Text and 16-colour lines: colours straight from the cells; a panned line is drawn with
+    // its extra character and taken from `shift` dots on.
+    const bool direct = shift == 0 && pixels == chars * char_dots;
+    const int drawn = direct ? chars : fetched;
+    if (line_rgb_.size() < size_t(fetched * char_dots)) line_rgb_.resize(size_t(fetched * char_dots));
+    uint32_t* dst = direct ? out : line_rgb_.data();
+    if (graphics) {
+      planar_pixels(drawn, dst);
+    } else {
+      text_cells(r, vram, scan, frame_number, drawn);
+      text_pixels(drawn, char_dots, dst);
+    }
+    if (!direct) std::copy_n(dst + shift, pixels, out);
   } else {
-    if (!graphics)
-      text_dots(r, vram, scan, blink_phase_on, fetched);
-    else if (r.gc.shift_256())
+    if (!graphics) {
+      text_cells(r, vram, scan, frame_number, fetched);
+      text_dots(fetched, char_dots);
+    } else if (r.gc.shift_256())
       nibble_dots(fetched, char_dots);
     else
       planar_dots(fetched, char_dots);

@@ -18,7 +18,10 @@
 //     (6-4 when ATC 10h bit 3 enables blinking, bit 7 then blinks the foreground away every
 //     16 frames); 9th dot = 8th for codes C0h-DFh with ATC 10h bit 2, else background;
 //     underline on row scan CRTC 14h bits 4-0 for attributes with (a AND 77h) = 01h.
-//     No cursor is drawn.
+//     Cursor: the cell whose MA equals the cursor location (CRTC 0Eh/0Fh) plus the skew
+//     (0Bh bits 6-5) shows the foreground colour across the cell on lines 0Ah bits 4-0 to 0Bh
+//     bits 4-0 (none when start > end, or 0Ah bit 5 set), in the on half of a blink period of
+//     16 frames; blinking characters have a period of 32.
 //   16-colour graphics: bit n of planes 3..0 makes the 4-bit value of dot 7 - n.
 //   256-colour shift (GC 05h bit 6): the 8 dots of a character are the nibbles of planes 0, 1,
 //     2, 3, high nibble first.
@@ -67,11 +70,24 @@ class Renderer {
   static int line_width(const Registers& r);
 
   // Palette registers, the PEL mask or a DAC colour changed.
-  void invalidate_colors() { colors_dirty_ = true; }
+  void invalidate_colors();
+  // Counts the colour changes: equal values mean the same colours.
+  uint64_t color_generation() const { return color_generation_; }
 
   // Draws the display area of one line: `width` pixels into `out`.
-  void draw_line(const Registers& r, const VideoMemory& vram, const ScanState& scan, bool blink_phase_on,
+  // `frame_number` (frames since power-on) gives the blink phases of characters and cursor.
+  void draw_line(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
                  uint32_t* out, int width);
+  // draw_line in two steps: the fetch of the line's character cells (one more than the
+  // display, for panning), which can be looked at, then the drawing from them.
+  int fetch_line(const Registers& r, const VideoMemory& vram, const ScanState& scan);
+  const uint32_t* cells() const { return cells_.data(); }
+  int cell_count() const { return cell_count_; }
+  void draw_fetched(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
+                    uint32_t* out, int width);
+  // The blink phases that the fetched text line shows in frame `frame_number`: equal values,
+  // equal pictures (as far as blinking goes).
+  int text_blink_phases(const Registers& r, const ScanState& scan, uint64_t frame_number) const;
   // The colour of a line that shows no video data (screen off, blanking, or the palette
   // address source given to the CPU).
   uint32_t solid_color(const Registers& r, bool blanked);
@@ -79,18 +95,33 @@ class Renderer {
  private:
   void refresh_colors(const Registers& r);
   int fetch(const Registers& r, const VideoMemory& vram, const ScanState& scan, int chars);
-  void text_dots(const Registers& r, const VideoMemory& vram, const ScanState& scan, bool blink_phase_on,
-                 int chars);
+  // A text cell on this line: its glyph row, its 9th dot, its two colours.
+  struct TextCell {
+    uint8_t glyph = 0, fg = 0, bg = 0;
+    bool ninth = false;
+  };
+  void text_cells(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
+                  int chars);
+  void text_dots(int chars, int char_dots);
+  void text_pixels(int chars, int char_dots, uint32_t* out);
+  void planar_pixels(int chars, uint32_t* out);
+  // The character of this line whose MA is `ma`, or -1.
+  static int cell_of_address(const Registers& r, const ScanState& scan, uint16_t ma, int chars);
+  static int count_shift(const Crtc& crtc);
   void planar_dots(int chars, int char_dots);
   void nibble_dots(int chars, int char_dots);
 
   bool colors_dirty_ = true;
+  uint64_t color_generation_ = 0;
+  int cell_count_ = 0;
   std::array<uint32_t, 256> dac_rgb_{};   // by DAC index, PEL mask applied
   std::array<uint32_t, 16> attr_rgb_{};   // by 4-bit value through the attribute stage
   std::array<uint8_t, 16> nibble_{};      // 8-bit colour: 4-bit value to index nibble
   bool identity_nibbles_ = true;
   std::vector<uint32_t> cells_;           // one fetch per character
   std::vector<uint8_t> dots_;             // 4-bit values, one per dot
+  std::vector<TextCell> text_cells_;
+  std::vector<uint32_t> line_rgb_;        // a panned line before its shift
 };
 
 }  // namespace pc::vga

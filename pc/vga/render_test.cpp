@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "pc/vga/vga_test_rig.h"
 
@@ -55,6 +56,43 @@ TEST(VgaScanOut, ByteAddressingWrapsAt64KiB) {
   for (int x = 0; x < 16; ++x) {
     const uint16_t a = uint16_t(0xFFFE + x / 4);
     EXPECT_EQ(f.at(x, 0), dac_rgb(rig, uint8_t(a * 4 + uint32_t(x % 4) + 1))) << x;
+  }
+}
+
+TEST(VgaScanOut, WordAndDoublewordAddressesFollowTheCounterAcrossItsHighBitsMidLine) {
+  // Mode 13h's 256-colour scan-out with each addressing mode, the row starting 20 characters
+  // before the counter's bit 13, 14 or 15 changes (or before it wraps): every location a
+  // character reads is the one the address formula gives, on both sides of the change.
+  struct Case {
+    const char* name;
+    uint8_t mode_control, underline;
+    uint16_t start;
+    uint16_t (*address)(uint16_t ma);
+  };
+  const Case cases[] = {
+      {"word mode, MA13 to bit 0", 0xC3 & ~0x40 & ~0x20, 0x00, 0x2000 - 20,
+       [](uint16_t ma) { return uint16_t(ma << 1 | ((ma >> 13) & 1)); }},
+      {"word mode, MA15 to bit 0, the counter wrapping", 0xA3, 0x00, 0xFFFF - 19,
+       [](uint16_t ma) { return uint16_t(ma << 1 | ((ma >> 15) & 1)); }},
+      {"doubleword, MA15-14 to bits 1-0", 0xA3, 0x40, 0x4000 - 20,
+       [](uint16_t ma) { return uint16_t(ma << 2 | ((ma >> 14) & 3)); }},
+      {"byte mode across 64 KiB", 0xE3, 0x00, 0xFFFF - 19, [](uint16_t ma) { return ma; }},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.vga.set_mode(0x13);
+    distinct_dac(rig);
+    for (uint32_t a = 0; a < 0x10000; ++a)
+      for (int p = 0; p < 4; ++p) rig.vga.poke_plane(p, uint16_t(a), uint8_t(a * 5 + uint32_t(p) * 3 + (a >> 8)));
+    rig.crtc(0x17, c.mode_control);
+    rig.crtc(0x14, c.underline);
+    rig.set_start(c.start);
+    const Frame& f = next_full_frame(rig);
+    for (int x = 0; x < 320; ++x) {
+      const uint16_t a = c.address(uint16_t(c.start + x / 4));
+      const int p = x % 4;
+      ASSERT_EQ(f.at(x, 0), dac_rgb(rig, uint8_t(a * 5 + uint32_t(p) * 3 + (a >> 8)))) << c.name << ", x " << x;
+    }
   }
 }
 
@@ -274,20 +312,140 @@ TEST(VgaScanOut, TwoHundredFiftySixColoursPassThePaletteAsNibbles) {
 }
 
 TEST(VgaScanOut, VerticalBlankingInsideTheDisplayIsBlack) {
-  Rig rig;
-  rig.vga.set_mode(0x0D);
-  rig.seq(0x01, 0x89);
-  rig.unlock_crtc();
-  const uint8_t pairs[][2] = {{0x06, 0x0D}, {0x07, 0x3E}, {0x09, 0x41}, {0x10, 0xEA}, {0x11, 0xAC}, {0x12, 0xDF},
-                              {0x13, 0x28}, {0x14, 0x00}, {0x15, 0xB6}, {0x16, 0x28}, {0x17, 0xE3}};
-  for (const auto& p : pairs) rig.crtc(p[0], p[1]);
-  rig.seq(0x01, 0x09);
-  for (int p = 0; p < 4; ++p)
-    for (uint32_t i = 0; i < 0x10000; ++i) rig.vga.poke_plane(p, uint16_t(i), 0xFF);
-  const Frame& f = next_full_frame(rig);
-  ASSERT_EQ(f.height, 480);
-  const uint32_t white = dac_rgb(rig, rig.vga.registers().attr.reg[15]);
-  for (int y : {0, 39, 437, 438, 479}) EXPECT_EQ(f.at(100, y), (y >= 40 && y < 438) ? white : 0u) << "line " << y;
+  // Mode 0Dh re-timed to 527 lines with 480 shown; blanking from SVB to the next line whose low
+  // 8 bits equal EVB. The second case tells an 8-bit compare from a 7-bit one: from line 359
+  // the low 7 bits reach 06h at line 390, the low 8 bits only at line 518, past the display.
+  struct Case {
+    uint8_t svb, evb;
+    std::vector<int> black, shown;
+  };
+  const Case cases[] = {
+      {0xB6, 0x28, {0, 39, 438, 479}, {40, 100, 437}},  // 1B6h to 40 of the next frame
+      {0x67, 0x06, {359, 389, 390, 479}, {0, 358}},      // 167h to 517
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.vga.set_mode(0x0D);
+    rig.seq(0x01, 0x89);
+    rig.unlock_crtc();
+    const uint8_t pairs[][2] = {{0x06, 0x0D}, {0x07, 0x3E}, {0x09, 0x41}, {0x10, 0xEA}, {0x11, 0xAC}, {0x12, 0xDF},
+                                {0x13, 0x28}, {0x14, 0x00}, {0x15, c.svb}, {0x16, c.evb}, {0x17, 0xE3}};
+    for (const auto& p : pairs) rig.crtc(p[0], p[1]);
+    rig.seq(0x01, 0x09);
+    for (int p = 0; p < 4; ++p)
+      for (uint32_t i = 0; i < 0x10000; ++i) rig.vga.poke_plane(p, uint16_t(i), 0xFF);
+    const Frame& f = next_full_frame(rig);
+    ASSERT_EQ(f.height, 480);
+    const uint32_t white = dac_rgb(rig, rig.vga.registers().attr.reg[15]);
+    for (int y : c.black) EXPECT_EQ(f.at(100, y), 0u) << "SVB " << int(c.svb) << ", line " << y;
+    for (int y : c.shown) EXPECT_EQ(f.at(100, y), white) << "SVB " << int(c.svb) << ", line " << y;
+  }
+}
+
+TEST(VgaScanOut, TheBorderShowsTheOverscanColourUpToTheBlanking) {
+  // Each case: a set-up, then a pixel of the raster and the DAC index it shows (-1: black).
+  struct Probe {
+    int x, y, index;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> setup;
+    std::vector<Probe> probes;
+  };
+  const Case cases[] = {
+      {"mode 13h: 8 pixels left, 8 rows above, 6 below, none right",
+       [](Rig& r) { r.attr(0x11, 0x2C); },
+       {{0, 0, 0x2C}, {7, 100, 0x2C}, {8, 100, 0}, {327, 100, 0}, {200, 7, 0x2C}, {200, 8, 0}, {200, 407, 0},
+        {200, 408, 0x2C}, {327, 413, 0x2C}}},
+      {"the PEL mask applies to the border",
+       [](Rig& r) {
+         r.attr(0x11, 0x2C);
+         r.out(0x3C6, 0x0F);
+       },
+       {{0, 0, 0x0C}, {327, 413, 0x0C}}},
+      {"a 280-pixel display: border where it stops, up to the blanking",
+       [](Rig& r) {
+         r.attr(0x11, 0x2C);
+         r.unlock_crtc();
+         r.crtc(0x01, 0x45);
+       },
+       {{7, 100, 0x2C}, {8, 100, 0}, {287, 100, 0}, {288, 100, 0x2C}, {327, 100, 0x2C}}},
+      {"screen off: black border",
+       [](Rig& r) {
+         r.attr(0x11, 0x2C);
+         r.seq(0x01, 0x21);
+       },
+       {{0, 0, -1}, {7, 100, -1}, {200, 100, -1}}},
+      {"blanking inside the display blacks the border of those lines",
+       [](Rig& r) {
+         r.attr(0x11, 0x2C);
+         r.crtc(0x15, 0x68);  // blanking from line 168h, 360
+       },
+       {{0, 8 + 359, 0x2C}, {0, 8 + 360, -1}, {200, 8 + 399, -1}}},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.vga.set_mode(0x13);
+    distinct_dac(rig);
+    c.setup(rig);
+    rig.run_frames(2);
+    const Frame& f = rig.frames.last_raster;
+    for (const Probe& p : c.probes)
+      EXPECT_EQ(f.at(p.x, p.y), p.index < 0 ? 0u : dac_rgb(rig, uint8_t(p.index))) << c.name << ": " << p.x << "," << p.y;
+  }
+}
+
+TEST(VgaScanOut, AStaticScreenShowsEveryChangeOfWhatALineIsDrawnFrom) {
+  // A text screen that stays the same frame after frame; each change below, made between two
+  // frames, must show in the next one at the probed pixel (the display area's coordinates).
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> change;
+    int x, y;
+  };
+  const Case cases[] = {
+      {"a glyph row in the font (plane 2)", [](Rig& r) { r.vga.poke_plane(2, 0x41 * 32 + 4, 0x00); }, 0, 4},
+      {"a DAC colour", [](Rig& r) { r.dac(0x01, 0x3F, 0, 0); }, 0, 0},
+      {"a palette register", [](Rig& r) { r.attr(0x01, 0x04); }, 0, 0},
+      {"the PEL mask", [](Rig& r) { r.out(0x3C6, 0x00); }, 0, 0},
+      {"the cursor location", [](Rig& r) { r.crtc(0x0F, 0x00); }, 0, 13},
+      {"the pel panning", [](Rig& r) { r.attr(0x13, 0x03); }, 0, 4},
+      {"the font select", [](Rig& r) { r.seq(0x03, 0x04); }, 0, 4},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.vga.set_mode(0x03);
+    for (uint32_t i = 0; i < 80 * 25; ++i) {
+      rig.poke(0xB8000 + 2 * i, 0x41);
+      rig.poke(0xB8000 + 2 * i + 1, 0x1F);
+    }
+    rig.crtc(0x0F, 0x05);  // the cursor at column 5
+    rig.frames.keep_all = true;
+    rig.run_frames(3);
+    const uint32_t before = rig.frames.last.at(c.x, c.y);
+    EXPECT_EQ(rig.frames.all[rig.frames.all.size() - 2].rgb, rig.frames.last.rgb) << c.name << ": a static screen";
+    c.change(rig);
+    rig.run_frames(2);
+    EXPECT_NE(rig.frames.last.at(c.x, c.y), before) << c.name;
+  }
+}
+
+TEST(VgaScanOut, AStaticDoubleScannedPictureShowsAChangeOnBothScanLines) {
+  // Mode 13h shows each row on two scan lines, the second a copy of the first.
+  for (int changed_row : {0, 5, 199}) {
+    Rig rig;
+    rig.vga.set_mode(0x13);
+    distinct_dac(rig);
+    rig.run_frames(3);
+    put_chained(rig, uint32_t(changed_row) * 320 + 7, 0x42);
+    rig.run_frames(2);
+    const Frame& f = rig.frames.last;
+    for (int y : {2 * changed_row, 2 * changed_row + 1}) EXPECT_EQ(f.at(7, y), dac_rgb(rig, 0x42)) << "line " << y;
+    const int other = changed_row ? 2 * changed_row - 1 : 2;
+    EXPECT_EQ(f.at(7, other), dac_rgb(rig, 0)) << "line " << other;
+    rig.run_frames(2);
+    EXPECT_EQ(rig.frames.last.at(7, 2 * changed_row + 1), dac_rgb(rig, 0x42)) << "and stays";
+  }
 }
 
 TEST(VgaScanOut, FrameSizeFollowsTheDisplayRegisters) {
@@ -331,6 +489,63 @@ TEST(VgaText, CellsGlyphsNinthDotBlinkAndUnderline) {
       // Underlined attribute 01h: the whole cell in foreground on line 5.
       EXPECT_EQ(f.at(27 + 2, y), y == 5 ? blue : black);
     }
+  }
+}
+
+TEST(VgaText, TheCursorShowsItsLinesAtItsCellAndBlinks) {
+  // Each case: cursor registers, then the cell (column, row) and cell lines that must show the
+  // cursor in the on phase; every other cell line shows the plain cell.
+  struct Case {
+    const char* name;
+    uint8_t start, end;
+    uint16_t location, start_address;
+    int column, row;  // -1: no cursor anywhere
+    int first_line, last_line;
+  };
+  const Case cases[] = {
+      {"the BIOS shape, lines 13-14", 0x0D, 0x0E, 0, 0, 0, 0, 13, 14},
+      {"a block at row 2, column 5", 0x00, 0x0F, 2 * 80 + 5, 0, 5, 2, 0, 15},
+      {"one line", 0x07, 0x07, 81, 0, 1, 1, 7, 7},
+      {"location counts from the start address", 0x0D, 0x0E, 0x0100 + 3, 0x0100, 3, 0, 13, 14},
+      {"skew 1 shows it a cell later", 0x0D, 0x2E, 10, 0, 11, 0, 13, 14},
+      {"disabled", 0x2D, 0x0E, 0, 0, -1, -1, 0, 0},
+      {"start after end: none", 0x0E, 0x0D, 0, 0, -1, -1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Rig rig;
+    rig.vga.set_mode(0x03);
+    // Every cell a space in white on blue: the cursor shows in white.
+    for (uint32_t i = 0; i < 0x1000; ++i) {
+      rig.poke(0xB8000 + 2 * i, 0x20);
+      rig.poke(0xB8000 + 2 * i + 1, 0x1F);
+    }
+    rig.set_start(c.start_address);
+    rig.crtc(0x0A, c.start);
+    rig.crtc(0x0B, c.end);
+    rig.crtc(0x0E, uint8_t(c.location >> 8));
+    rig.crtc(0x0F, uint8_t(c.location));
+    rig.frames.keep_all = true;
+    rig.run_frames(34);
+    const vga::Registers& r = rig.vga.registers();
+    const uint32_t white = dac_rgb(rig, r.attr.reg[15]), blue = dac_rgb(rig, r.attr.reg[1]);
+    int on_frames = 0;
+    for (const Frame& f : rig.frames.all) {
+      if (f.number < 2) continue;  // the frame the set-up ran in
+      const bool on = ((f.number >> 3) & 1) == 0;  // 8 frames on, 8 off
+      on_frames += on;
+      for (int row = 0; row < 25; ++row)
+        for (int column : {0, 1, 3, 4, 5, 6, 10, 11, 79}) {
+          if (row > 3 && column != 0) continue;
+          for (int line = 0; line < 16; ++line) {
+            const bool cursor = on && column == c.column && row == c.row && line >= c.first_line && line <= c.last_line;
+            for (int dot : {0, 4, 8})
+              ASSERT_EQ(f.at(column * 9 + dot, row * 16 + line), cursor ? white : blue)
+                  << c.name << ": frame " << f.number << ", cell " << column << "," << row << " line " << line;
+          }
+        }
+    }
+    EXPECT_GT(on_frames, 8) << c.name;
+    EXPECT_LT(on_frames, 24) << c.name;
   }
 }
 

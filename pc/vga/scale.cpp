@@ -1,6 +1,5 @@
 #include "pc/vga/scale.h"
 
-#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -28,36 +27,6 @@ Frame scale_nearest(const Frame& frame, int width, int height) {
   return out;
 }
 
-namespace {
-
-constexpr int STANDARD_WIDTHS[] = {320, 360, 640, 720};
-constexpr int STANDARD_HEIGHTS[] = {200, 350, 400, 480};
-
-template <size_t N>
-int standard_size(int size, const int (&standards)[N]) {
-  for (int s : standards)
-    if (size <= s) return s;
-  return size;
-}
-
-}  // namespace
-
-Frame scale_to_4_3(const Frame& frame) {
-  const int area_width = standard_size(frame.width, STANDARD_WIDTHS);
-  const int area_height = standard_size(frame.height, STANDARD_HEIGHTS);
-  if (area_width == frame.width && area_height == frame.height) return scale_nearest(frame, VIEW_WIDTH, VIEW_HEIGHT);
-  const int width = std::max(1, int(int64_t(frame.width) * VIEW_WIDTH / area_width));
-  const int height = std::max(1, int(int64_t(frame.height) * VIEW_HEIGHT / area_height));
-  const Frame part = scale_nearest(frame, width, height);
-  Frame out;
-  out.number = frame.number;
-  out.time = frame.time;
-  out.width = VIEW_WIDTH;
-  out.height = VIEW_HEIGHT;
-  out.rgb.assign(size_t(VIEW_WIDTH) * VIEW_HEIGHT, 0);
-  for (int y = 0; y < height; ++y)
-    std::copy_n(part.rgb.data() + size_t(y) * size_t(width), width, out.rgb.data() + size_t(y) * VIEW_WIDTH);
-  return out;
-}
+Frame scale_to_4_3(const Frame& frame) { return scale_nearest(frame, VIEW_WIDTH, VIEW_HEIGHT); }
 
 }  // namespace pc

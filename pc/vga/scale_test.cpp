@@ -1,6 +1,8 @@
 // Nearest-neighbour scaling of frames to a 4:3 picture.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "pc/vga/scale.h"
 
 namespace pc {
@@ -20,7 +22,7 @@ Frame numbered(int w, int h) {
 TEST(VgaScale, EachSourceDotBecomesABlock) {
   struct {
     int w, h;
-  } sizes[] = {{320, 400}, {720, 400}, {640, 480}, {320, 480}, {360, 480}, {320, 200}};
+  } sizes[] = {{328, 414}, {738, 414}, {656, 496}, {336, 414}, {328, 491}, {320, 400}, {320, 200}};
   for (const auto& s : sizes) {
     const Frame out = scale_to_4_3(numbered(s.w, s.h));
     ASSERT_EQ(out.width, 640);
@@ -46,22 +48,15 @@ TEST(VgaScale, EachSourceDotBecomesABlock) {
   EXPECT_EQ(out.at(639, 479), uint32_t(399 << 12 | 319));
 }
 
-TEST(VgaScale, ShortDisplayAreasKeepTheStandardScale) {
-  struct {
-    int w, h, shown_w, shown_h;
-  } cases[] = {{280, 400, 560, 480}, {320, 377, 640, 452}, {280, 377, 560, 452}};
-  for (const auto& c : cases) {
-    const Frame out = scale_to_4_3(numbered(c.w, c.h));
-    ASSERT_EQ(out.width, 640);
-    ASSERT_EQ(out.height, 480);
-    EXPECT_EQ(out.at(c.shown_w - 1, c.shown_h - 1), uint32_t((c.h - 1) << 12 | (c.w - 1))) << c.w << "x" << c.h;
-    if (c.shown_w < 640) {
-      EXPECT_EQ(out.at(c.shown_w, 0), 0u) << "black beside";
-    }
-    if (c.shown_h < 480) {
-      EXPECT_EQ(out.at(0, c.shown_h), 0u) << "black below";
-    }
-    EXPECT_EQ(out.at(2, 0), 1u) << "each dot two pixels wide, as in the full-size mode";
+TEST(VgaScale, TheWholeRasterFillsThePicture) {
+  // Corners of the picture come from corners of the raster, whatever its size: the border a
+  // frame carries is scaled with it, and nothing is added beside or below.
+  for (const auto& [w, h] : {std::pair{328, 414}, {738, 414}, {280, 377}}) {
+    const Frame out = scale_to_4_3(numbered(w, h));
+    EXPECT_EQ(out.at(0, 0), 0u) << w << "x" << h;
+    EXPECT_EQ(out.at(639, 0), uint32_t(w - 1)) << w << "x" << h;
+    EXPECT_EQ(out.at(0, 479), uint32_t((h - 1) << 12)) << w << "x" << h;
+    EXPECT_EQ(out.at(639, 479), uint32_t((h - 1) << 12 | (w - 1))) << w << "x" << h;
   }
 }
 

@@ -55,7 +55,7 @@ BeamEvents Beam::begin_line(const Crtc& crtc) {
   BeamEvents e;
   // The end conditions compare only the low bits of the line counter, so a pulse may run past
   // the end of the frame. The end is tested before the start, so the line where a pulse begins
-  // never ends it: a width of 0 means 16 lines of retrace, 128 of blanking.
+  // never ends it: a width of 0 means 16 lines of retrace, 256 of blanking.
   if (retrace_ && (line_ & 0x0F) == crtc.retrace_end_bits()) {
     retrace_ = false;
     e.retrace_ended = true;
@@ -64,7 +64,7 @@ BeamEvents Beam::begin_line(const Crtc& crtc) {
     retrace_ = true;
     e.retrace_started = true;
   }
-  if (blank_ && (line_ & 0x7F) == crtc.blank_end_bits()) blank_ = false;
+  if (blank_ && (line_ & 0xFF) == crtc.blank_end_bits()) blank_ = false;
   if (!blank_ && line_ == crtc.blank_start()) blank_ = true;
   return e;
 }

@@ -18,9 +18,11 @@
 //
 // Vertical events are evaluated at the start of a line, from the registers as they stand then:
 //   retrace (vsync) starts at line VRS and ends at the next line whose bits 3-0 equal VRE
-//   blanking starts at line SVB and ends at the next line whose bits 6-0 equal EVB
+//   blanking starts at line SVB and ends at the next line whose bits 7-0 equal EVB (IBM's
+//   reference describes an 8-bit compare; some clones compare 7 bits, which BIOS modes cannot
+//   tell apart: 406-440 either way)
 // Both can run across the end of a frame into the next one (the retimed 240-line modes blank
-// from line 438 to line 40). CRTC 17h bit 7 = 0 (syncs disabled) keeps the retrace bit at 0.
+// from line 438 to line 40; blanking from line 359 with EVB = 06h lasts to line 517). CRTC 17h bit 7 = 0 (syncs disabled) keeps the retrace bit at 0.
 //
 // Input status 1, bits: 0 = display disabled (past HDE in the line, or past VDE in the frame);
 // 3 = vertical retrace in progress. The others read 0.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "pc/vga/vga_test_rig.h"
 
@@ -29,17 +31,19 @@ struct RateCase {
   std::function<void(Rig&)> setup;
   int64_t master_hz, clocks_per_line, lines;
   double frame_hz;
-  int width, height;
+  int width, height;                               // the display area
+  int raster_width, raster_height, left, top;     // the visible raster, the display's place in it
 };
 
 TEST(VgaTiming, FrameRatesComeFromTheRegisters) {
   const RateCase cases[] = {
-      {"mode 13h", [](Rig& r) { r.vga.set_mode(0x13); }, 25'175'000, 800, 449, 70.086, 320, 400},
-      {"mode 03h", [](Rig& r) { r.vga.set_mode(0x03); }, 28'322'000, 900, 449, 70.087, 720, 400},
-      {"mode 0Dh", [](Rig& r) { r.vga.set_mode(0x0D); }, 25'175'000, 800, 449, 70.086, 320, 400},
-      {"mode 12h", [](Rig& r) { r.vga.set_mode(0x12); }, 25'175'000, 800, 525, 59.940, 640, 480},
-      {"527 lines (320x240 unchained)", set_unchained_320x240, 25'175'000, 800, 527, 59.713, 320, 480},
-      {"534 lines (wide unchained)", set_wide_534_line_mode, 25'175'000, 800, 534, 58.930, 320, 480},
+      {"mode 13h", [](Rig& r) { r.vga.set_mode(0x13); }, 25'175'000, 800, 449, 70.086, 320, 400, 328, 414, 8, 8},
+      {"mode 03h", [](Rig& r) { r.vga.set_mode(0x03); }, 28'322'000, 900, 449, 70.087, 720, 400, 738, 414, 18, 8},
+      {"mode 0Dh", [](Rig& r) { r.vga.set_mode(0x0D); }, 25'175'000, 800, 449, 70.086, 320, 400, 336, 414, 16, 8},
+      {"mode 12h", [](Rig& r) { r.vga.set_mode(0x12); }, 25'175'000, 800, 525, 59.940, 640, 480, 656, 496, 16, 9},
+      {"527 lines (320x240 unchained)", set_unchained_320x240, 25'175'000, 800, 527, 59.713, 320, 480, 328, 496, 8,
+       9},
+      {"534 lines (wide unchained)", set_wide_534_line_mode, 25'175'000, 800, 534, 58.930, 320, 480, 328, 491, 8, 4},
   };
   for (const RateCase& c : cases) {
     Rig rig;
@@ -56,6 +60,11 @@ TEST(VgaTiming, FrameRatesComeFromTheRegisters) {
     EXPECT_NEAR(rig.vga.line_rate_hz(), double(c.master_hz) / double(c.clocks_per_line), 1e-6) << c.name;
     EXPECT_EQ(rig.frames.last.width, c.width) << c.name;
     EXPECT_EQ(rig.frames.last.height, c.height) << c.name;
+    const Frame& raster = rig.frames.last_raster;
+    EXPECT_EQ(raster.width, c.raster_width) << c.name;
+    EXPECT_EQ(raster.height, c.raster_height) << c.name;
+    EXPECT_EQ(raster.display_x, c.left) << c.name;
+    EXPECT_EQ(raster.display_y, c.top) << c.name;
     for (size_t i = first + 1; i < rig.frames.numbers.size(); ++i)
       ASSERT_EQ(rig.frames.numbers[i], rig.frames.numbers[i - 1] + 1) << c.name;
   }
@@ -67,6 +76,41 @@ TEST(VgaTiming, FramesArriveWhileTheProgramOnlyWaits) {
   rig.cpu.run_until(rig.clock.now() + PS_PER_S);
   EXPECT_EQ(rig.frames.times.size(), 70u);
   EXPECT_EQ(rig.vga.frames_finished(), 70u);
+}
+
+TEST(VgaTiming, FramesNotTakenAreTimedAndCountedButNotDelivered) {
+  // The same program twice: every frame taken, then only the even-numbered ones. The frames
+  // delivered in the second run are those of the first, at the same times, with the same
+  // pixels; the beam's retraces and the frame count do not change.
+  auto run = [](bool takes_all, std::vector<Picoseconds>& retraces) {
+    auto rig = std::make_unique<Rig>();
+    rig->frames.takes_all = takes_all;
+    rig->frames.keep_all = true;
+    rig->vga.set_mode(0x13);
+    for (int i = 0; i < 12; ++i) {
+      rig->wait_retrace_start();
+      retraces.push_back(rig->clock.now());
+      rig->attr(0x11, uint8_t(i));
+      rig->poke(0xA0000 + uint32_t(i) * 321, 0x0F);
+    }
+    return rig;
+  };
+  std::vector<Picoseconds> all_retraces, even_retraces;
+  const auto all = run(true, all_retraces);
+  const auto even = run(false, even_retraces);
+  EXPECT_EQ(all_retraces, even_retraces);
+  EXPECT_EQ(all->vga.frames_finished(), even->vga.frames_finished());
+  ASSERT_GE(all->frames.numbers.size(), 10u);
+  size_t k = 0;
+  for (size_t i = 0; i < all->frames.numbers.size(); ++i) {
+    if (all->frames.numbers[i] % 2) continue;
+    ASSERT_LT(k, even->frames.numbers.size());
+    EXPECT_EQ(even->frames.numbers[k], all->frames.numbers[i]);
+    EXPECT_EQ(even->frames.times[k], all->frames.times[i]);
+    EXPECT_EQ(even->frames.all_rasters[k].rgb, all->frames.all_rasters[i].rgb) << "frame " << all->frames.numbers[i];
+    ++k;
+  }
+  EXPECT_EQ(k, even->frames.numbers.size());
 }
 
 TEST(VgaTiming, StatusRegisterShowsRetraceAndDisplayEnable) {

@@ -39,8 +39,10 @@ constexpr uint8_t STATUS0_VERTICAL_INTERRUPT = 0x80;
 constexpr uint8_t KEEP_MEMORY = 0x80;
 constexpr uint8_t MODE_NUMBER = 0x7F;
 constexpr uint8_t TEXT_MODE = 0x03;
-constexpr uint64_t BLINK_HALF_PERIOD_SHIFT = 4;  // blink phase toggles every 16 frames
 constexpr uint16_t GLYPH_STRIDE = 32;            // bytes per character code in a plane-2 font bank
+constexpr uint32_t TEXT_BUFFER_CELLS = 0x4000;   // B8000h-BFFFFh: 32 KiB, two bytes a cell
+constexpr uint8_t BLANK_CHARACTER = 0x20;
+constexpr uint8_t BLANK_ATTRIBUTE = 0x07;
 
 constexpr uint32_t WINDOW_A0000 = 0xA0000;
 constexpr uint32_t WINDOW_B0000 = 0xB0000;
@@ -74,6 +76,14 @@ bool Vga::set_mode(uint8_t mode) {
   vga::load_mode_registers(*table, regs_);
   vga::load_default_colors(table->colors, regs_.dac);
   if (!(mode & KEEP_MEMORY)) vram_.clear();
+  if (table->text && !(mode & KEEP_MEMORY)) {
+    // The BIOS clears the text screen to blanks: space (plane 0) in attribute 07h (plane 1),
+    // so the cursor shows light grey on black wherever nothing was written.
+    for (uint32_t cell = 0; cell < TEXT_BUFFER_CELLS; ++cell) {
+      vram_.set_plane(0, uint16_t(2 * cell), BLANK_CHARACTER);
+      vram_.set_plane(1, uint16_t(2 * cell), BLANK_ATTRIBUTE);
+    }
+  }
   if (table->text) {
     // The BIOS loads its 8x16 character set into font bank 0 of plane 2, 32 bytes per code.
     for (size_t code = 0; code < FONT_8X16_GLYPHS; ++code)
@@ -91,6 +101,7 @@ bool Vga::set_mode(uint8_t mode) {
   latched_in_frame_ = true;
   beam_.restart(clock_.now(), vga::LineTiming::derive(regs_.misc, regs_.seq, regs_.crtc));
   line_drawn_ = false;
+  frame_open_ = false;
   begin_line();
   start_frame();
   next_boundary_ = beam_.display_end();
@@ -177,54 +188,152 @@ void Vga::start_frame() {
 
   frame_done_ = false;
   last_drawn_row_ = -1;
-  drawing_frame_ = sink_ && frame_number_ % frame_interval_ == 0;
-  if (drawing_frame_) {
-    frame_.width = std::max(1, vga::Renderer::line_width(regs_));
-    frame_.height = regs_.crtc.display_end() + 1;
-    frame_.rgb.resize(size_t(frame_.width) * size_t(frame_.height));
-  }
+  // A frame without top border (or whose top border the beam never passed) begins here.
+  if (!frame_open_) open_frame(0);
+  in_top_border_ = false;
+}
+
+void Vga::open_frame(int first_row) {
+  shape_ = vga::RasterShape::of(regs_);
+  frame_open_ = true;
+  in_top_border_ = first_row < shape_.top_lines && beam_.line() != 0;
+  top_base_line_ = beam_.line() - first_row;
+  next_row_ = 0;
+  last_drawn_row_ = -1;
+  drawing_frame_ = sink_ && sink_->takes_frame(frame_number_);
+  if (!drawing_frame_) return;
+  // A frame of another shape lays its rows out anew: nothing drawn before stays in place.
+  if (frame_.width != shape_.width() || frame_.height != shape_.height() || frame_.display_x != shape_.left_px ||
+      frame_.display_y != shape_.top_lines || frame_.display_width != shape_.display_px)
+    row_memo_.assign(size_t(shape_.height()), RowMemo{});
+  frame_.width = shape_.width();
+  frame_.height = shape_.height();
+  frame_.display_x = shape_.left_px;
+  frame_.display_y = shape_.top_lines;
+  frame_.display_width = shape_.display_px;
+  frame_.display_height = shape_.display_lines;
+  frame_.rgb.resize(size_t(frame_.width) * size_t(frame_.height));
+}
+
+int Vga::frame_last_line() const {
+  // The open frame's own shape; before the next frame opens, its shape from the registers.
+  if (frame_open_) return shape_.last_line();
+  return vga::RasterShape::of(regs_).last_line();
 }
 
 void Vga::draw_current_line() {
-  if (frame_done_) return;
   const int v = beam_.line();
-  const int last_row = regs_.crtc.display_end();
-  if (drawing_frame_ && v < frame_.height) {
-    uint32_t* row = frame_.rgb.data() + size_t(v) * size_t(frame_.width);
-    const bool blanked = v > last_row || beam_.in_vertical_blank();
-    if (blanked || regs_.seq.screen_off() || !regs_.attr.pas) {
-      std::fill(row, row + frame_.width, renderer_.solid_color(regs_, blanked));
-      last_drawn_row_ = -1;
-    } else {
-      const uint8_t mode = regs_.crtc.reg[Crtc::MODE_CONTROL];
-      const bool row_scan_matters = !regs_.attr.graphics() || (mode & Crtc::MODE_NO_CGA_BIT13) == 0 ||
-                                    (mode & Crtc::MODE_NO_CGA_BIT14) == 0;
-      const LineKey key{scan_.row_start, row_scan_matters ? scan_.row_scan : 0, scan_.panning, scan_.split, writes_};
-      if (last_drawn_row_ == v - 1 && key == last_line_) {
-        std::copy_n(row - frame_.width, frame_.width, row);
-      } else {
-        renderer_.draw_line(regs_, vram_, scan_, !((frame_number_ >> BLINK_HALF_PERIOD_SHIFT) & 1), row,
-                            frame_.width);
-      }
-      last_line_ = key;
-      last_drawn_row_ = v;
+  if (frame_done_) {
+    // After the frame's last visible line: the lines after the vertical blanking, up to the
+    // end of the count, are the top border of the next frame.
+    if (!frame_open_) {
+      if (beam_.in_vertical_blank() || v <= regs_.crtc.display_end()) return;
+      const vga::RasterShape next = vga::RasterShape::of(regs_);
+      if (next.top_lines == 0 || v < next.first_top_line()) return;
+      open_frame(v - next.first_top_line());
+    }
+    if (drawing_frame_) draw_row(v - top_base_line_);
+    return;
+  }
+  if (drawing_frame_) draw_row(shape_.top_lines + v);
+  if (v == shape_.last_line()) finish_frame(beam_.display_end());
+}
+
+void Vga::draw_row(int r) {
+  if (r < next_row_ || r >= frame_.height) return;
+  const int width = frame_.width;
+  uint32_t* const frame_row = frame_.rgb.data() + size_t(r) * size_t(width);
+  // Rows the beam skipped (a top border cut short) are black.
+  std::fill(frame_.rgb.data() + size_t(next_row_) * size_t(width), frame_row, vga::BLACK);
+  forget_rows(next_row_, r);
+  next_row_ = r + 1;
+
+  const int v = beam_.line();
+  const bool blanked = beam_.in_vertical_blank();
+  const bool display_line = !in_top_border_ && v <= regs_.crtc.display_end() && r >= shape_.top_lines;
+  if (!display_line || blanked || regs_.seq.screen_off() || !regs_.attr.pas) {
+    // Border, blanking, or no video data: one colour across the raster.
+    std::fill(frame_row, frame_row + width, renderer_.solid_color(regs_, blanked));
+    forget_rows(r, r + 1);
+    last_drawn_row_ = -1;
+    return;
+  }
+  const uint8_t mode = regs_.crtc.reg[Crtc::MODE_CONTROL];
+  const bool row_scan_matters = !regs_.attr.graphics() || (mode & Crtc::MODE_NO_CGA_BIT13) == 0 ||
+                                (mode & Crtc::MODE_NO_CGA_BIT14) == 0;
+  const LineKey key{scan_.row_start, row_scan_matters ? scan_.row_scan : 0, scan_.panning, scan_.split, writes_};
+  if (last_drawn_row_ == r - 1 && key == last_line_) {
+    // A copy of the row above; none is needed if this row still holds the same picture.
+    const RowMemo& above = row_memo_[size_t(r - 1)];
+    RowMemo& memo = row_memo_[size_t(r)];
+    if (!(above.valid && memo.valid && memo.picture == above.picture)) {
+      std::copy_n(frame_row - width, width, frame_row);
+      memo.valid = above.valid;
+      memo.copied = true;
+      memo.picture = above.picture;
+    }
+  } else {
+    const int count = renderer_.fetch_line(regs_, vram_, scan_);
+    const uint32_t* cells = renderer_.cells();
+    RowMemo& memo = row_memo_[size_t(r)];
+    const RowSource source = row_source();
+    const bool unchanged = memo.valid && !memo.copied && memo.source == source && memo.cells.size() == size_t(count) &&
+                           std::equal(cells, cells + count, memo.cells.begin());
+    if (!unchanged) {
+      const uint32_t border = renderer_.solid_color(regs_, false);
+      std::fill(frame_row, frame_row + shape_.left_px, border);
+      renderer_.draw_fetched(regs_, vram_, scan_, frame_number_, frame_row + shape_.left_px, shape_.display_px);
+      std::fill(frame_row + shape_.left_px + shape_.display_px, frame_row + width, border);
+      memo.valid = true;
+      memo.copied = false;
+      memo.picture = ++pictures_drawn_;
+      memo.source = source;
+      memo.cells.assign(cells, cells + count);
     }
   }
-  const int frame_last = drawing_frame_ ? frame_.height - 1 : last_row;
-  if (v == frame_last) finish_frame(beam_.display_end());
+  last_line_ = key;
+  last_drawn_row_ = r;
+}
+
+Vga::RowSource Vga::row_source() const {
+  RowSource s;
+  s.misc = regs_.misc;
+  s.clocking = regs_.seq.reg[Sequencer::CLOCKING_MODE];
+  s.font_select = regs_.seq.reg[Sequencer::CHARACTER_MAP];
+  s.shift_256 = regs_.gc.shift_256();
+  s.crtc = regs_.crtc.reg;
+  s.attr = regs_.attr.reg;
+  s.pas = regs_.attr.pas;
+  s.colors = renderer_.color_generation();
+  s.row_start = scan_.row_start;
+  s.row_scan = scan_.row_scan;
+  s.panning = scan_.panning;
+  s.split = scan_.split;
+  if (!regs_.attr.graphics()) {
+    s.text_blink = renderer_.text_blink_phases(regs_, scan_, frame_number_);
+    s.font = vram_.plane2_writes();
+  }
+  return s;
+}
+
+void Vga::forget_rows(int first, int end) {
+  for (int r = first; r < end; ++r) row_memo_[size_t(r)].valid = false;
 }
 
 void Vga::finish_frame(Picoseconds at) {
   if (drawing_frame_) {
-    // Lines the beam never reached in this frame are black.
-    const int drawn = std::min(beam_.line() + 1, frame_.height);
-    std::fill(frame_.rgb.begin() + ptrdiff_t(drawn) * frame_.width, frame_.rgb.end(), vga::BLACK);
+    // Rows the beam never reached in this frame are black.
+    std::fill(frame_.rgb.begin() + ptrdiff_t(std::min(next_row_, frame_.height)) * frame_.width, frame_.rgb.end(),
+              vga::BLACK);
+    forget_rows(std::min(next_row_, frame_.height), frame_.height);
     frame_.number = frame_number_;
     frame_.time = at;
     sink_->on_frame(frame_);
   }
   ++frame_number_;
   frame_done_ = true;
+  frame_open_ = false;
+  drawing_frame_ = false;
 }
 
 void Vga::on_event(int, Picoseconds) {
@@ -233,11 +342,10 @@ void Vga::on_event(int, Picoseconds) {
 }
 
 void Vga::reschedule() {
-  // The next frame end: the display period of the frame's last line, or the end of the frame
-  // if the frame is shorter than its display.
+  // The next frame end: the display period of the frame's last visible line, or the end of the
+  // count if the frame is shorter than that.
   const int total = regs_.crtc.vertical_total() + 2;
-  const int height = frame_done_ || !drawing_frame_ ? regs_.crtc.display_end() + 1 : frame_.height;
-  const int last = std::min(height, total) - 1;
+  const int last = std::min(frame_last_line(), total - 1);
   const int v = beam_.line();
   int64_t ahead;
   if (!frame_done_)
@@ -293,6 +401,32 @@ uint8_t Vga::port_in(uint16_t port) {
     return beam_.status(clock_.now(), r.crtc.display_end());
   }
   return UNDECODED;
+}
+
+Picoseconds Vga::port_stable_until(uint16_t port, uint8_t mask, Picoseconds now) {
+  if (port != crtc_base() + STATUS1_OFFSET) return now;
+  // port_in has brought the beam to `now`. The display-enable bit changes at the end of the
+  // line's display period and at line starts.
+  if (mask & vga::STATUS_DISPLAY_DISABLED) return now < beam_.display_end() ? beam_.display_end() : beam_.line_end();
+  if (!(mask & vga::STATUS_RETRACE)) return PortMap::NEVER_CHANGES;
+  if (timing_dirty_) return beam_.line_end();  // the line timing changes at the next line start
+  // The retrace bit: the first line ahead whose start changes it, evaluated as begin_line does
+  // from the registers as they stand (nothing writes them while a poll skips). Within one
+  // frame and one 16-line retrace width every case is met. A poll skips no further than the
+  // next event, so neither need the search.
+  constexpr int RETRACE_END_PERIOD_LINES = 16;
+  const Crtc& crtc = regs_.crtc;
+  const int total = crtc.vertical_total() + 2;
+  bool retrace = beam_.in_retrace();
+  int line = beam_.line();
+  for (int64_t k = 1; k <= total + RETRACE_END_PERIOD_LINES; ++k) {
+    const Picoseconds start = beam_.line_start_after(k);
+    if (start >= clock_.next_event()) return start;
+    line = line + 1 >= total ? 0 : line + 1;
+    if (retrace && (line & 0x0F) == crtc.retrace_end_bits()) return start;
+    if (line == crtc.retrace_start() && crtc.syncs_on()) return start;
+  }
+  return PortMap::NEVER_CHANGES;
 }
 
 void Vga::port_out(uint16_t port, uint8_t value) {

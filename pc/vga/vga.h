@@ -40,21 +40,28 @@
 //   horizontal timing: from the next line start (timing.h).
 // A BIOS mode set restarts the beam at line 0 and drops the frame in progress.
 //
-// Frames: the display area at dot resolution (pixels per line = displayed characters x dots
-// per character, halved in 8-bit colour; lines = vertical display end + 1, each line drawn
-// separately, so a double-scanned row shows on both of its lines), 0x00RRGGBB. Width and height
-// are taken at frame start; lines that come out narrower are padded with black, lines that are
-// never reached (a frame shorter than its display end) are black. Frame n's time is the end of
-// the display period of its last line.
+// Frames: the visible raster (raster.h): the display area at dot resolution (pixels per line =
+// displayed characters x dots per character, halved in 8-bit colour; lines = vertical display
+// end + 1, each line drawn separately, so a double-scanned row shows on both of its lines) with
+// the overscan border around it, 0x00RRGGBB. A frame begins with its top border, the lines
+// after the previous frame's vertical blanking (or at line 0 when there are none) and ends with
+// its bottom border. Its shape is taken when it begins; the sink is asked then whether it takes
+// the frame, and a frame it does not take is timed, latched and counted exactly like the others
+// but not drawn. Lines of a frame that are never reached (a frame shorter than its display, the
+// top border after a mode set) are black. Frame n's time is the end of the display period of
+// its last visible line.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/frame.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/vga/memory.h"
+#include "pc/vga/raster.h"
 #include "pc/vga/registers.h"
 #include "pc/vga/render.h"
 #include "pc/vga/timing.h"
@@ -77,19 +84,20 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
 
   uint8_t port_in(uint16_t port) override;
   void port_out(uint16_t port, uint8_t value) override;
+  // Input status 1 changes only where a line's display period ends and where a line starts;
+  // its retrace bit alone only at the lines where a retrace starts or ends.
+  Picoseconds port_stable_until(uint16_t port, uint8_t mask, Picoseconds now) override;
   uint8_t window_read(uint32_t linear) override;
   void window_write(uint32_t linear, uint8_t value) override;
   void on_event(int source, Picoseconds when) override;
 
   // BIOS INT 10h function 00h: mode 03h, 0Dh, 12h or 13h; bit 7 of `mode` keeps video memory
-  // (otherwise all four planes, 256 KiB, are cleared). Mode 03h also loads the 8x16 font into
-  // plane 2. Returns false for a mode it does not know (nothing changes).
+  // (otherwise all four planes, 256 KiB, are cleared, and mode 03h's 32 KiB of text buffer
+  // filled with blanks, character 20h in attribute 07h). Mode 03h also loads the 8x16 font
+  // into plane 2. Returns false for a mode it does not know (nothing changes).
   bool set_mode(uint8_t mode);
+  // The sink says which frames it takes (FrameSink::takes_frame); none is drawn without one.
   void set_frame_sink(FrameSink* sink) { sink_ = sink; }
-  // Draws and delivers only frames whose number is a multiple of `n` (1, the default: every
-  // frame); the others are timed and counted but not drawn. For front ends that keep every
-  // Nth frame. 0 is taken as 1.
-  void set_frame_interval(uint32_t n) { frame_interval_ = n ? n : 1; }
 
   // Brings the beam and the scan-out up to the clock's time.
   void sync() {
@@ -119,8 +127,11 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   void end_line();
   void begin_line();
   void start_frame();
+  void open_frame(int first_row);
   void draw_current_line();
+  void draw_row(int row);
   void finish_frame(Picoseconds at);
+  int frame_last_line() const;
   void reschedule();
   void horizontal_timing_changed();
   uint32_t window_offset(uint32_t linear) const;
@@ -130,7 +141,6 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   Clock& clock_;
   int source_;
   FrameSink* sink_ = nullptr;
-  uint32_t frame_interval_ = 1;
 
   vga::Registers regs_;
   vga::VideoMemory vram_;
@@ -160,9 +170,47 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   LineKey last_line_;
   int last_drawn_row_ = -1;  // row of this frame drawn from video memory last, -1 for none
 
+  // What a display row's pixels are made of: the registers the scan-out and the attribute
+  // stage read (not the CPU's data path: map mask, bit mask, ...), the colours, the line's
+  // counters, in text mode the blink phases and the font, and the fetched character cells.
+  // A row whose source is the same as when frame_ last received it still holds its pixels,
+  // so it is left as it is: a static picture costs a fetch and a compare per line.
+  struct RowSource {
+    uint8_t misc = 0, clocking = 0, font_select = 0, shift_256 = 0;
+    std::array<uint8_t, vga::Crtc::REGISTER_COUNT> crtc{};
+    std::array<uint8_t, vga::AttributeController::REGISTER_COUNT> attr{};
+    bool pas = false;
+    uint64_t colors = 0;
+    uint16_t row_start = 0;
+    int row_scan = 0;
+    uint8_t panning = 0;
+    bool split = false;
+    int text_blink = 0;
+    uint64_t font = 0;
+    bool operator==(const RowSource&) const = default;
+  };
+  // A row copied from the row above takes its picture number (equal numbers, equal pixels),
+  // not its source: it is redrawn if it stops being a copy.
+  struct RowMemo {
+    bool valid = false;
+    bool copied = false;
+    uint64_t picture = 0;  // which drawing the row's pixels come from
+    RowSource source;
+    std::vector<uint32_t> cells;
+  };
+  uint64_t pictures_drawn_ = 0;
+  RowSource row_source() const;
+  void forget_rows(int first, int end);
+  std::vector<RowMemo> row_memo_;  // by row of frame_
+
   Frame frame_;
-  bool drawing_frame_ = false;  // this frame goes to the sink
-  bool frame_done_ = false;     // this frame's last line is behind us
+  vga::RasterShape shape_;      // of the open frame
+  bool frame_open_ = false;     // frame number frame_number_ has begun (top border or line 0)
+  bool in_top_border_ = false;  // the beam is in the open frame's top border, before line 0
+  int top_base_line_ = 0;       // the line of the previous count shown on the frame's row 0
+  int next_row_ = 0;            // rows of frame_ above this one are written
+  bool drawing_frame_ = false;  // the open frame goes to the sink
+  bool frame_done_ = false;     // the last visible line of this count's frame is behind us
   uint64_t frame_number_ = 0;
 };
 

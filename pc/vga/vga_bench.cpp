@@ -1,5 +1,6 @@
-// Host-time cost of the VGA's hot paths: one frame of scan-out in each BIOS mode, a status poll,
-// and a byte written to video memory.
+// Host-time cost of the VGA's hot paths: one frame of scan-out in each BIOS mode (a still
+// picture, and one that changes on every line), a status poll, and a byte written to video
+// memory.
 #include <benchmark/benchmark.h>
 
 #include "pc/vga/vga_test_rig.h"
@@ -38,6 +39,26 @@ void frame_in_mode(benchmark::State& state, uint8_t mode) {
   state.SetLabel(std::to_string(sink.width) + "x" + std::to_string(sink.height));
 }
 
+// The same, with every line's video memory changed before each frame, so no line can be left
+// as it was: the cost of drawing a picture that moves everywhere.
+void changing_frame_in_mode(benchmark::State& state, uint8_t mode) {
+  Rig rig;
+  CountingSink sink;
+  rig.vga.set_frame_sink(&sink);
+  rig.vga.set_mode(0x13);
+  fill(rig);
+  rig.vga.set_mode(uint8_t(mode | 0x80));
+  uint8_t v = 0;
+  for (auto _ : state) {
+    ++v;
+    // Rows are 40 to 160 locations apart in these modes: one write every 32 reaches each.
+    for (uint32_t a = 0; a < 0x10000; a += 32) rig.vga.poke_plane(0, uint16_t(a), uint8_t(v + a));
+    const uint64_t target = sink.count + 1;
+    while (sink.count < target) rig.cpu.run_until(rig.clock.next_event());
+  }
+  state.SetLabel(std::to_string(sink.width) + "x" + std::to_string(sink.height));
+}
+
 void BM_Frame13h(benchmark::State& s) { frame_in_mode(s, 0x13); }
 void BM_Frame0Dh(benchmark::State& s) { frame_in_mode(s, 0x0D); }
 void BM_Frame12h(benchmark::State& s) { frame_in_mode(s, 0x12); }
@@ -46,6 +67,15 @@ BENCHMARK(BM_Frame13h)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame0Dh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame12h)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame03h)->Unit(benchmark::kMicrosecond);
+
+void BM_ChangingFrame13h(benchmark::State& s) { changing_frame_in_mode(s, 0x13); }
+void BM_ChangingFrame0Dh(benchmark::State& s) { changing_frame_in_mode(s, 0x0D); }
+void BM_ChangingFrame12h(benchmark::State& s) { changing_frame_in_mode(s, 0x12); }
+void BM_ChangingFrame03h(benchmark::State& s) { changing_frame_in_mode(s, 0x03); }
+BENCHMARK(BM_ChangingFrame13h)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangingFrame0Dh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangingFrame12h)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChangingFrame03h)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithoutSink(benchmark::State& state) {
   Rig rig;

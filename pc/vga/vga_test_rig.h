@@ -17,19 +17,26 @@
 
 namespace pc::vga_test {
 
+// Keeps the display area of each frame (what most tests look at) and the whole raster.
 class FrameRecorder : public FrameSink {
  public:
   void on_frame(const Frame& frame) override {
     times.push_back(frame.time);
     numbers.push_back(frame.number);
-    last = frame;
-    if (keep_all) all.push_back(frame);
+    last_raster = frame;
+    last = frame.display_area();
+    if (keep_all) {
+      all.push_back(last);
+      all_rasters.push_back(frame);
+    }
   }
+  bool takes_frame(uint64_t number) const override { return takes_all || number % 2 == 0; }
   bool keep_all = false;
+  bool takes_all = true;  // else only even-numbered frames
   std::vector<Picoseconds> times;
   std::vector<uint64_t> numbers;
-  Frame last;
-  std::vector<Frame> all;
+  Frame last, last_raster;
+  std::vector<Frame> all, all_rasters;
 };
 
 struct Rig {

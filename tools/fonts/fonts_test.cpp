@@ -96,6 +96,54 @@ TEST(RomFonts, BoxDrawingLinesMeetAtTheCellEdges) {
   }
 }
 
+// Every code of both sets is drawn: a block in the source for each, a picture for each but the
+// blanks of code page 437 (00h, the space 20h, the no-break space FFh), and no two glyphs alike.
+TEST(RomFonts, EveryCodeIsDrawnAndNoTwoAlike) {
+  const struct {
+    const char* file;
+    fontgen::FontShape shape;
+    const uint8_t* rom;
+    std::set<int> blanks;
+  } fonts[] = {
+      {"font8x8.txt", {int(pc::FONT_8X8_GLYPHS), int(pc::FONT_8X8_LINES)}, pc::FONT_8X8, {0x00, SPACE}},
+      {"font8x16.txt", {int(pc::FONT_8X16_GLYPHS), int(pc::FONT_8X16_LINES)}, pc::FONT_8X16, {0x00, SPACE, 0xFF}},
+  };
+  for (const auto& f : fonts) {
+    SCOPED_TRACE(f.file);
+    const auto source = fontgen::read_font_source(std::string(SOURCE_DIR) + "/pc/fonts/" + f.file, f.shape);
+    const RomFont rom{f.file, f.rom, f.shape.height_lines};
+    std::set<std::string> seen;
+    for (int code = 0; code < f.shape.glyph_count; ++code) {
+      if (code) {
+        EXPECT_TRUE(source.defined[size_t(code)]) << "code " << code << " has no block";
+      }
+      const auto rows = glyph(rom, code, f.shape.height_lines);
+      if (f.blanks.count(code)) {
+        EXPECT_TRUE(blank(rows)) << "code " << code;
+        continue;
+      }
+      EXPECT_FALSE(blank(rows)) << "code " << code << " is blank";
+      EXPECT_TRUE(seen.insert(rows).second) << "code " << code << " repeats an earlier glyph";
+    }
+  }
+}
+
+// Shades fill an area of cells without seams: each pattern repeats down the cell with a period
+// that divides its 16 lines, so the next cell's first line continues the last one's pattern.
+TEST(RomFonts, ShadesTileAcrossCells) {
+  const int lines = int(pc::FONT_8X16_LINES);
+  for (int code : {0xB0, 0xB1, 0xB2}) {
+    const uint8_t* g = pc::FONT_8X16 + code * lines;
+    bool tiles = false;
+    for (int period : {1, 2, 4, 8}) {
+      bool ok = true;
+      for (int y = 0; y < lines; ++y) ok = ok && g[y] == g[(y + period) % lines];
+      tiles = tiles || ok;
+    }
+    EXPECT_TRUE(tiles) << "code " << code;
+  }
+}
+
 fontgen::Font parse(const std::string& text, fontgen::FontShape shape = {4, 2}) {
   return fontgen::parse_font_source(text, "test.txt", shape);
 }

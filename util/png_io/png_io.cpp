@@ -1,5 +1,7 @@
 #include "util/png_io/png_io.h"
 
+#include "util/png_io/output_file.h"
+
 #include <png.h>
 
 #include <cstring>
@@ -26,10 +28,14 @@ void write_rgb(const std::filesystem::path& file, int width, int height, const u
   png.format = PNG_FORMAT_RGB;
   // Frames are written by the thousand: favour speed over the last bytes of compression.
   png.flags = PNG_IMAGE_FLAG_FAST;
-  const bool ok = png_image_write_to_file(&png, file.c_str(), 0, rgb, png_int_32(width * RGB_BYTES), nullptr) != 0;
+  // Through a file of our own, put in place only when complete: libpng's own file writer
+  // removes the path it was given when a write fails, whatever that path was.
+  files::OutputFile out(file);
+  const bool ok = png_image_write_to_stdio(&png, out.stream(), 0, rgb, png_int_32(width * RGB_BYTES), nullptr) != 0;
   const std::string why = ok ? "" : message_of(png);
   png_image_free(&png);
   if (!ok) throw std::runtime_error("cannot write " + file.string() + ": " + why);
+  out.commit();
 }
 
 void write_xrgb(const std::filesystem::path& file, int width, int height, const uint32_t* pixels) {
