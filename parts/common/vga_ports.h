@@ -40,6 +40,9 @@ constexpr uint8_t GC_WRITE_MODE_0 = 0x00;  // CPU data through set/reset, bit ma
 constexpr uint8_t GC_WRITE_MODE_1 = 0x01;  // each write stores the latches the last read loaded
 constexpr uint8_t GC_WRITE_MODE_3 = 0x03;  // rotated CPU data ANDed with the bit mask picks set/reset
 constexpr uint8_t GC_SHIFT_256 = 0x40;     // bit 6: the 256-colour shift mode
+// The mode values of a 256-colour mode (shift bit kept) with write mode 0 or 1.
+constexpr uint8_t GC_MODE_256_WRITE_0 = GC_SHIFT_256 | GC_WRITE_MODE_0;
+constexpr uint8_t GC_MODE_256_WRITE_1 = GC_SHIFT_256 | GC_WRITE_MODE_1;  // latch copies
 
 constexpr uint8_t STATUS_VERTICAL_RETRACE = 0x08;
 constexpr int ATTR_PALETTE_REGISTERS = 16;           // attribute registers 00h-0Fh

@@ -89,7 +89,7 @@ class PresentationPart : public pc::Program {
     screen.draw_transparent_picture(data.logo_segment, LOGO_ADDRESS, LOGO_HEIGHT_ROWS, LOGO_ROW_GROUPS, ROW_BYTES);
     common::set_start_address(cpu, s.start_address);
     screen.upload_scroller_font();
-    screen.set_map_mask(Screen::ALL_PLANES);
+    screen.set_map_mask(common::ALL_PLANES);
     // The command byte is written but the loader's service is not called.
     mem.write8(music::loader_link::SEGMENT, music::loader_link::COMMAND, PRESENTATION_LOADER_COMMAND);
     // The music; a failed start leaves no workspace to write to.
@@ -104,7 +104,7 @@ class PresentationPart : public pc::Program {
     s.workspace_segment = music->workspace_segment;
     mem.write8(s.workspace_segment, music::workspace::MASTER_VOLUME, music::workspace::FULL_MASTER_VOLUME);
     // Write mode 1 from here on (latched copies).
-    screen.set_write_mode(Screen::WRITE_MODE_1);
+    screen.set_write_mode(common::GC_MODE_256_WRITE_1);
     // The attribute mode, after resetting the flip-flop.
     cpu.in8(common::INPUT_STATUS_PORT);
     cpu.out8(common::ATTR_PORT, ATTR_MODE_INDEX);

@@ -51,10 +51,10 @@ void Screen::set_wide_planar_mode() {
   // every plane's 64 KiB at colour 0 (the rows that the part never draws must read as 0).
   common::set_video_mode(cpu_, MODE_VGA_640X480_16);
   common::set_video_mode(cpu_, MODE_VGA_320X200_256);
-  write_seq(SEQ_MEMORY_MODE, SEQ_UNCHAINED);
-  write_seq(SEQ_RESET, SEQ_SYNC_RESET);
+  write_seq(common::SEQ_MEMORY_MODE, SEQ_UNCHAINED);
+  write_seq(common::SEQ_RESET, SEQ_SYNC_RESET);
   cpu_.out8(common::MISC_OUTPUT_PORT, MISC_OUTPUT_WIDE);
-  write_seq(SEQ_RESET, SEQ_RUN);
+  write_seq(common::SEQ_RESET, SEQ_RUN);
   common::unlock_crtc(cpu_);
   for (const common::CrtcPair& p : WIDE_PLANAR_CRTC_TABLE) common::write_crtc(cpu_, p.index, p.value);
 }
@@ -103,7 +103,7 @@ void Screen::swing_step() {
 // --- scroller -----------------------------------------------------------------------------
 
 void Screen::upload_scroller_font() {
-  set_write_mode(WRITE_MODE_0);
+  set_write_mode(common::GC_MODE_256_WRITE_0);
   constexpr uint16_t FONT_COPY_BYTES = GLYPH_COUNT * GLYPH_BYTES;  // 7680
   for (uint16_t k = 0; k < FONT_COPY_BYTES; ++k)
     for (uint16_t p = 0; p < PLANES; ++p) {
@@ -185,8 +185,8 @@ bool Screen::scroller_step() {
 // --- bars and logo ------------------------------------------------------------------------
 
 void Screen::draw_bar_rows() {
-  set_write_mode(WRITE_MODE_0);
-  set_map_mask(ALL_PLANES);
+  set_write_mode(common::GC_MODE_256_WRITE_0);
+  set_map_mask(common::ALL_PLANES);
   for (uint16_t i = 0; i < BAR_ROW_COUNT; ++i) {
     const uint16_t row = uint16_t((BAR_FIRST_ROW + i) * ROW_BYTES);
     for (uint16_t b = 0; b < ROW_BYTES; ++b) vwrite(uint16_t(row + b), uint8_t(BAR_FIRST_COLOUR + i));
@@ -197,7 +197,7 @@ void Screen::draw_bar_rows() {
 
 void Screen::draw_transparent_picture(uint16_t picture_segment, uint16_t address, uint16_t rows, uint16_t groups,
                                       uint16_t stride) {
-  set_write_mode(WRITE_MODE_0);
+  set_write_mode(common::GC_MODE_256_WRITE_0);
   uint16_t source = PALETTE_BYTES;
   for (uint16_t r = 0; r < rows; ++r) {
     for (uint16_t g = 0; g < groups; ++g) {
@@ -344,7 +344,7 @@ void Screen::run_effect_routine() {
 }
 
 void Screen::upload_portrait() {
-  set_write_mode(WRITE_MODE_0);
+  set_write_mode(common::GC_MODE_256_WRITE_0);
   if (s_.effect_started & 1) {
     s_.upload_source_offset = 0;
     s_.effect_row = 0;
@@ -368,8 +368,8 @@ void Screen::upload_portrait() {
     s_.upload_source_offset = uint16_t(s_.upload_source_offset + PORTRAIT_WIDTH_PX);
     s_.effect_row = uint16_t(s_.effect_row + 1);
   }
-  set_map_mask(ALL_PLANES);
-  set_write_mode(WRITE_MODE_1);
+  set_map_mask(common::ALL_PLANES);
+  set_write_mode(common::GC_MODE_256_WRITE_1);
   if (s_.effect_row >= PORTRAIT_ROWS) advance_sequence();
 }
 

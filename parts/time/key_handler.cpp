@@ -3,14 +3,14 @@
 namespace parts::time {
 
 void KeyHandler::on_interrupt(pc::Cpu& cpu) {
-  handle_byte(cpu.in8(DATA_PORT));
-  cpu.out8(PIC_COMMAND_PORT, END_OF_INTERRUPT);
+  handle_byte(cpu.in8(common::KEYBOARD_DATA_PORT));
+  cpu.out8(common::PIC_COMMAND_PORT, common::END_OF_INTERRUPT);
 }
 
 void KeyHandler::handle_byte(uint8_t b) {
-  const uint8_t m = b & uint8_t(~RELEASE_BIT);
-  const bool release = (b & RELEASE_BIT) != 0;
-  if (m == ESC_SCAN_CODE) {
+  const uint8_t m = b & uint8_t(~common::SCAN_RELEASE_BIT);
+  const bool release = (b & common::SCAN_RELEASE_BIT) != 0;
+  if (m == common::ESC_SCAN_CODE) {
     shared_.exit_requested = 1;
   } else if (m == CTRL_SCAN_CODE) {
     ctrl_held_ = uint8_t((ctrl_held_ & ~1u) | (release ? 0u : 1u));

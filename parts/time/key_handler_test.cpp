@@ -10,7 +10,7 @@
 namespace parts::time {
 namespace {
 
-constexpr uint8_t RELEASE = KeyHandler::RELEASE_BIT;
+constexpr uint8_t RELEASE = common::SCAN_RELEASE_BIT;
 constexpr uint8_t CTRL = KeyHandler::CTRL_SCAN_CODE;
 constexpr uint8_t ENTER = 0x1C;
 constexpr uint8_t KEY_5 = 0x06;

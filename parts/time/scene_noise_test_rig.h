@@ -120,7 +120,7 @@ class SceneRig {
   uint8_t gfx(uint8_t index) const { return regs().gc.reg[index]; }
   uint8_t seq(uint8_t index) const { return regs().seq.reg[index]; }
   uint16_t start_address() const {
-    return uint16_t(crtc(SceneContext::CRTC_START_HIGH) << 8 | crtc(SceneContext::CRTC_START_LOW));
+    return uint16_t(crtc(common::CRTC_START_HIGH) << 8 | crtc(common::CRTC_START_LOW));
   }
   std::array<uint8_t, 3> dac(int colour) const { return regs().dac.color[size_t(colour)]; }
   uint8_t plane(int p, uint16_t offset) const { return machine.vga.plane_byte(p, offset); }
@@ -259,7 +259,7 @@ class PartRun {
 
   const pc::vga::Registers& regs() const { return machine.vga.registers(); }
   uint16_t start_address() const {
-    return uint16_t(regs().crtc.reg[SceneContext::CRTC_START_HIGH] << 8 | regs().crtc.reg[SceneContext::CRTC_START_LOW]);
+    return uint16_t(regs().crtc.reg[common::CRTC_START_HIGH] << 8 | regs().crtc.reg[common::CRTC_START_LOW]);
   }
   uint8_t plane(int p, uint16_t offset) const { return machine.vga.plane_byte(p, offset); }
 

@@ -23,7 +23,6 @@ constexpr uint8_t SEQ_RESET_RUN = 0x03;
 constexpr uint8_t MISC_DURING_RESET = 0x23;
 constexpr uint8_t MISC_BALL_MODE = 0xA3;  // 25 MHz clock, colour addressing, 480-line polarity
 using common::GC_MODE;
-constexpr uint8_t GC_MODE_256_WRITE_0 = common::GC_SHIFT_256 | common::GC_WRITE_MODE_0;
 using common::ALL_PLANES;
 constexpr uint8_t PLANE_MASK_BOTH_NIBBLES = 0x11;
 
@@ -164,7 +163,7 @@ void CompiledBallMode::draw_ball_frame(VectorContext& ctx) {
     for (uint16_t b = 0; b < CLEAR_BOX_BYTES; ++b) mem.write8(VIDEO_SEGMENT, uint16_t(row + b), 0);
   }
   seq_write(cpu, SEQ_MAP_MASK, ALL_PLANES);
-  cpu.out16(common::GC_INDEX_PORT, uint16_t(GC_MODE | GC_MODE_256_WRITE_0 << 8));
+  cpu.out16(common::GC_INDEX_PORT, uint16_t(GC_MODE | common::GC_MODE_256_WRITE_0 << 8));
 
   ctx.depth_list.walk([&](uint16_t index) {
     const ProjectedVertex& v = ctx.projected_vertices.at(index);
