@@ -12,10 +12,10 @@
 #include "parts/common/ega_240.h"
 #include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
 #include "parts/end/end_video.h"
+#include "pc/services.h"
 
 namespace parts::end {
 
@@ -44,10 +44,10 @@ constexpr uint16_t WINDOW_X_BASE = 270;
 constexpr int WINDOW_X_SHIFT = 1;
 constexpr uint16_t WINDOW_X_PHASE = 32;
 
-using common::KEYBOARD_DATA_PORT;
-using common::KEYBOARD_CONTROL_PORT;
-using common::KEYBOARD_ACKNOWLEDGE;
-using common::ESC_SCAN_CODE;
+using pc::KEYBOARD_DATA_PORT;
+using pc::SYSTEM_CONTROL_PORT;
+using pc::KEYBOARD_ACKNOWLEDGE;
+using pc::SCAN_ESC;
 
 std::vector<uint8_t> own_module() { return std::vector<uint8_t>(end_module, end_module + end_module_size); }
 
@@ -181,10 +181,10 @@ void EndPart::main(pc::ProgramContext& context) {
     // The keyboard: the type-ahead emptied, the last scan code read and acknowledged.
     common::flush_key_buffer(cpu);
     const uint8_t scan = cpu.in8(KEYBOARD_DATA_PORT);
-    const uint8_t control = cpu.in8(KEYBOARD_CONTROL_PORT);
-    cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(control | KEYBOARD_ACKNOWLEDGE));
-    cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(control & ~KEYBOARD_ACKNOWLEDGE));
-    if (scan == ESC_SCAN_CODE && f.fade_volume == 0) f.fade_volume = FADE_START;
+    const uint8_t control = cpu.in8(SYSTEM_CONTROL_PORT);
+    cpu.out8(SYSTEM_CONTROL_PORT, uint8_t(control | KEYBOARD_ACKNOWLEDGE));
+    cpu.out8(SYSTEM_CONTROL_PORT, uint8_t(control & ~KEYBOARD_ACKNOWLEDGE));
+    if (scan == SCAN_ESC && f.fade_volume == 0) f.fade_volume = FADE_START;
   }
 }
 

@@ -12,13 +12,13 @@
 #include "parts/common/image_pieces.h"
 #include "parts/common/paletted_picture.h"
 #include "parts/common/part_music.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
 #include "parts/intro/intro_run.h"
 #include "parts/intro/presents.h"
 #include "parts/intro/zoom.h"
 #include "pc/program.h"
+#include "pc/services.h"
 
 namespace parts::intro {
 
@@ -38,8 +38,8 @@ void wait_retraces_end_start(pc::Cpu& cpu, int count) {
 
 namespace {
 
-using common::MODE_PLANAR_16;
-using common::MODE_CHAINED_256;
+using pc::MODE_PLANAR_16;
+using pc::MODE_CHAINED_256;
 using common::SEQ_MAP_MASK;
 using common::ALL_PLANES;
 constexpr uint32_t PLANE_BYTES = 0x10000;

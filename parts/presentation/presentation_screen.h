@@ -23,9 +23,9 @@
 #include <functional>
 
 #include "parts/common/paletted_picture.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/vga_ports.h"
 #include "pc/cpu.h"
+#include "pc/services.h"
 
 namespace parts::presentation {
 
@@ -56,7 +56,7 @@ constexpr int PORTRAIT_ROWS = 100;
 constexpr uint8_t EMPTY_ROW = 0xFF;
 constexpr int FADE_FRAMES = 64;
 constexpr uint8_t FADE_STEP_VOLUME = 3;
-using common::ESC_SCAN_CODE;
+using pc::SCAN_ESC;
 
 // ScrollCodes.
 constexpr uint8_t SCROLL_END = 0x00;

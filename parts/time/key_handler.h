@@ -26,9 +26,9 @@
 #include <array>
 #include <cstdint>
 
-#include "parts/common/pc_calls.h"
-#include "pc/cpu.h"
 #include "parts/time/scene.h"
+#include "pc/cpu.h"
+#include "pc/services.h"
 
 namespace parts::time {
 
@@ -38,8 +38,7 @@ constexpr std::array<uint16_t, 6> UNLOCK_SEQUENCE = {0x002E, 0x0026, 0x0018, 0x0
 
 class KeyHandler {
  public:
-  static constexpr uint8_t CTRL_SCAN_CODE = 0x1D;
-  static constexpr uint8_t ENTER_RELEASE = 0x9C;
+  static constexpr uint8_t ENTER_RELEASE = pc::SCAN_ENTER | pc::SCAN_BREAK_BIT;
   static constexpr uint8_t FIRST_SELECTION_CODE = 0x02;
   static constexpr uint8_t LAST_SELECTION_CODE = 0x3B;
   static constexpr uint8_t MANUAL_PENDING = 0x80;

@@ -99,7 +99,7 @@ struct PartRun {
       machine.keyboard.queue_key_press(at, uint8_t(word), ms(30));
       at += ms(60);
     }
-    machine.keyboard.queue_key_press(at, 0x1C, ms(30));  // Enter
+    machine.keyboard.queue_key_press(at, pc::SCAN_ENTER, ms(30));
   }
   void select(pc::Picoseconds at, int slot) { machine.keyboard.queue_key_press(at, key_of_slot(slot), ms(30)); }
 

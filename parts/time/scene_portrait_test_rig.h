@@ -29,10 +29,10 @@
 #include "embedded/zoom_images.h"
 #include "music/music.h"
 #include "parts/common/crtc.h"
-#include "parts/common/pc_calls.h"
 #include "parts/time/scene.h"
 #include "parts/time/scene_table.h"
 #include "pc/machine.h"
+#include "pc/services.h"
 
 namespace parts::time::picture_test {
 
@@ -79,7 +79,7 @@ class PictureRig : public pc::FrameSink {
 
   PictureRig() : ctx(machine.cpu, state), table(caption_stand_in, exit_stand_in) {
     machine.set_frame_sink(this);
-    machine.vga.set_mode(common::MODE_PLANAR_16);
+    machine.vga.set_mode(pc::MODE_PLANAR_16);
     common::set_identity_attribute_palette(machine.cpu);
     state.workspace_segment = WORKSPACE_SEGMENT;
     state.cached_module_segment = MODULE_SEGMENT;

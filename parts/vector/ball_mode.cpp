@@ -5,9 +5,9 @@
 
 #include "parts/common/dac.h"
 #include "parts/common/part_music.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/vga_ports.h"
 #include "parts/vector/ball_art.h"
+#include "pc/services.h"
 
 namespace parts::vector {
 
@@ -128,8 +128,8 @@ void CompiledBallMode::compile_ball_sprites(VectorContext&) {
 }
 
 void CompiledBallMode::set_ball_video_mode(pc::Cpu& cpu) {
-  common::set_video_mode(cpu, common::MODE_PLANAR_16_640);
-  common::set_video_mode(cpu, common::MODE_CHAINED_256);
+  common::set_video_mode(cpu, pc::MODE_PLANAR_16_640);
+  common::set_video_mode(cpu, pc::MODE_CHAINED_256);
   seq_write(cpu, SEQ_MEMORY_MODE, SEQ_MEMORY_UNCHAINED);
   seq_write(cpu, SEQ_RESET, SEQ_RESET_SYNC);
   cpu.out8(common::MISC_OUTPUT_PORT, MISC_DURING_RESET);
