@@ -204,5 +204,36 @@ TEST(Command, ASignalFinishesTheOutputsAndRemovesTheDrive) {
   }
 }
 
+// A run that takes no frames (only a WAV) gets no frame deliveries to stop at: it stops at the
+// next delivery of sound, with the WAV finished. --seconds bounds a run that would not stop.
+TEST(Command, ASignalStopsARunThatTakesNoFrames) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"endpart", "--headless", "--seconds", "600", "--wav", "out.wav"},
+        std::vector<std::string>{"modplay", MODULE.string(), "--headless", "--seconds", "600", "--wav", "out.wav"}}) {
+    const TestFolder dir;
+    const Outcome o = run_demo(dir, args, [&](pid_t pid) {
+      for (int tries = 0; tries < 2000; ++tries) {
+        for (const auto& e : fs::directory_iterator(dir.path()))
+          if (e.path().filename().string().find("out.wav") != std::string::npos && fs::file_size(e.path()) > 50000) {
+            ::kill(pid, SIGINT);
+            return;
+          }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      ::kill(pid, SIGKILL);
+      ADD_FAILURE() << "the run wrote no sound";
+    });
+    EXPECT_EQ(o.status, 130) << args[0] << ": " << o.err;
+    EXPECT_EQ(left_in(dir), (std::vector<std::string>{"out.wav", "tmp"})) << args[0];
+    const std::string wav = slurp(dir / "out.wav");
+    ASSERT_GT(wav.size(), 44u + 50000u) << args[0];
+    // Stopped well before the end (600 s would be 58 MB of sound), with a header that tells
+    // the length written.
+    EXPECT_LT(wav.size(), 20'000'000u) << args[0];
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8) << args[0];
+    EXPECT_EQ(le32(wav, 40), wav.size() - 44) << args[0];
+  }
+}
+
 }  // namespace
 }  // namespace host
