@@ -271,6 +271,45 @@ TEST(Window, ClosingTheWindowStopsTheRun) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// Whatever ends the window's side of a run early (here a failure right after a frame is
+// shown) stops the machine and waits for it before the failure goes on: the emulation thread
+// is never left running, and the process is not ended for it.
+TEST(Window, AFailureOnTheWindowsSideStopsTheMachineAndIsPassedOn) {
+  Xvfb xvfb;
+  if (xvfb.display().empty()) GTEST_SKIP() << "no Xvfb to open a window on";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  bool stopped = false;
+  auto body = [&](pc::ProgramContext& c) {
+    try {
+      for (;;) c.cpu.halt();  // never ends by itself
+    } catch (const pc::StopRun&) {
+      stopped = true;
+      throw;
+    }
+  };
+  Options options;
+  const TestFolder dir;
+  Session session(
+      options, dir.path(),
+      [&](pc::Dos& dos) { dos.install_program("LOOP.EXE", [&] { return std::make_unique<LambdaProgram>(body); }); },
+      "LOOP.EXE");
+  int shown = 0;
+  const auto fail_on_the_third = [&](const pc::Frame&) {
+    if (++shown == 3) throw std::runtime_error("the window failed");
+  };
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    run_window(session, fail_on_the_third);
+    ADD_FAILURE() << "the run ended without the failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the window failed");
+  }
+  EXPECT_EQ(shown, 3);
+  EXPECT_TRUE(stopped);  // the machine saw the stop before run_window returned
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
 // Without a sound card the sound library behind SDL has its own complaints; only our line may
 // reach the standard error.
 TEST(Window, WithoutASoundDeviceSaysSoInOneLine) {
