@@ -166,6 +166,13 @@ class LambdaProgram : public pc::Program {
   Body body_;
 };
 
+// What a session puts on its drive: the one program `name`, whose main is `body`.
+std::function<void(pc::Dos&)> only_program(const std::string& name, LambdaProgram::Body body) {
+  return [name, body](pc::Dos& dos) {
+    dos.install_program(name, [body] { return std::make_unique<LambdaProgram>(body); });
+  };
+}
+
 void wait_until(pc::Cpu& cpu, pc::Picoseconds t) {
   while (cpu.now() < t) cpu.spin();
 }
@@ -208,10 +215,7 @@ TEST(Window, ShowsTheProgramsPictureAndPassesKeysOn) {
   Options options;
   options.run_time = 10 * pc::PS_PER_S;
   const TestFolder dir;
-  Session session(
-      options, dir.path(),
-      [&](pc::Dos& dos) { dos.install_program("BANDS.EXE", [&] { return std::make_unique<LambdaProgram>(body); }); },
-      "BANDS.EXE");
+  Session session(options, dir.path(), only_program("BANDS.EXE", body), "BANDS.EXE");
   EXPECT_EQ(run_window(session), EXIT_ON_ESC);
 
   // The picture: 640x480 (the whole factor 1 fits 85% of a 1024x768 desktop), centred, the
@@ -261,10 +265,7 @@ TEST(Window, ClosingTheWindowStopsTheRun) {
   };
   Options options;
   const TestFolder dir;
-  Session session(
-      options, dir.path(),
-      [&](pc::Dos& dos) { dos.install_program("LOOP.EXE", [&] { return std::make_unique<LambdaProgram>(body); }); },
-      "LOOP.EXE");
+  Session session(options, dir.path(), only_program("LOOP.EXE", body), "LOOP.EXE");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run_window(session), 0);  // stopped, not ended: status 0
   EXPECT_GT(closed_at, 0);
@@ -290,10 +291,7 @@ TEST(Window, AFailureOnTheWindowsSideStopsTheMachineAndIsPassedOn) {
   };
   Options options;
   const TestFolder dir;
-  Session session(
-      options, dir.path(),
-      [&](pc::Dos& dos) { dos.install_program("LOOP.EXE", [&] { return std::make_unique<LambdaProgram>(body); }); },
-      "LOOP.EXE");
+  Session session(options, dir.path(), only_program("LOOP.EXE", body), "LOOP.EXE");
   int shown = 0;
   const auto fail_on_the_third = [&](const pc::Frame&) {
     if (++shown == 3) throw std::runtime_error("the window failed");
@@ -325,10 +323,7 @@ TEST(Window, WithoutASoundDeviceSaysSoInOneLine) {
   };
   Options options;
   const TestFolder dir;
-  Session session(
-      options, dir.path(),
-      [&](pc::Dos& dos) { dos.install_program("QUIET.EXE", [&] { return std::make_unique<LambdaProgram>(body); }); },
-      "QUIET.EXE");
+  Session session(options, dir.path(), only_program("QUIET.EXE", body), "QUIET.EXE");
   const std::filesystem::path log = dir.path() / "stderr.txt";
   std::fflush(stderr);
   const int saved = dup(STDERR_FILENO);
