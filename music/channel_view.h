@@ -74,24 +74,24 @@ class ChannelView {
   }
 
  private:
-  ChannelView(const SegmentView& ws, uint16_t first, uint16_t second)
-      : base_step(ws, uint16_t(first + channel_state::BASE_STEP)),
-        sample_segment(ws, uint16_t(first + channel_state::SAMPLE_SEGMENT)),
-        sample_end(ws, uint16_t(first + channel_state::SAMPLE_END)),
-        loop_start(ws, uint16_t(first + channel_state::LOOP_START)),
-        volume(ws, uint16_t(first + channel_state::VOLUME)),
-        volume_slide(ws, uint16_t(first + channel_state::VOLUME_SLIDE)),
-        porta_step(ws, uint16_t(first + channel_state::PORTA_STEP)),
-        porta_limit(ws, uint16_t(first + channel_state::PORTA_LIMIT)),
-        tick_effect(ws, uint16_t(first + channel_state::TICK_EFFECT)),
-        arpeggio_base(ws, uint16_t(second + channel_state::ARPEGGIO_BASE)),
-        arpeggio_x(ws, uint16_t(second + channel_state::ARPEGGIO_X)),
-        arpeggio_y(ws, uint16_t(second + channel_state::ARPEGGIO_Y)),
-        vibrato_speed(ws, uint16_t(second + channel_state::VIBRATO_SPEED)),
-        vibrato_depth(ws, uint16_t(second + channel_state::VIBRATO_DEPTH)),
-        vibrato_position(ws, uint16_t(second + channel_state::VIBRATO_POSITION)),
-        restart_mask(ws, uint16_t(second + channel_state::RESTART_MASK)),
-        current_step(ws, uint16_t(second + channel_state::CURRENT_STEP)),
+  ChannelView(const SegmentView& ws, uint16_t first_half, uint16_t second_half)
+      : base_step(ws, uint16_t(first_half + channel_state::BASE_STEP)),
+        sample_segment(ws, uint16_t(first_half + channel_state::SAMPLE_SEGMENT)),
+        sample_end(ws, uint16_t(first_half + channel_state::SAMPLE_END)),
+        loop_start(ws, uint16_t(first_half + channel_state::LOOP_START)),
+        volume(ws, uint16_t(first_half + channel_state::VOLUME)),
+        volume_slide(ws, uint16_t(first_half + channel_state::VOLUME_SLIDE)),
+        porta_step(ws, uint16_t(first_half + channel_state::PORTA_STEP)),
+        porta_limit(ws, uint16_t(first_half + channel_state::PORTA_LIMIT)),
+        tick_effect(ws, uint16_t(first_half + channel_state::TICK_EFFECT)),
+        arpeggio_base(ws, uint16_t(second_half + channel_state::ARPEGGIO_BASE)),
+        arpeggio_x(ws, uint16_t(second_half + channel_state::ARPEGGIO_X)),
+        arpeggio_y(ws, uint16_t(second_half + channel_state::ARPEGGIO_Y)),
+        vibrato_speed(ws, uint16_t(second_half + channel_state::VIBRATO_SPEED)),
+        vibrato_depth(ws, uint16_t(second_half + channel_state::VIBRATO_DEPTH)),
+        vibrato_position(ws, uint16_t(second_half + channel_state::VIBRATO_POSITION)),
+        restart_mask(ws, uint16_t(second_half + channel_state::RESTART_MASK)),
+        current_step(ws, uint16_t(second_half + channel_state::CURRENT_STEP)),
         ws_(ws) {}
 
   SegmentView ws_;

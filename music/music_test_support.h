@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "music/music.h"
 #include "music/music_system.h"
 #include "pc/machine.h"
@@ -107,6 +109,51 @@ inline void call_stop(pc::Cpu& cpu, MusicSystem& music) {
 inline void play_for(pc::Cpu& cpu, pc::Picoseconds duration) {
   const pc::Picoseconds end = cpu.now() + duration;
   while (cpu.now() < end) cpu.halt();
+}
+
+// A song played from its first position until it comes back to a position it has played (a
+// position jump back, or the end of the order list), or for `longest_s` at most.
+struct SongRender {
+  std::vector<int16_t> audio;  // at the sink's rate
+  double seconds = 0;
+  std::vector<int> positions;  // in the order played; the last is the first one played again
+  bool looped = false;
+};
+
+// Runs HOST.EXE with `extra` pieces on `machine`; `params_segment` gives the segment of the
+// PlayerParams block to start the music system with (after any patching it needs).
+inline SongRender play_song_to_loop(pc::Machine& machine, std::vector<pc::ImagePiece> extra,
+                                    const std::function<uint16_t(pc::ProgramContext&)>& params_segment,
+                                    double longest_s) {
+  constexpr pc::Picoseconds CHUNK_PS = 20 * pc::PS_PER_MS;
+  SongRender out;
+  run_host(machine, std::move(extra), [&](pc::ProgramContext& ctx, MusicSystem& music) {
+    const pc::Regs r = call_start(ctx.cpu, music, params_segment(ctx));
+    ASSERT_FALSE(r.carry) << r.ax;
+    const pc::Picoseconds start = ctx.cpu.now();
+    // The position being played is the one before `next_position`; a pattern lasts far longer
+    // than a chunk, so none is missed.
+    out.positions.push_back(music.player().next_position() - 1);
+    while (ctx.cpu.now() - start < pc::Picoseconds(longest_s * pc::PS_PER_S)) {
+      play_for(ctx.cpu, CHUNK_PS);
+      machine.audio.render_to(ctx.cpu.now());
+      const std::vector<int16_t> s = machine.audio.take();
+      out.audio.insert(out.audio.end(), s.begin(), s.end());
+      // Between reading a jump and the row advance, `next_position` already holds the target.
+      if (ctx.cpu.mem().read8(r.ds, workspace::BREAK_PENDING) & 1) continue;
+      const int position = music.player().next_position() - 1;
+      if (position == out.positions.back()) continue;
+      const bool again = std::find(out.positions.begin(), out.positions.end(), position) != out.positions.end();
+      out.positions.push_back(position);
+      if (again) {
+        out.looped = true;
+        break;
+      }
+    }
+    out.seconds = double(ctx.cpu.now() - start) / pc::PS_PER_S;
+    call_stop(ctx.cpu, music);
+  });
+  return out;
 }
 
 // One port access, in the order the machine saw it.

@@ -34,51 +34,18 @@ const Device DEVICES[] = {{"speaker", DEVICE_SPEAKER, 17000, 67},
                           {"dac", DEVICE_LPT_DAC, 18000, 0x378},
                           {"blaster", DEVICE_SOUND_BLASTER, 16000, 0x220}};
 
-constexpr pc::Picoseconds CHUNK_PS = 20 * pc::PS_PER_MS;
 constexpr double LONGEST_SONG_S = 400;
 constexpr size_t SMOOTHING = 8;
 
-struct Rendered {
-  std::vector<int16_t> audio;
-  double seconds = 0;
-  std::vector<int> positions;  // in the order played; the last is the first one played again
-  bool looped = false;
-};
-
-Rendered play_song(const Song& song, const Device& device) {
+SongRender play_song(const Song& song, const Device& device) {
   pc::MachineConfig config;
   config.drive_root = FIXTURE_MODULES_DIR;
   pc::Machine machine(config);
-  Rendered out;
   const auto params = player_params_bytes(device.rate, 0, device.number, device.parameter,
                                           player_params::CENTERED_VOLUME, song.file);
-  run_host(machine, {{"PARAMS", params, 0}}, [&](pc::ProgramContext& ctx, MusicSystem& music) {
-    const pc::Regs r = call_start(ctx.cpu, music, ctx.piece_segments[1]);
-    ASSERT_FALSE(r.carry) << r.ax;
-    const pc::Picoseconds start = ctx.cpu.now();
-    // The position being played is the one before `next_position`; a pattern lasts far longer
-    // than a chunk, so none is missed.
-    out.positions.push_back(music.player().next_position() - 1);
-    while (ctx.cpu.now() - start < pc::Picoseconds(LONGEST_SONG_S * pc::PS_PER_S)) {
-      play_for(ctx.cpu, CHUNK_PS);
-      machine.audio.render_to(ctx.cpu.now());
-      const std::vector<int16_t> s = machine.audio.take();
-      out.audio.insert(out.audio.end(), s.begin(), s.end());
-      // Between reading a jump and the row advance, `next_position` already holds the target.
-      if (ctx.cpu.mem().read8(r.ds, workspace::BREAK_PENDING) & 1) continue;
-      const int position = music.player().next_position() - 1;
-      if (position == out.positions.back()) continue;
-      const bool again = std::find(out.positions.begin(), out.positions.end(), position) != out.positions.end();
-      out.positions.push_back(position);
-      if (again) {
-        out.looped = true;
-        break;
-      }
-    }
-    out.seconds = double(ctx.cpu.now() - start) / pc::PS_PER_S;
-    call_stop(ctx.cpu, music);
-  });
-  return out;
+  return play_song_to_loop(
+      machine, {{"PARAMS", params, 0}}, [](pc::ProgramContext& ctx) { return ctx.piece_segments[1]; },
+      LONGEST_SONG_S);
 }
 
 TEST(Songs, FixturesPlayToTheirLoopOnEveryDevice) {
@@ -88,7 +55,7 @@ TEST(Songs, FixturesPlayToTheirLoopOnEveryDevice) {
   for (const Song& song : SONGS) {
     for (const Device& device : DEVICES) {
       SCOPED_TRACE(::testing::Message() << song.file << " on the " << device.name);
-      const Rendered r = play_song(song, device);
+      const SongRender r = play_song(song, device);
       EXPECT_TRUE(r.looped);
       ASSERT_EQ(int(r.positions.size()), song.positions + 1);
       for (int p = 0; p < song.positions; ++p) EXPECT_EQ(r.positions[size_t(p)], p);

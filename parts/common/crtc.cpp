@@ -7,7 +7,6 @@ namespace parts::common {
 namespace {
 constexpr uint8_t OVERFLOW_LC8 = 0x10;
 constexpr uint8_t MAX_SCAN_LC9 = 0x40;
-constexpr int ATTR_PALETTE_REGISTERS = 16;
 }  // namespace
 
 void write_crtc(pc::Cpu& cpu, uint8_t index, uint8_t value) {

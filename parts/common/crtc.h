@@ -13,6 +13,10 @@ constexpr uint8_t CRTC_MAX_SCAN_LINE = 0x09;
 constexpr uint8_t CRTC_START_HIGH = 0x0C;
 constexpr uint8_t CRTC_START_LOW = 0x0D;
 constexpr uint8_t CRTC_RETRACE_END = 0x11;
+constexpr uint8_t CRTC_VERTICAL_DISPLAY_END = 0x12;
+constexpr uint8_t CRTC_OFFSET = 0x13;  // words (or double words) from one row to the next
+constexpr uint8_t CRTC_START_VBLANK = 0x15;
+constexpr uint8_t CRTC_END_VBLANK = 0x16;
 constexpr uint8_t CRTC_LINE_COMPARE = 0x18;
 constexpr uint8_t CRTC_PROTECT = 0x80;  // 11h bit 7: registers 00h-07h read only
 

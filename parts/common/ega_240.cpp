@@ -1,20 +1,14 @@
 #include "parts/common/ega_240.h"
 
+#include "parts/common/crtc.h"
 #include "parts/common/part_music.h"
+#include "parts/common/pc_calls.h"
 #include "parts/common/vga_ports.h"
 
 namespace parts::common {
 
-namespace {
-constexpr uint8_t BIOS_MODE_0D = 0x0D;
-constexpr uint8_t SEQ_CLOCKING_MODE = 0x01;
-constexpr uint8_t CRTC_START_VBLANK = 0x15;
-constexpr uint8_t CRTC_END_VBLANK = 0x16;
-constexpr int ATTR_PALETTE_REGISTERS = 16;
-}  // namespace
-
 void retime_ega_mode(pc::Cpu& cpu, const std::array<CrtcPair, EGA_240_TABLE_PAIRS>& table) {
-  set_video_mode(cpu, BIOS_MODE_0D);
+  set_video_mode(cpu, MODE_PLANAR_16);
   cpu.out16(SEQ_INDEX_PORT, uint16_t(SEQ_CLOCKING_MODE | (SEQ_CLOCKING_MODE_240 << 8)));
 
   // One read of 3DAh puts the attribute flip-flop on "index"; each index/value pair then

@@ -16,7 +16,6 @@ namespace parts::common {
 namespace {
 
 constexpr uint16_t PICTURE_SEGMENT = 0x2000;
-constexpr uint8_t CRTC_OFFSET = 0x13;
 constexpr uint8_t CANVAS_ROW_WORDS = 0x20;  // 256 bytes = 32 units of 8 in chained addressing
 
 struct Rig {

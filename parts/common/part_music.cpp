@@ -1,4 +1,5 @@
 #include "parts/common/part_music.h"
+#include "parts/common/pc_calls.h"
 
 #include "music/music.h"
 #include "pc/bios.h"
@@ -8,13 +9,13 @@ namespace parts::common {
 namespace {
 namespace ll = music::loader_link;
 
-constexpr uint8_t DOS_INT = 0x21;
-constexpr uint8_t VIDEO_INT = 0x10;
-constexpr uint8_t DOS_PRINT = 0x09;
-constexpr uint8_t DOS_SET_VECTOR = 0x25;
-constexpr uint8_t DOS_GET_VECTOR = 0x35;
-constexpr uint8_t DOS_RESIZE = 0x4A;
-constexpr uint8_t DOS_EXIT = 0x4C;
+using common::DOS_INT;
+using common::VIDEO_INT;
+using common::DOS_PRINT;
+using common::DOS_SET_VECTOR;
+using common::DOS_GET_VECTOR;
+using common::DOS_RESIZE;
+using common::DOS_EXIT;
 
 void dos(pc::Cpu& cpu, pc::Regs& r) { cpu.software_int(DOS_INT, r); }
 

@@ -1,4 +1,6 @@
-// The VGA ports the parts program, with the colour I/O addresses every part uses.
+// The VGA as the parts program it: its ports (the colour I/O addresses every part uses), the
+// register indices behind the sequencer's and the graphics controller's index ports, the values
+// the parts write there, and the graphics window. The CRTC's indices are in crtc.h.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,31 @@ constexpr uint16_t CRTC_INDEX_PORT = 0x3D4;     // CRTC index; data at 3D5h
 constexpr uint16_t CRTC_DATA_PORT = 0x3D5;
 constexpr uint16_t INPUT_STATUS_PORT = 0x3DA;   // input status 1; reading it resets the attribute flip-flop
 
+// The graphics window: planar and chained modes alike, 64 KB from A000:0000.
+constexpr uint16_t VIDEO_SEGMENT = 0xA000;
+
+// Sequencer registers (index at 3C4h, data at 3C5h).
+constexpr uint8_t SEQ_RESET = 0x00;
+constexpr uint8_t SEQ_CLOCKING_MODE = 0x01;
+constexpr uint8_t SEQ_MAP_MASK = 0x02;     // the planes a CPU write reaches, bits 0-3
+constexpr uint8_t SEQ_MEMORY_MODE = 0x04;
+constexpr uint8_t ALL_PLANES = 0x0F;       // map mask: planes 0-3
+
+// Graphics controller registers (index at 3CEh, data at 3CFh).
+constexpr uint8_t GC_SET_RESET = 0x00;
+constexpr uint8_t GC_ENABLE_SET_RESET = 0x01;
+constexpr uint8_t GC_ROTATE_FUNCTION = 0x03;
+constexpr uint8_t GC_READ_MAP_SELECT = 0x04;
+constexpr uint8_t GC_MODE = 0x05;
+constexpr uint8_t GC_BIT_MASK = 0x08;
+// Graphics mode values: the write mode in bits 0-1 (read mode 0).
+constexpr uint8_t GC_WRITE_MODE_0 = 0x00;  // CPU data through set/reset, bit mask and map mask
+constexpr uint8_t GC_WRITE_MODE_1 = 0x01;  // each write stores the latches the last read loaded
+constexpr uint8_t GC_WRITE_MODE_3 = 0x03;  // rotated CPU data ANDed with the bit mask picks set/reset
+constexpr uint8_t GC_SHIFT_256 = 0x40;     // bit 6: the 256-colour shift mode
+
 constexpr uint8_t STATUS_VERTICAL_RETRACE = 0x08;
+constexpr int ATTR_PALETTE_REGISTERS = 16;           // attribute registers 00h-0Fh
 constexpr uint8_t ATTR_PALETTE_SOURCE = 0x20;   // attribute index bit 5: the palette feeds the screen
 
 }  // namespace parts::common

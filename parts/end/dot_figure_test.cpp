@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "parts/common/pc_calls.h"
 #include "parts/end/dot_figure.h"
 #include "parts/end/end_part.h"
 #include "parts/end/end_tables.h"
@@ -14,10 +15,8 @@
 namespace parts::end {
 namespace {
 
-constexpr uint8_t MODE_0D = 0x0D;
-
 struct Rig {
-  explicit Rig(uint16_t dots = DOTS_FULL) : figure((machine.vga.set_mode(MODE_0D), machine.cpu), dots) {}
+  explicit Rig(uint16_t dots = DOTS_FULL) : figure((machine.vga.set_mode(common::MODE_PLANAR_16), machine.cpu), dots) {}
   pc::Machine machine;
   DotFigure figure;
   uint8_t plane(int p, uint16_t address) const { return machine.vga.plane_byte(p, address); }

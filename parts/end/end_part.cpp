@@ -12,6 +12,7 @@
 #include "parts/common/ega_240.h"
 #include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
+#include "parts/common/pc_calls.h"
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
 #include "parts/end/end_video.h"
@@ -20,10 +21,10 @@ namespace parts::end {
 
 namespace {
 
-constexpr uint8_t SEQ_CLOCKING_MODE = 0x01;
+using common::SEQ_CLOCKING_MODE;
 constexpr uint8_t SEQ_CLOCKING_MODE_FULL_CLOCK = 0x09;  // 8-dot characters, the dot clock undivided
 constexpr uint8_t MISC_OUTPUT_25MHZ_NEGATIVE_SYNC = 0xE3;
-constexpr uint8_t CRTC_OFFSET = 0x13;
+using common::CRTC_OFFSET;
 constexpr uint8_t CRTC_OFFSET_80_BYTE_ROWS = 0x28;
 constexpr uint8_t CRTC_PRESET_ROW_SCAN = 0x08;
 constexpr uint8_t ATTR_PANNING_DISPLAY_ON = 0x33;  // index 13h with the palette source bit
@@ -43,10 +44,10 @@ constexpr uint16_t WINDOW_X_BASE = 270;
 constexpr int WINDOW_X_SHIFT = 1;
 constexpr uint16_t WINDOW_X_PHASE = 32;
 
-constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
-constexpr uint16_t KEYBOARD_CONTROL_PORT = 0x61;
-constexpr uint8_t KEYBOARD_ACKNOWLEDGE = 0x80;
-constexpr uint8_t ESC_SCAN_CODE = 0x01;
+using common::KEYBOARD_DATA_PORT;
+using common::KEYBOARD_CONTROL_PORT;
+using common::KEYBOARD_ACKNOWLEDGE;
+using common::ESC_SCAN_CODE;
 
 std::vector<uint8_t> own_module() { return std::vector<uint8_t>(end_module, end_module + end_module_size); }
 
@@ -123,7 +124,7 @@ void EndPart::main(pc::ProgramContext& context) {
   const uint16_t dot_count = frame.device_offset_copy <= SPEAKER_DEVICE_OFFSET_MAX ? DOTS_SPEAKER : DOTS_FULL;
   // The screen mode, and all four planes of the whole 64 KB cleared.
   set_wide_ega_mode(cpu);
-  seq_write(cpu, SEQ_MAP_MASK, PLANES_ALL);
+  seq_write(cpu, SEQ_MAP_MASK, ALL_PLANES);
   for (uint32_t w = 0; w < VIDEO_CLEAR_WORDS; ++w) mem.write16(VIDEO_SEGMENT, uint16_t(2 * w), 0);
   // The dot loop for dot_count, the sprites and the perspective tables.
   Run run(cpu, dot_count, context.piece_segments.at(PIECE_TEXT));

@@ -11,15 +11,16 @@
 #include "embedded/end_page_text.h"
 #include "loader/loader.h"
 #include "music/music.h"
+#include "parts/common/part_test_support.h"
+#include "parts/common/pc_calls.h"
 #include "parts/end/end_part.h"
 #include "pc/machine.h"
 
 namespace parts::end {
 namespace {
 
-constexpr pc::Picoseconds ms(int64_t n) { return n * pc::PS_PER_MS; }
-constexpr pc::Picoseconds seconds(int64_t n) { return n * pc::PS_PER_S; }
-constexpr uint8_t ESC = 0x01;
+using test_support::ms;
+using test_support::seconds;
 
 // What one frame looked like at its step 2 (the start address just written).
 struct FrameRecord {
@@ -284,7 +285,7 @@ TEST(EndPart, FirstPageIsRevealedFromFrame160OnBothPages) {
 
 TEST(EndPart, EscHeldFromTheStartFadesOver63FramesAndExitsWithCode0) {
   PartRun part;
-  part.machine.keyboard.queue_key_press(ms(1), ESC, seconds(3));
+  part.machine.keyboard.queue_key_press(ms(1), common::ESC_SCAN_CODE, seconds(3));
   const pc::RunResult result = part.run(seconds(10));
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);
@@ -299,8 +300,8 @@ TEST(EndPart, EscHeldFromTheStartFadesOver63FramesAndExitsWithCode0) {
 
 TEST(EndPart, EscDuringTheFadeChangesNothingAndALongRunExitsWithCode0Too) {
   PartRun part;
-  part.machine.keyboard.queue_key_press(seconds(20), ESC, ms(60));
-  part.machine.keyboard.queue_key_press(seconds(20) + ms(300), ESC, ms(60));
+  part.machine.keyboard.queue_key_press(seconds(20), common::ESC_SCAN_CODE, ms(60));
+  part.machine.keyboard.queue_key_press(seconds(20) + ms(300), common::ESC_SCAN_CODE, ms(60));
   const pc::RunResult result = part.run(seconds(25));
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);
@@ -313,7 +314,7 @@ TEST(EndPart, MusicThatDoesNotStartLeavesThePartRunningSilent) {
   pc::MachineConfig config;
   config.blaster_present = false;
   PartRun part(config);
-  part.machine.keyboard.queue_key_press(seconds(2), ESC, ms(60));
+  part.machine.keyboard.queue_key_press(seconds(2), common::ESC_SCAN_CODE, ms(60));
   const pc::RunResult result = part.run(seconds(6));
   EXPECT_FALSE(part.music_started);
   ASSERT_TRUE(result.exited);

@@ -9,17 +9,17 @@
 
 namespace parts::end {
 
-constexpr uint16_t VIDEO_SEGMENT = 0xA000;
-constexpr uint8_t SEQ_MAP_MASK = 0x02;
-constexpr uint8_t GC_ROTATE_FUNCTION = 0x03;
-constexpr uint8_t GC_READ_MAP_SELECT = 0x04;
-constexpr uint8_t GC_MODE = 0x05;
-constexpr uint8_t GC_WRITE_MODE_0 = 0x00;
-constexpr uint8_t GC_WRITE_MODE_1 = 0x01;  // each write stores the latches the last read loaded
+using common::VIDEO_SEGMENT;
+using common::SEQ_MAP_MASK;
+using common::GC_ROTATE_FUNCTION;
+using common::GC_READ_MAP_SELECT;
+using common::GC_MODE;
+using common::GC_WRITE_MODE_0;
+using common::GC_WRITE_MODE_1;
+using common::ALL_PLANES;
 
 constexpr uint8_t PLANES_TEXT = 0x07;  // planes 0-2: the text
 constexpr uint8_t PLANE_DOTS = 0x08;   // plane 3: the dots
-constexpr uint8_t PLANES_ALL = 0x0F;
 constexpr uint8_t DOT_PLANE_NUMBER = 3;
 
 inline void seq_write(pc::Cpu& cpu, uint8_t index, uint8_t value) {

@@ -12,6 +12,7 @@
 #include "parts/common/image_pieces.h"
 #include "parts/common/paletted_picture.h"
 #include "parts/common/part_music.h"
+#include "parts/common/pc_calls.h"
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
 #include "parts/intro/intro_run.h"
@@ -37,12 +38,12 @@ void wait_retraces_end_start(pc::Cpu& cpu, int count) {
 
 namespace {
 
-constexpr uint8_t MODE_PLANAR_16 = 0x0D;
-constexpr uint8_t MODE_CHAINED_256 = 0x13;
-constexpr uint8_t SEQ_MAP_MASK = 0x02;
-constexpr uint8_t ALL_PLANES = 0x0F;
+using common::MODE_PLANAR_16;
+using common::MODE_CHAINED_256;
+using common::SEQ_MAP_MASK;
+using common::ALL_PLANES;
 constexpr uint32_t PLANE_BYTES = 0x10000;
-constexpr uint8_t CRTC_OFFSET = 0x13;
+using common::CRTC_OFFSET;
 constexpr uint8_t CANVAS_ROW_OFFSET = 0x20;  // 256 bytes per row in the chained mode's units of 8
 // 25.175 MHz clock, colour addresses, memory enabled, negative horizontal and vertical sync.
 constexpr uint8_t MISC_OUTPUT_CANVAS = 0xE3;

@@ -14,6 +14,7 @@
 #include "parts/common/image_pieces.h"
 #include "parts/common/paletted_picture.h"
 #include "parts/common/part_music.h"
+#include "parts/common/pc_calls.h"
 #include "parts/common/vga_ports.h"
 #include "parts/presentation/data/presentation_layout.h"
 #include "parts/presentation/presentation_tables.h"
@@ -22,8 +23,8 @@ namespace parts::presentation {
 
 namespace {
 
-constexpr uint8_t MODE_TEXT = 0x03;
-constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
+using common::MODE_TEXT;
+using common::KEYBOARD_DATA_PORT;
 constexpr uint8_t ATTR_MODE_INDEX = 0x30;  // register 10h with the palette-address-source bit
 // Graphics, line graphics, pixel panning mode (the split area ignores the panning), 8-bit
 // colour.

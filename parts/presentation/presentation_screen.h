@@ -23,11 +23,13 @@
 #include <functional>
 
 #include "parts/common/paletted_picture.h"
+#include "parts/common/pc_calls.h"
+#include "parts/common/vga_ports.h"
 #include "pc/cpu.h"
 
 namespace parts::presentation {
 
-constexpr uint16_t VIDEO_SEGMENT = 0xA000;
+using common::VIDEO_SEGMENT;
 constexpr uint16_t ROW_BYTES = 160;
 constexpr uint16_t SCROLLER_ROWS = 16;
 constexpr uint16_t SCROLLER_BYTES = 80;  // bytes of a scroller row that are shown (320 pixels)
@@ -54,7 +56,7 @@ constexpr int PORTRAIT_ROWS = 100;
 constexpr uint8_t EMPTY_ROW = 0xFF;
 constexpr int FADE_FRAMES = 64;
 constexpr uint8_t FADE_STEP_VOLUME = 3;
-constexpr uint8_t ESC_SCAN_CODE = 0x01;
+using common::ESC_SCAN_CODE;
 
 // ScrollCodes.
 constexpr uint8_t SCROLL_END = 0x00;
@@ -182,13 +184,13 @@ class Screen {
   void set_map_mask(uint8_t planes) { write_seq(SEQ_MAP_MASK, planes); }
   void set_write_mode(uint8_t mode_register) { write_gc(GC_MODE, mode_register); }
 
-  static constexpr uint8_t SEQ_RESET = 0x00;
-  static constexpr uint8_t SEQ_MAP_MASK = 0x02;
-  static constexpr uint8_t SEQ_MEMORY_MODE = 0x04;
-  static constexpr uint8_t GC_MODE = 0x05;
-  static constexpr uint8_t WRITE_MODE_0 = 0x40;  // 256-colour shift mode, write mode 0
-  static constexpr uint8_t WRITE_MODE_1 = 0x41;  // the same, write mode 1 (latch copies)
-  static constexpr uint8_t ALL_PLANES = 0x0F;
+  static constexpr uint8_t SEQ_RESET = common::SEQ_RESET;
+  static constexpr uint8_t SEQ_MAP_MASK = common::SEQ_MAP_MASK;
+  static constexpr uint8_t SEQ_MEMORY_MODE = common::SEQ_MEMORY_MODE;
+  static constexpr uint8_t GC_MODE = common::GC_MODE;
+  static constexpr uint8_t WRITE_MODE_0 = common::GC_SHIFT_256 | common::GC_WRITE_MODE_0;
+  static constexpr uint8_t WRITE_MODE_1 = common::GC_SHIFT_256 | common::GC_WRITE_MODE_1;  // latch copies
+  static constexpr uint8_t ALL_PLANES = common::ALL_PLANES;
 
  private:
   uint8_t vread(uint16_t offset) { return cpu_.mem().read8(VIDEO_SEGMENT, offset); }

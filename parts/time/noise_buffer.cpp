@@ -1,10 +1,11 @@
 #include "parts/time/noise_buffer.h"
+#include "parts/common/pc_calls.h"
 
 namespace parts::time {
 
 namespace {
-constexpr uint8_t DOS_INT = 0x21;
-constexpr uint8_t DOS_ALLOCATE = 0x48;
+using common::DOS_INT;
+using common::DOS_ALLOCATE;
 }  // namespace
 
 uint16_t make_noise_buffer(pc::Cpu& cpu) {

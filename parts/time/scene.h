@@ -49,6 +49,8 @@
 #include <functional>
 #include <memory>
 
+#include "parts/common/crtc.h"
+#include "parts/common/vga_ports.h"
 #include "pc/cpu.h"
 
 namespace parts::time {
@@ -153,22 +155,22 @@ class SceneContext {
 
   void set_dispatch_hook(DispatchHook hook) { hook_ = std::move(hook); }
 
-  static constexpr uint16_t VIDEO_SEGMENT = 0xA000;
-  static constexpr uint16_t SEQ_INDEX_PORT = 0x3C4;
-  static constexpr uint16_t GFX_INDEX_PORT = 0x3CE;
-  static constexpr uint16_t CRTC_INDEX_PORT = 0x3D4;
-  static constexpr uint16_t DAC_WRITE_INDEX_PORT = 0x3C8;
-  static constexpr uint16_t DAC_DATA_PORT = 0x3C9;
-  static constexpr uint8_t SEQ_MAP_MASK = 0x02;
-  static constexpr uint8_t GFX_READ_MAP_SELECT = 0x04;
-  static constexpr uint8_t GFX_MODE = 0x05;
-  static constexpr uint8_t GFX_BIT_MASK = 0x08;
-  static constexpr uint8_t CRTC_MAX_SCAN_LINE = 0x09;
-  static constexpr uint8_t CRTC_START_HIGH = 0x0C;
-  static constexpr uint8_t CRTC_START_LOW = 0x0D;
-  static constexpr uint8_t CRTC_VERTICAL_DISPLAY_END = 0x12;
-  static constexpr uint8_t CRTC_OFFSET = 0x13;
-  static constexpr uint8_t ALL_PLANES = 0x0F;
+  static constexpr uint16_t VIDEO_SEGMENT = common::VIDEO_SEGMENT;
+  static constexpr uint16_t SEQ_INDEX_PORT = common::SEQ_INDEX_PORT;
+  static constexpr uint16_t GFX_INDEX_PORT = common::GC_INDEX_PORT;
+  static constexpr uint16_t CRTC_INDEX_PORT = common::CRTC_INDEX_PORT;
+  static constexpr uint16_t DAC_WRITE_INDEX_PORT = common::DAC_WRITE_INDEX_PORT;
+  static constexpr uint16_t DAC_DATA_PORT = common::DAC_DATA_PORT;
+  static constexpr uint8_t SEQ_MAP_MASK = common::SEQ_MAP_MASK;
+  static constexpr uint8_t GFX_READ_MAP_SELECT = common::GC_READ_MAP_SELECT;
+  static constexpr uint8_t GFX_MODE = common::GC_MODE;
+  static constexpr uint8_t GFX_BIT_MASK = common::GC_BIT_MASK;
+  static constexpr uint8_t CRTC_MAX_SCAN_LINE = common::CRTC_MAX_SCAN_LINE;
+  static constexpr uint8_t CRTC_START_HIGH = common::CRTC_START_HIGH;
+  static constexpr uint8_t CRTC_START_LOW = common::CRTC_START_LOW;
+  static constexpr uint8_t CRTC_VERTICAL_DISPLAY_END = common::CRTC_VERTICAL_DISPLAY_END;
+  static constexpr uint8_t CRTC_OFFSET = common::CRTC_OFFSET;
+  static constexpr uint8_t ALL_PLANES = common::ALL_PLANES;
 
  private:
   pc::Cpu& cpu_;

@@ -1,5 +1,6 @@
 #include "parts/time/scene_caption.h"
 
+#include "parts/common/vga_ports.h"
 #include "parts/time/data/caption_layout.h"
 
 namespace parts::time {
@@ -8,7 +9,7 @@ namespace {
 constexpr uint8_t LEFT_HALF = 0xF0;
 constexpr uint8_t RIGHT_HALF = 0x0F;
 constexpr uint8_t END_OF_CAPTION = 0;
-constexpr uint8_t WRITE_MODE_0 = 0x00;
+constexpr uint8_t WRITE_MODE_0 = common::GC_WRITE_MODE_0;
 }  // namespace
 
 void CaptionScene::build_glyph_table() {

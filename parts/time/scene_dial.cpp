@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "parts/common/vga_ports.h"
 #include "parts/time/data/time_art_layout.h"
 
 namespace parts::time {
@@ -47,8 +48,8 @@ constexpr uint16_t LATCH_COPY_BYTES = 6200;
 constexpr uint8_t MAX_SCAN_LINE = 0x01;         // two scan lines a row, double scan cleared
 constexpr uint8_t ROW_OFFSET = 0x14;            // 40 bytes a row
 constexpr uint8_t VERTICAL_DISPLAY_END = 0x78;  // with mode 0Dh's overflow bit 8: 376 lines
-constexpr uint8_t WRITE_MODE_0 = 0x00;
-constexpr uint8_t WRITE_MODE_1 = 0x01;          // latch copy
+constexpr uint8_t WRITE_MODE_0 = common::GC_WRITE_MODE_0;
+constexpr uint8_t WRITE_MODE_1 = common::GC_WRITE_MODE_1;          // latch copy
 constexpr uint8_t FACE_PLANES_MASK = 0x07;
 constexpr uint8_t HAND_PLANE_MASK = 0x08;
 constexpr uint8_t HAND_PLANE = 3;

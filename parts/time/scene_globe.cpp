@@ -1,11 +1,12 @@
 #include "parts/time/scene_globe.h"
 
+#include "parts/common/vga_ports.h"
 #include "parts/time/scene_portrait.h"
 
 namespace parts::time {
 
 namespace {
-constexpr uint8_t WRITE_MODE_0 = 0x00;
+constexpr uint8_t WRITE_MODE_0 = common::GC_WRITE_MODE_0;
 }  // namespace
 
 void GlobeScene::enter(SceneContext& ctx, int) {

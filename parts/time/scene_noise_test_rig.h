@@ -29,6 +29,9 @@
 #include "music/music.h"
 #include "music/tables.h"
 #include "loader/loader.h"
+#include "parts/common/crtc.h"
+#include "parts/common/part_test_support.h"
+#include "parts/common/pc_calls.h"
 #include "parts/time/key_handler.h"
 #include "parts/time/noise_buffer.h"
 #include "parts/time/scene.h"
@@ -57,15 +60,14 @@ class SceneRig {
   static constexpr uint16_t NOISE_SEGMENT = 0x2000;  // 96000 bytes: up to 3770h
   static constexpr uint16_t VU_TEXTURE_SEGMENT = 0x4000;
   static constexpr uint16_t DIAL_FACE_SEGMENT = 0x4200;
-  static constexpr uint8_t MODE_0D = 0x0D;
   // A pattern row of the module, never at offset 0 (the VU scene's "nothing seen yet").
   static constexpr uint16_t FIRST_ROW = 0x0400;
   static constexpr uint16_t ROW_BYTES = 40;  // the scenes' 40-byte rows
 
   SceneRig() : ctx(machine.cpu, state) {
     machine.set_frame_sink(&keeper);
-    machine.vga.set_mode(MODE_0D);
-    set_identity_attribute_palette();
+    machine.vga.set_mode(common::MODE_PLANAR_16);
+    common::set_identity_attribute_palette(machine.cpu);
     state.workspace_segment = WORKSPACE_SEGMENT;
     state.cached_module_segment = MODULE_SEGMENT;
     state.noise_segment = NOISE_SEGMENT;
@@ -212,18 +214,6 @@ class SceneRig {
   FrameKeeper keeper;
   FrameState state;
   SceneContext ctx;
-
- private:
-  void set_identity_attribute_palette() {
-    constexpr uint16_t STATUS_1 = 0x3DA, ATTR = 0x3C0;
-    constexpr uint8_t PALETTE_SOURCE = 0x20;
-    for (int n = 15; n >= 0; --n) {
-      machine.cpu.in8(STATUS_1);
-      machine.cpu.out8(ATTR, uint8_t(n));
-      machine.cpu.out8(ATTR, uint8_t(n));
-    }
-    machine.cpu.out8(ATTR, PALETTE_SOURCE);
-  }
 };
 
 // PartRun: the whole part, TIME.EXE started by the loader with music playing (Sound Blaster,
@@ -233,7 +223,7 @@ class SceneRig {
 class PartRun {
  public:
   using OnCall = std::function<void(int slot)>;
-  static constexpr pc::Picoseconds ms(int64_t n) { return n * pc::PS_PER_MS; }
+  static constexpr pc::Picoseconds ms(int64_t n) { return test_support::ms(n); }
   static constexpr uint8_t ENTER_MAKE = 0x1C;
   static constexpr pc::Picoseconds KEY_HOLD = 30 * pc::PS_PER_MS;
   static constexpr pc::Picoseconds KEY_GAP = 60 * pc::PS_PER_MS;

@@ -1,9 +1,10 @@
 #include "parts/time/scene_portrait.h"
+#include "parts/common/vga_ports.h"
 
 namespace parts::time {
 
 namespace {
-constexpr uint8_t WRITE_MODE_0 = 0x00;
+constexpr uint8_t WRITE_MODE_0 = common::GC_WRITE_MODE_0;
 constexpr uint16_t PORTRAIT_PALETTE_OFFSET = 0;
 constexpr uint16_t PORTRAIT_PIXELS_OFFSET = PALETTE_BYTES;  // the picture follows its palette
 constexpr uint16_t PAN_STEP_BYTES = 1;

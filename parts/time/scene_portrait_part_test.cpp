@@ -16,6 +16,7 @@
 #include "embedded/portrait_picture.h"
 #include "embedded/zoom_images.h"
 #include "loader/loader.h"
+#include "parts/common/part_test_support.h"
 #include "parts/time/key_handler.h"
 #include "parts/time/scene_portrait.h"
 #include "parts/time/scene_pulse.h"
@@ -83,7 +84,7 @@ class Recorder : public pc::FrameSink {
   pc::Machine& m_;
 };
 
-constexpr pc::Picoseconds ms(int64_t n) { return n * pc::PS_PER_MS; }
+using test_support::ms;
 
 // Scan codes (set 1) of the keys that select the slots: slot = make code - 2.
 constexpr uint8_t key_of_slot(int slot) { return uint8_t(slot + 2); }

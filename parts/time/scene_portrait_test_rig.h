@@ -28,6 +28,8 @@
 #include "embedded/time_strip.h"
 #include "embedded/zoom_images.h"
 #include "music/music.h"
+#include "parts/common/crtc.h"
+#include "parts/common/pc_calls.h"
 #include "parts/time/scene.h"
 #include "parts/time/scene_table.h"
 #include "pc/machine.h"
@@ -73,13 +75,12 @@ class PictureRig : public pc::FrameSink {
   static constexpr uint16_t BLAST_SEGMENT = 0x4400;     // 64000 bytes, to 53A0h
   static constexpr uint16_t QUIET_ROW = 0x0400;         // a module row without a cue
   static constexpr uint16_t CUE_ROW = 0x0410;
-  static constexpr uint8_t MODE_0D = 0x0D;
   static constexpr uint8_t CUE_EFFECT_BYTE = 0x60;
 
   PictureRig() : ctx(machine.cpu, state), table(caption_stand_in, exit_stand_in) {
     machine.set_frame_sink(this);
-    machine.vga.set_mode(MODE_0D);
-    set_identity_attribute_palette();
+    machine.vga.set_mode(common::MODE_PLANAR_16);
+    common::set_identity_attribute_palette(machine.cpu);
     state.workspace_segment = WORKSPACE_SEGMENT;
     state.cached_module_segment = MODULE_SEGMENT;
     place(Picture::time_strip, TIME_STRIP_SEGMENT, time_strip, time_strip_size);
@@ -237,16 +238,6 @@ class PictureRig : public pc::FrameSink {
   void place(Picture p, uint16_t segment, const unsigned char* data, size_t size) {
     machine.mem.load(pc::Memory::lin(segment, 0), data, size);
     state.picture_segments[size_t(p)] = segment;
-  }
-  void set_identity_attribute_palette() {
-    constexpr uint16_t STATUS_1 = 0x3DA, ATTR = 0x3C0;
-    constexpr uint8_t PALETTE_SOURCE = 0x20;
-    for (int n = 15; n >= 0; --n) {
-      machine.cpu.in8(STATUS_1);
-      machine.cpu.out8(ATTR, uint8_t(n));
-      machine.cpu.out8(ATTR, uint8_t(n));
-    }
-    machine.cpu.out8(ATTR, PALETTE_SOURCE);
   }
 };
 

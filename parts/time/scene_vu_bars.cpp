@@ -1,6 +1,7 @@
 #include "parts/time/scene_vu_bars.h"
 
 #include "music/music.h"
+#include "parts/common/vga_ports.h"
 
 namespace parts::time {
 
@@ -17,7 +18,7 @@ constexpr std::array<uint8_t, VU_COLOURS * 3> VU_PALETTE = {
 };
 
 constexpr uint16_t START_ADDRESS = 0x0000;
-constexpr uint8_t WRITE_MODE_0 = 0x00;
+constexpr uint8_t WRITE_MODE_0 = common::GC_WRITE_MODE_0;
 constexpr uint8_t MAX_SCAN_LINE = 0x07;       // 8 scan lines a row (double scan cleared)
 constexpr uint8_t ROW_OFFSET = 0x14;          // 40 bytes a row
 constexpr uint8_t VERTICAL_DISPLAY_END = 0x78;  // with mode 0Dh's overflow bit 8: 376 lines

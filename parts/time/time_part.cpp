@@ -19,6 +19,7 @@
 #include "parts/common/dac.h"
 #include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
+#include "parts/common/pc_calls.h"
 #include "parts/common/retrace.h"
 #include "parts/time/key_handler.h"
 #include "parts/time/noise_buffer.h"
@@ -30,11 +31,11 @@ namespace parts::time {
 
 namespace {
 
-constexpr uint8_t KEYBOARD_VECTOR = 0x09;
-constexpr uint8_t MODE_PLANAR_16 = 0x0D;
-constexpr uint8_t MODE_TEXT = 0x03;
+using common::KEYBOARD_VECTOR;
+using common::MODE_PLANAR_16;
+using common::MODE_TEXT;
 
-constexpr uint16_t PIC_MASK_PORT = 0x21;
+using common::PIC_MASK_PORT;
 constexpr uint8_t IRQ0_IRQ1_UNMASK = 0xFC;
 constexpr uint8_t IRQ1_MASK_BIT = 0x02;
 
@@ -57,8 +58,8 @@ uint16_t message_offset(Message message) { return common::message_offset(MESSAGE
 
 // Everything one run of the part keeps. Shared with the routines registered at the part's
 // addresses, so that they never outlive what they use.
-struct Run {
-  Run(pc::Cpu& cpu, TimePartObserver obs) : cpu(cpu), observer(std::move(obs)), ctx(cpu, frame), keys(frame) {}
+struct RunState {
+  RunState(pc::Cpu& cpu, TimePartObserver obs) : cpu(cpu), observer(std::move(obs)), ctx(cpu, frame), keys(frame) {}
 
   pc::Cpu& cpu;
   TimePartObserver observer;
@@ -71,14 +72,14 @@ struct Run {
   uint8_t irq1_mask_at_start = 0;
 };
 
-[[noreturn]] void fail(Run& run, Message message) {
+[[noreturn]] void fail(RunState& run, Message message) {
   common::dos_print(run.cpu, pc::FarPtr{message_offset(message), run.code_segment});
   common::dos_exit(run.cpu, EXIT_CODE_OK);
 }
 
 // start_part_music with TIME's rate table and module. Returns false when music_start reports
 // failure.
-bool start_music(Run& run, uint16_t module_segment) {
+bool start_music(RunState& run, uint16_t module_segment) {
   const std::optional<common::PartMusic> music =
       common::start_part_music(run.cpu, pc::FarPtr{RATE_TABLE_OFFSET, run.code_segment}, module_segment);
   if (!music) return false;
@@ -93,7 +94,7 @@ bool start_music(Run& run, uint16_t module_segment) {
 // timepart_exit: slot 31 and the end of every exit request.
 class ExitScene : public Scene {
  public:
-  explicit ExitScene(Run& run) : run_(run) {}
+  explicit ExitScene(RunState& run) : run_(run) {}
 
   [[noreturn]] void enter(SceneContext& ctx, int) override {
     pc::Cpu& cpu = run_.cpu;
@@ -120,7 +121,7 @@ class ExitScene : public Scene {
   }
 
  private:
-  Run& run_;
+  RunState& run_;
 };
 
 class TimePart : public pc::Program {
@@ -147,7 +148,7 @@ class TimePart : public pc::Program {
 
   void main(pc::ProgramContext& context) override {
     pc::Cpu& cpu = context.cpu;
-    auto run = std::make_shared<Run>(cpu, observer_);
+    auto run = std::make_shared<RunState>(cpu, observer_);
     run->psp_segment = context.psp_segment;
     run->code_segment = context.piece_segments.at(PIECE_CODE);
     const uint16_t module_segment = context.piece_segments.at(PIECE_MODULE);

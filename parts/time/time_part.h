@@ -36,6 +36,7 @@
 #include <memory>
 
 #include "music/part_manifest.h"
+#include "parts/common/pc_calls.h"
 #include "pc/dos.h"
 #include "pc/program.h"
 
@@ -48,7 +49,7 @@ inline constexpr const music::manifest::RateTable& TIME_RATE_TABLE = music::mani
 constexpr int START_SLOT = 19;
 // Every part ends with exit code 0 on every path, a start-up failure included (it says what
 // failed on the screen instead).
-constexpr uint8_t EXIT_CODE_OK = 0;
+using common::EXIT_CODE_OK;
 
 // Code piece layout.
 constexpr uint16_t KEY_HANDLER_OFFSET = 0x0000;

@@ -14,6 +14,8 @@
 #include "embedded/time_module.h"
 #include "loader/loader.h"
 #include "music/music.h"
+#include "parts/common/part_test_support.h"
+#include "parts/common/pc_calls.h"
 #include "parts/time/key_handler.h"
 #include "parts/time/noise_buffer.h"
 #include "parts/time/scene.h"
@@ -23,10 +25,9 @@
 namespace parts::time {
 namespace {
 
-constexpr pc::Picoseconds ms(int64_t n) { return n * pc::PS_PER_MS; }
-constexpr pc::Picoseconds seconds(int64_t n) { return n * pc::PS_PER_S; }
+using test_support::ms;
+using test_support::seconds;
 
-constexpr uint8_t ESC = 0x01;
 constexpr uint8_t CTRL = 0x1D;
 constexpr uint8_t ENTER = 0x1C;
 constexpr uint8_t KEY_5 = 0x06;
@@ -378,7 +379,7 @@ TEST(TimePart, WholeSongEntersTheCuedSlotsInOrderAndEndsAtTheExitCue) {
 
 TEST(TimePart, EscEndsThePartWithTheSameExitPath) {
   PartRun part;
-  part.machine.keyboard.queue_key_press(seconds(12), ESC, KEY_HOLD);
+  part.machine.keyboard.queue_key_press(seconds(12), common::ESC_SCAN_CODE, KEY_HOLD);
   const pc::RunResult result = part.run(seconds(20));
   part.expect_exit_path(result);
   // Acted on at the next dispatch_cue call (the caption scene calls it every frame).

@@ -5,6 +5,7 @@
 
 #include "parts/common/dac.h"
 #include "parts/common/part_music.h"
+#include "parts/common/pc_calls.h"
 #include "parts/common/vga_ports.h"
 #include "parts/vector/ball_art.h"
 
@@ -12,20 +13,18 @@ namespace parts::vector {
 
 namespace {
 
-constexpr uint16_t VIDEO_SEGMENT = 0xA000;
-constexpr uint8_t BIOS_MODE_12 = 0x12;
-constexpr uint8_t BIOS_MODE_13 = 0x13;
-constexpr uint8_t SEQ_RESET = 0x00;
-constexpr uint8_t SEQ_MAP_MASK = 0x02;
-constexpr uint8_t SEQ_MEMORY_MODE = 0x04;
+using common::VIDEO_SEGMENT;
+using common::SEQ_RESET;
+using common::SEQ_MAP_MASK;
+using common::SEQ_MEMORY_MODE;
 constexpr uint8_t SEQ_MEMORY_UNCHAINED = 0x06;  // chain 4 off, odd/even off, extended memory
 constexpr uint8_t SEQ_RESET_SYNC = 0x01;        // synchronous reset while the clock changes
 constexpr uint8_t SEQ_RESET_RUN = 0x03;
 constexpr uint8_t MISC_DURING_RESET = 0x23;
 constexpr uint8_t MISC_BALL_MODE = 0xA3;  // 25 MHz clock, colour addressing, 480-line polarity
-constexpr uint8_t GC_MODE = 0x05;
-constexpr uint8_t GC_MODE_256_WRITE_0 = 0x40;
-constexpr uint8_t ALL_PLANES = 0x0F;
+using common::GC_MODE;
+constexpr uint8_t GC_MODE_256_WRITE_0 = common::GC_SHIFT_256 | common::GC_WRITE_MODE_0;
+using common::ALL_PLANES;
 constexpr uint8_t PLANE_MASK_BOTH_NIBBLES = 0x11;
 
 // The clear box round the centre: 36 bytes (144 pixels) by 110 rows.
@@ -130,8 +129,8 @@ void CompiledBallMode::compile_ball_sprites(VectorContext&) {
 }
 
 void CompiledBallMode::set_ball_video_mode(pc::Cpu& cpu) {
-  common::set_video_mode(cpu, BIOS_MODE_12);
-  common::set_video_mode(cpu, BIOS_MODE_13);
+  common::set_video_mode(cpu, common::MODE_PLANAR_16_640);
+  common::set_video_mode(cpu, common::MODE_CHAINED_256);
   seq_write(cpu, SEQ_MEMORY_MODE, SEQ_MEMORY_UNCHAINED);
   seq_write(cpu, SEQ_RESET, SEQ_RESET_SYNC);
   cpu.out8(common::MISC_OUTPUT_PORT, MISC_DURING_RESET);

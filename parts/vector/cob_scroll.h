@@ -1,4 +1,5 @@
-// The cob scroll: a text scrolling right to left through the 13 x 7 ball grid. Each ball is one
+// The cob scroll, as the part's code, script and tests call it (this is where it is defined): a
+// text scrolling right to left through the 13 x 7 ball grid of object 7. Each ball is one
 // pixel of the top seven rows of an 8 x 8 character from the BIOS character set at F000:FA6E:
 // set pixels are red balls (colour word 2, sprite 1), clear ones grey (0, sprite 0). The scroll
 // works only on ball_colour_words: one ball to the left every second frame, one new glyph column

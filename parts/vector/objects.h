@@ -5,8 +5,9 @@
 // origin is the centre of rotation. Every vertex lies within 121.25 of it (the transform's
 // 16-bit sums rely on at most 127). A face's corners appear clockwise on the screen when it
 // faces the viewer (the transform's back-face test). Objects are built once per run by
-// `build_objects`; vertex lists, face lists and colour lists that the table shares are one
-// list, referred to by index.
+// `build_objects` (objects.cpp: the object table, from the shape generators of
+// object_shapes.h) and checked by `check_objects` (object_checks.cpp); vertex lists, face lists
+// and colour lists that the table shares are one list, referred to by index.
 #pragma once
 
 #include <array>
@@ -43,7 +44,9 @@ using BallColours = std::array<uint8_t, BALL_COLOUR_WORDS>;  // sprite number pe
 struct VectorObject {
   bool is_ball = false;
   int vertex_list = 0;  // index into ObjectSet::vertex_lists
-  int second = 0;       // index into face_lists (polygon) or ball_colours (ball)
+  // What covers the vertices: an index into face_lists for a polygon object, into
+  // ball_colours for a ball object.
+  int surface = 0;
 };
 
 struct ObjectSet {
@@ -53,8 +56,8 @@ struct ObjectSet {
   std::array<VectorObject, OBJECT_COUNT> table{};
 
   const VertexList& vertices_of(int object) const { return vertex_lists[size_t(table[size_t(object)].vertex_list)]; }
-  const FaceList& faces_of(int object) const { return face_lists[size_t(table[size_t(object)].second)]; }
-  const BallColours& colours_of(int object) const { return ball_colours[size_t(table[size_t(object)].second)]; }
+  const FaceList& faces_of(int object) const { return face_lists[size_t(table[size_t(object)].surface)]; }
+  const BallColours& colours_of(int object) const { return ball_colours[size_t(table[size_t(object)].surface)]; }
 };
 
 // The shipped objects.

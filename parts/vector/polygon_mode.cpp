@@ -9,7 +9,7 @@ namespace parts::vector {
 
 namespace {
 
-constexpr uint8_t CRTC_OFFSET = 0x13;
+using common::CRTC_OFFSET;
 constexpr uint8_t OFFSET_80_BYTE_ROWS = 0x28;  // in words: 40 words = 80 bytes per row
 // Colour addressing, 25 MHz clock, upper page, sync polarities of a 480-line display.
 constexpr uint8_t MISC_OUTPUT_480_LINES = 0xA3;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "parts/common/vga_ports.h"
 #include "parts/vector/vector_context.h"
 
 namespace parts::vector {
@@ -14,18 +15,18 @@ constexpr uint16_t POLY_PAGE_SIZE = 0x7D00;    // 32000 bytes: 400 rows of 80
 constexpr uint16_t POLY_VIEW_OFFSET = 0x20F8;  // 105 rows of 80 bytes + 40: row 105, pixel 320
 constexpr uint16_t POLY_ROW_BYTES = 80;
 constexpr uint16_t CAPTION_SPLIT_LINE = 390;   // the strip starts on the scan line after it
-constexpr uint16_t VIDEO_SEGMENT = 0xA000;
+using common::VIDEO_SEGMENT;
 
 // Graphics controller and sequencer registers the polygon scenes program.
-constexpr uint8_t GC_SET_RESET = 0x00;
-constexpr uint8_t GC_ENABLE_SET_RESET = 0x01;
-constexpr uint8_t GC_MODE = 0x05;
-constexpr uint8_t GC_BIT_MASK = 0x08;
-constexpr uint8_t SEQ_MAP_MASK = 0x02;
+using common::GC_SET_RESET;
+using common::GC_ENABLE_SET_RESET;
+using common::GC_MODE;
+using common::GC_BIT_MASK;
+using common::SEQ_MAP_MASK;
 // The standing state every polygon-scene routine returns to.
-constexpr uint8_t ALL_PLANES = 0x0F;
-constexpr uint8_t GC_WRITE_MODE_3 = 0x03;  // write mode 3, read mode 0
-constexpr uint8_t GC_WRITE_MODE_0 = 0x00;
+using common::ALL_PLANES;
+using common::GC_WRITE_MODE_3;
+using common::GC_WRITE_MODE_0;
 constexpr uint8_t ALL_BITS = 0xFF;
 
 // Sequencer and graphics controller writes, each as one word (index low, value high).

@@ -247,7 +247,7 @@ void ScriptInterpreter::run_op(VectorContext& ctx) {
         ctx.shown_faces_are_balls = true;
         ctx.face_count = 0;
         for (size_t i = 0; i < BALL_COLOUR_WORDS; ++i)
-          ctx.ball_colour_words[i] = o.is_ball ? uint16_t(uint8_t(objects_.ball_colours[size_t(o.second)][i] << 1)) : 0;
+          ctx.ball_colour_words[i] = o.is_ball ? uint16_t(uint8_t(objects_.ball_colours[size_t(o.surface)][i] << 1)) : 0;
       } else {
         ctx.shown_faces_are_balls = false;
       }

@@ -14,10 +14,12 @@ namespace parts::vector {
 
 namespace {
 
-constexpr uint16_t VIDEO_SEGMENT = 0xA000;
-constexpr uint8_t SEQ_MAP_MASK = 0x02;
+using common::VIDEO_SEGMENT;
+using common::SEQ_MAP_MASK;
 constexpr uint8_t MASK_PLANE = 0x08;  // plane 3 holds the wipe masks
-constexpr uint8_t GC_SET_RESET = 0x00, GC_ENABLE_SET_RESET = 0x01, GC_MODE = 0x05;
+using common::GC_SET_RESET;
+using common::GC_ENABLE_SET_RESET;
+using common::GC_MODE;
 constexpr uint8_t FONT_PALETTE_FIRST_COLOUR = 8;
 constexpr uint8_t GLYPH_COLOURS = 8;  // colours 0-7: a glyph's pixels while its mask is clear
 constexpr size_t GLYPH_PLANES = 3;

@@ -1,3 +1,4 @@
+#include "parts/common/pc_calls.h"
 #include "parts/vector/text_pages.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,6 @@ namespace {
 
 constexpr uint16_t MASK = WIPE_MASK_BYTES;
 constexpr uint16_t FULL = uint16_t(WIPE_FULL_MASK * WIPE_MASK_BYTES);
-constexpr uint8_t MODE_0D = 0x0D;
 const std::vector<uint8_t> NEXT_OP = {TEXT_OP_END, 0x00, 0x02, 0x00};  // OP_MODE 2 follows
 
 // The shipped script and the offsets of its four pages (the bytes after each OP_MODE 0, which
@@ -41,7 +41,7 @@ struct PageRig {
   int total_frames = 0;
 
   PageRig() {
-    machine.vga.set_mode(MODE_0D);
+    machine.vga.set_mode(common::MODE_PLANAR_16);
     frames.emplace_back();
     engine.on_page_frame = [this](int f, const TextPageState& s) {
       EXPECT_EQ(f, int(frames.size()));

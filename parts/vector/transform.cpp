@@ -108,9 +108,9 @@ void compute_face_normals(ObjectSet& objects) {
   for (const VectorObject& o : objects.table) {
     if (o.is_ball) continue;
     const VertexList& vl = objects.vertex_lists[size_t(o.vertex_list)];
-    if (vl.normals_flag == 0 || done[size_t(o.second)]) continue;
-    done[size_t(o.second)] = true;
-    FaceList& fl = objects.face_lists[size_t(o.second)];
+    if (vl.normals_flag == 0 || done[size_t(o.surface)]) continue;
+    done[size_t(o.surface)] = true;
+    FaceList& fl = objects.face_lists[size_t(o.surface)];
     fl.normals.resize(fl.faces.size());
     for (size_t f = 0; f < fl.faces.size(); ++f) {
       const auto& k = fl.faces[f].corners;

@@ -4,19 +4,20 @@
 #include "parts/common/crtc.h"
 #include "parts/common/dac.h"
 #include "parts/common/part_music.h"
+#include "parts/common/pc_calls.h"
 #include "parts/common/retrace.h"
 
 namespace parts::vector {
 
 namespace {
 
-constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
-constexpr uint16_t KEYBOARD_CONTROL_PORT = 0x61;  // port B: bit 7 acknowledges the keyboard
-constexpr uint8_t KEYBOARD_ACK_BIT = 0x80;
-constexpr uint8_t ESC_SCAN_CODE = 0x01;
+using common::KEYBOARD_DATA_PORT;
+using common::KEYBOARD_CONTROL_PORT;
+using common::KEYBOARD_ACKNOWLEDGE;
+using common::ESC_SCAN_CODE;
 constexpr uint8_t FADE_START_VOLUME = 0xFC;
 constexpr uint8_t FADE_STEP = 4;
-constexpr uint8_t EXIT_CODE_OK = 0;
+using common::EXIT_CODE_OK;
 
 }  // namespace
 
@@ -73,8 +74,8 @@ void VectorContext::poll_escape_and_fade() {
   common::flush_key_buffer(cpu);
   const uint8_t scan = cpu.in8(KEYBOARD_DATA_PORT);
   const uint8_t port_b = cpu.in8(KEYBOARD_CONTROL_PORT);
-  cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(port_b | KEYBOARD_ACK_BIT));
-  cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(port_b & ~KEYBOARD_ACK_BIT));
+  cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(port_b | KEYBOARD_ACKNOWLEDGE));
+  cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(port_b & ~KEYBOARD_ACKNOWLEDGE));
   if (scan == ESC_SCAN_CODE && fade_volume == 0) fade_volume = FADE_START_VOLUME;
 }
 

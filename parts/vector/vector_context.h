@@ -34,7 +34,7 @@ namespace parts::vector {
 constexpr uint8_t MODE_TEXT_PAGE = 0;  // never stored in display_mode: a page runs inside one op
 constexpr uint8_t MODE_POLYGONS = 1;
 constexpr uint8_t MODE_BALLS = 2;
-constexpr uint8_t MODE_COB_SCROLL = 3;
+constexpr uint8_t MODE_COB_SCROLL = 3;  // ball mode with the cob scroll running through the grid (cob_scroll.h)
 
 constexpr int MAX_VERTICES = 256;
 constexpr int MAX_FACES = 128;

@@ -8,6 +8,7 @@
 #include "music/music.h"
 #include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
+#include "parts/common/pc_calls.h"
 #include "parts/vector/ball_mode.h"
 #include "parts/vector/cob_scroll.h"
 #include "parts/vector/objects.h"
@@ -23,7 +24,7 @@ namespace parts::vector {
 
 namespace {
 
-constexpr uint8_t EXIT_CODE_OK = 0;
+using common::EXIT_CODE_OK;
 constexpr uint16_t MESSAGE_OFFSET = RATE_TABLE_OFFSET + 2 * VECTOR_RATE_TABLE.size();
 const std::array<std::string, 2> MESSAGES = {
     "VECTOR: the program image does not fit in its memory block.\r\n$",

@@ -10,6 +10,8 @@
 
 #include "loader/loader.h"
 #include "music/music.h"
+#include "parts/common/part_test_support.h"
+#include "parts/common/pc_calls.h"
 #include "parts/vector/script.h"
 #include "parts/vector/scene_script.h"
 #include "parts/vector/objects.h"
@@ -20,9 +22,8 @@
 namespace parts::vector {
 namespace {
 
-constexpr pc::Picoseconds ms(int64_t n) { return n * pc::PS_PER_MS; }
-constexpr pc::Picoseconds seconds(int64_t n) { return n * pc::PS_PER_S; }
-constexpr uint8_t ESC = 0x01;
+using test_support::ms;
+using test_support::seconds;
 
 double ms_of(pc::Picoseconds t) { return double(t) / double(pc::PS_PER_MS); }
 
@@ -291,8 +292,8 @@ TEST(VectorPartFrame, SpinsAreAddedToTheAnglesOnEveryFrameWrappingFreely) {
 
 TEST(VectorPartEsc, HeldEscFadesOverSixtyThreeFramesThenExitsWithCodeZero) {
   PartRun part;
-  part.machine.keyboard.queue_key_press(seconds(1), ESC, ms(400));
-  part.machine.keyboard.queue_key_press(seconds(2), ESC, ms(400));  // during the fade: no restart
+  part.machine.keyboard.queue_key_press(seconds(1), common::ESC_SCAN_CODE, ms(400));
+  part.machine.keyboard.queue_key_press(seconds(2), common::ESC_SCAN_CODE, ms(400));  // during the fade: no restart
   const pc::RunResult result = part.run(seconds(10), waiting_script(5000));
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);
@@ -312,7 +313,7 @@ TEST(VectorPartEsc, EscDuringATextPageFadesAtThePagesPaceAndEndsFromInsideIt) {
   s.text_page(TEXT_EFFECT_FORWARD, {"A PAGE"}, 2000, TEXT_EFFECT_FROM_ENDS).mode(MODE_POLYGONS).object(0).frame();
   s.wait(10).frame().end();
   PartRun part;
-  part.machine.keyboard.queue_key_press(seconds(2), ESC, ms(200));
+  part.machine.keyboard.queue_key_press(seconds(2), common::ESC_SCAN_CODE, ms(200));
   const pc::RunResult result = part.run(seconds(10), s.bytes());
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);
@@ -328,7 +329,7 @@ TEST(VectorPartEnd, EndInTheMiddleOfABatchFadesOverSixtyThreeRetracesIgnoringEsc
   ScriptBuilder s;
   s.mode(MODE_POLYGONS).object(0).distance(800).end();
   PartRun part;
-  part.machine.keyboard.queue_key_press(ms(1), ESC, seconds(3));
+  part.machine.keyboard.queue_key_press(ms(1), common::ESC_SCAN_CODE, seconds(3));
   const pc::RunResult result = part.run(seconds(10), s.bytes());
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);

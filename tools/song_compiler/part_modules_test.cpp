@@ -17,7 +17,7 @@
 #include "embedded/end_module.h"
 #include "embedded/presentation_module.h"
 #include "embedded/vector_module.h"
-#include "tools/time_module/module.h"
+#include "tools/song_compiler/module.h"
 
 namespace {
 

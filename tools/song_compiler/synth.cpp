@@ -1,4 +1,4 @@
-#include "tools/time_module/synth.h"
+#include "tools/song_compiler/synth.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "embedded/time_module.h"
-#include "tools/time_module/module.h"
+#include "tools/song_compiler/module.h"
 
 namespace {
 

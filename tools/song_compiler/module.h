@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/time_module/song.h"
+#include "tools/song_compiler/song.h"
 
 namespace song_compiler {
 

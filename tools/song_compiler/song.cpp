@@ -1,4 +1,4 @@
-#include "tools/time_module/song.h"
+#include "tools/song_compiler/song.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/time_module/module.h"
+#include "tools/song_compiler/module.h"
 
 int main(int argc, char** argv) {
   const bool cues = argc == 4 && std::string(argv[3]) == "--scene-cues";

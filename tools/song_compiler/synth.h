@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/time_module/song.h"
+#include "tools/song_compiler/song.h"
 
 namespace song_compiler {
 

@@ -1,4 +1,4 @@
-#include "tools/time_module/module.h"
+#include "tools/song_compiler/module.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "tools/time_module/synth.h"
+#include "tools/song_compiler/synth.h"
 
 namespace song_compiler {
 
