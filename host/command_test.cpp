@@ -165,6 +165,21 @@ uint32_t le32(const std::string& b, size_t at) {
   return uint8_t(b[at]) | uint8_t(b[at + 1]) << 8 | uint8_t(b[at + 2]) << 16 | uint32_t(uint8_t(b[at + 3])) << 24;
 }
 
+// Waits until the run has written a good part of a second of sound to out.wav (under whatever
+// name), then sends it `signal`.
+void signal_once_sound_is_written(const TestFolder& dir, pid_t pid, int signal) {
+  for (int tries = 0; tries < 20000; ++tries) {
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().filename().string().find("out.wav") != std::string::npos && fs::file_size(e.path()) > 50000) {
+        ::kill(pid, signal);
+        return;
+      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(pid, SIGKILL);
+  ADD_FAILURE() << "the run wrote no sound";
+}
+
 // Ctrl-C or SIGTERM ends a headless run at a frame boundary: the WAV's header tells its true
 // length, the Y4M holds whole frames, the temporary drive folder is gone, and the status says
 // which signal it was.
@@ -175,20 +190,8 @@ TEST(Command, ASignalFinishesTheOutputsAndRemovesTheDrive) {
   };
   for (const Case k : {Case{SIGINT, 130}, Case{SIGTERM, 143}}) {
     const TestFolder dir;
-    const Outcome o = run_demo(dir, {"endpart", "--headless", "--wav", "out.wav", "--y4m", "out.y4m"}, [&](pid_t pid) {
-      // Wait until the run has written a good part of a second of sound (under whatever name),
-      // then interrupt it.
-      for (int tries = 0; tries < 2000; ++tries) {
-        for (const auto& e : fs::directory_iterator(dir.path()))
-          if (e.path().filename().string().find("out.wav") != std::string::npos && fs::file_size(e.path()) > 50000) {
-            ::kill(pid, k.signal);
-            return;
-          }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      ::kill(pid, SIGKILL);
-      ADD_FAILURE() << "the run wrote no sound";
-    });
+    const Outcome o = run_demo(dir, {"endpart", "--headless", "--wav", "out.wav", "--y4m", "out.y4m"},
+                               [&](pid_t pid) { signal_once_sound_is_written(dir, pid, k.signal); });
     EXPECT_EQ(o.status, k.status) << o.err;
     EXPECT_FALSE(o.signalled);
     EXPECT_EQ(left_in(dir), (std::vector<std::string>{"out.wav", "out.y4m", "tmp"}));
@@ -201,6 +204,26 @@ TEST(Command, ASignalFinishesTheOutputsAndRemovesTheDrive) {
     const size_t frame_bytes = 6 + 640 * 480 * 3;
     EXPECT_GT(y4m.size(), header);
     EXPECT_EQ((y4m.size() - header) % frame_bytes, 0u);
+  }
+}
+
+// A run that takes no frames (only a WAV) gets no frame deliveries to stop at: it stops at the
+// next delivery of sound, with the WAV finished. --seconds bounds a run that would not stop.
+TEST(Command, ASignalStopsARunThatTakesNoFrames) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"endpart", "--headless", "--seconds", "600", "--wav", "out.wav"},
+        std::vector<std::string>{"modplay", MODULE.string(), "--headless", "--seconds", "600", "--wav", "out.wav"}}) {
+    const TestFolder dir;
+    const Outcome o = run_demo(dir, args, [&](pid_t pid) { signal_once_sound_is_written(dir, pid, SIGINT); });
+    EXPECT_EQ(o.status, 130) << args[0] << ": " << o.err;
+    EXPECT_EQ(left_in(dir), (std::vector<std::string>{"out.wav", "tmp"})) << args[0];
+    const std::string wav = slurp(dir / "out.wav");
+    ASSERT_GT(wav.size(), 44u + 50000u) << args[0];
+    // Stopped well before the end (600 s would be 58 MB of sound), with a header that tells
+    // the length written.
+    EXPECT_LT(wav.size(), 20'000'000u) << args[0];
+    EXPECT_EQ(le32(wav, 4), wav.size() - 8) << args[0];
+    EXPECT_EQ(le32(wav, 40), wav.size() - 44) << args[0];
   }
 }
 

@@ -34,11 +34,7 @@ const Glyph* glyph_of(char c) {
   return nullptr;  // blank (space, or anything the font lacks)
 }
 
-Image thumbnail(const pc::Frame& frame) {
-  Image full;
-  full.width = frame.width;
-  full.height = frame.height;
-  full.rgb = frame.rgb;
+Image thumbnail(const Image& full) {
   if (full.width <= 0 || full.height <= 0 || full.rgb.size() != size_t(full.width) * size_t(full.height))
     return Image(ContactSheet::THUMB_WIDTH, ContactSheet::THUMB_HEIGHT);
   return scale_area(full, ContactSheet::THUMB_WIDTH, ContactSheet::THUMB_HEIGHT);
@@ -97,7 +93,19 @@ bool ContactSheet::wants(uint64_t frame_number) const {
 
 void ContactSheet::add(const pc::Frame& frame) {
   if (!wants(frame.number)) return;
-  cells_.push_back({frame.number, frame.time, thumbnail(frame)});
+  // The default spread drops most of the frames it holds early on, so it keeps the frames
+  // whole and scales only those still held when the sheet is drawn; the others are scaled at
+  // once, which bounds their memory by the thumbnails'.
+  Image full;
+  if (!spare_.empty()) {
+    // A dropped frame's buffer: no new allocation of a frame's size for every frame held.
+    full = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  full.width = frame.width;
+  full.height = frame.height;
+  full.rgb.assign(frame.rgb.begin(), frame.rgb.end());
+  cells_.push_back({frame.number, frame.time, spreads() ? std::move(full) : thumbnail(full)});
   if (!listed_.empty()) return;  // its size was checked before the run
   if (every_) {
     while (cells_.size() > MAX_THUMBNAILS) {
@@ -108,7 +116,11 @@ void ContactSheet::add(const pc::Frame& frame) {
   }
   while (cells_.size() > DEFAULT_MAX_THUMBNAILS) {
     stride_ *= 2;
-    std::erase_if(cells_, [&](const Cell& c) { return c.number % stride_ != 0; });
+    std::erase_if(cells_, [&](Cell& c) {
+      if (c.number % stride_ == 0) return false;
+      spare_.push_back(std::move(c.picture));
+      return true;
+    });
   }
 }
 
@@ -132,7 +144,10 @@ Image ContactSheet::render() const {
   Image sheet(l.width, l.height, BACKGROUND);
   for (size_t i = 0; i < cells_.size(); ++i) {
     const int x = l.thumb_x(i), y = l.thumb_y(i);
-    blit(cells_[i].thumb, sheet, x, y);
+    if (spreads())
+      blit(thumbnail(cells_[i].picture), sheet, x, y);
+    else
+      blit(cells_[i].picture, sheet, x, y);
     draw_label_text(sheet, x, y + THUMB_HEIGHT + LABEL_TOP_GAP, label(cells_[i].number, cells_[i].time),
                     LABEL_COLOUR);
   }

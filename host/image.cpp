@@ -20,32 +20,79 @@ Image to_picture(const pc::Frame& frame) {
   return picture;
 }
 
+namespace {
+
+// One axis of the box filter: output i covers source [i * n / m, (i + 1) * n / m); source cell
+// s weighs its overlap with that span, in units of 1/m source cells (so the weights of one
+// output add up to n). Cells are listed from `first`, their weights in `weights[begin, end)`.
+struct AxisTaps {
+  struct Span {
+    int first;
+    size_t begin, end;
+  };
+  std::vector<Span> spans;
+  std::vector<int64_t> weights;
+
+  AxisTaps(int64_t n, int64_t m) {
+    for (int64_t i = 0; i < m; ++i) {
+      const int64_t lo = i * n, hi = (i + 1) * n;
+      Span span{int(lo / m), weights.size(), 0};
+      for (int64_t s = lo / m; s * m < hi; ++s) weights.push_back(std::min(hi, (s + 1) * m) - std::max(lo, s * m));
+      span.end = weights.size();
+      spans.push_back(span);
+    }
+  }
+};
+
+constexpr int CHANNELS = 3;
+constexpr int CHANNEL_SHIFT[CHANNELS] = {16, 8, 0};
+
+}  // namespace
+
 Image scale_area(const Image& source, int out_width, int out_height) {
   if (source.width <= 0 || source.height <= 0 || out_width <= 0 || out_height <= 0)
     throw std::invalid_argument("cannot scale an empty picture");
   Image out(out_width, out_height);
-  // Output pixel (x, y) covers source [x * W / w, (x + 1) * W / w) in both axes; weights are
-  // kept in units of 1/(w * h) source pixels so that every sum is an exact integer.
-  const int64_t W = source.width, H = source.height, w = out_width, h = out_height;
-  for (int y = 0; y < out_height; ++y) {
-    const int64_t y0 = y * H, y1 = (y + 1) * H;  // in units of 1/h source rows
-    for (int x = 0; x < out_width; ++x) {
-      const int64_t x0 = x * W, x1 = (x + 1) * W;  // in units of 1/w source columns
-      int64_t sum[3] = {0, 0, 0};
-      for (int64_t sy = y0 / h; sy * h < y1; ++sy) {
-        const int64_t wy = std::min(y1, (sy + 1) * h) - std::max(y0, sy * h);
-        for (int64_t sx = x0 / w; sx * w < x1; ++sx) {
-          const int64_t wx = std::min(x1, (sx + 1) * w) - std::max(x0, sx * w);
-          const uint32_t p = source.at(int(sx), int(sy));
-          const int64_t weight = wx * wy;
-          sum[0] += weight * ((p >> 16) & 0xFF);
-          sum[1] += weight * ((p >> 8) & 0xFF);
-          sum[2] += weight * (p & 0xFF);
-        }
+  // The filter is separable: each output pixel's sum of weight x value is the sum over its
+  // source rows (row weight) of the row's sums over its columns (column weight), exact in
+  // integers. So a source row is reduced to the output's columns, then weighed into the output
+  // row; a row shared by two output rows (the last of one, the first of the next) is reduced once.
+  const int64_t W = source.width, H = source.height;
+  const size_t w = size_t(out_width);
+  const AxisTaps columns(W, out_width), rows(H, out_height);
+  std::vector<int64_t> reduced(w * CHANNELS);  // of source row `reduced_row`, by column and channel
+  int64_t reduced_row = -1;
+  auto reduce = [&](int64_t sy) {
+    const uint32_t* line = source.rgb.data() + size_t(sy) * size_t(W);
+    for (size_t x = 0; x < w; ++x) {
+      const AxisTaps::Span& span = columns.spans[x];
+      int64_t sum[CHANNELS] = {0, 0, 0};
+      const uint32_t* p = line + span.first;
+      for (size_t k = span.begin; k < span.end; ++k, ++p) {
+        const int64_t wx = columns.weights[k];
+        for (int c = 0; c < CHANNELS; ++c) sum[c] += wx * ((*p >> CHANNEL_SHIFT[c]) & 0xFF);
       }
-      const int64_t total = W * H;  // (W/w * w) x (H/h * h): the covered area in weight units
-      auto mean = [&](int64_t s) { return uint32_t((s + total / 2) / total); };
-      out.at(x, y) = (mean(sum[0]) << 16) | (mean(sum[1]) << 8) | mean(sum[2]);
+      for (int c = 0; c < CHANNELS; ++c) reduced[x * CHANNELS + size_t(c)] = sum[c];
+    }
+    reduced_row = sy;
+  };
+  const int64_t total = W * H;  // (W/w * w) x (H/h * h): the covered area in weight units
+  std::vector<int64_t> sum(w * CHANNELS);
+  for (int y = 0; y < out_height; ++y) {
+    const AxisTaps::Span& span = rows.spans[size_t(y)];
+    std::fill(sum.begin(), sum.end(), 0);
+    for (size_t k = span.begin; k < span.end; ++k) {
+      const int64_t sy = span.first + int64_t(k - span.begin);
+      if (sy != reduced_row) reduce(sy);
+      const int64_t wy = rows.weights[k];
+      for (size_t i = 0; i < w * CHANNELS; ++i) sum[i] += wy * reduced[i];
+    }
+    uint32_t* to = out.rgb.data() + size_t(y) * w;
+    for (size_t x = 0; x < w; ++x) {
+      uint32_t p = 0;
+      for (int c = 0; c < CHANNELS; ++c)
+        p |= uint32_t((sum[x * CHANNELS + size_t(c)] + total / 2) / total) << CHANNEL_SHIFT[c];
+      to[x] = p;
     }
   }
   return out;

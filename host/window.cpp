@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -204,9 +206,13 @@ class WindowLink : public LiveView {
   pc::Picoseconds virtual_zero_ = 0;
 };
 
-struct SdlGuard {
-  ~SdlGuard() { SDL_Quit(); }
+// An SDL object, destroyed with its owner by the SDL function that destroys it.
+template <typename T, auto destroy>
+struct SdlDestroy {
+  void operator()(T* object) const { destroy(object); }
 };
+template <typename T, auto destroy>
+using Owned = std::unique_ptr<T, SdlDestroy<T, destroy>>;
 
 // Whether an "accelerated" OpenGL renderer in fact draws on the CPU (Mesa's llvmpipe or
 // softpipe, as on a virtual X display or a machine without a GPU driver). Scaling the picture
@@ -236,23 +242,14 @@ bool renders_on_the_cpu(SDL_Renderer* renderer) {
 class Screen {
  public:
   explicit Screen(SDL_Window* window) : window_(window) {
-    renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer_ && renders_on_the_cpu(renderer_)) {
-      SDL_DestroyRenderer(renderer_);
-      renderer_ = nullptr;
-    }
+    renderer_.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+    if (renderer_ && renders_on_the_cpu(renderer_.get())) renderer_.reset();
     // The window's surface must be the plain shared-memory image, not one SDL would itself put
     // on the screen through OpenGL.
     if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!renderer_ && !SDL_GetWindowSurface(window))
       throw std::runtime_error(std::string("cannot draw in the window (") + SDL_GetError() + ")");
   }
-  ~Screen() {
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-  }
-  Screen(const Screen&) = delete;
-  Screen& operator=(const Screen&) = delete;
 
   // A new picture (0x00RRGGBB, width x height).
   void show(const pc::Frame& frame) {
@@ -260,13 +257,13 @@ class Screen {
       return;
     if (renderer_) {
       if (!texture_ || texture_w_ != frame.width || texture_h_ != frame.height) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                     frame.height);
+        texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                         frame.width, frame.height));
         texture_w_ = frame.width;
         texture_h_ = frame.height;
       }
-      if (texture_) SDL_UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * int(sizeof(uint32_t)));
+      if (texture_)
+        SDL_UpdateTexture(texture_.get(), nullptr, frame.rgb.data(), frame.width * int(sizeof(uint32_t)));
     } else {
       picture_ = &frame;
     }
@@ -277,15 +274,15 @@ class Screen {
   // to `show` must still be alive.
   void redraw() {
     if (renderer_) {
-      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-      SDL_RenderClear(renderer_);
+      SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+      SDL_RenderClear(renderer_.get());
       if (texture_) {
         int w = 0, h = 0;
-        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        SDL_GetRendererOutputSize(renderer_.get(), &w, &h);
         const SDL_Rect dst = picture_rect(w, h);
-        SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+        SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &dst);
       }
-      SDL_RenderPresent(renderer_);
+      SDL_RenderPresent(renderer_.get());
       return;
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -314,11 +311,10 @@ class Screen {
   void blit_converted(SDL_Surface* surface, SDL_Rect at) {
     scratch_.resize(size_t(at.w) * size_t(at.h));
     blit(*picture_, reinterpret_cast<uint8_t*>(scratch_.data()), at.w * 4, at.w, at.h);
-    SDL_Surface* from =
-        SDL_CreateRGBSurfaceWithFormatFrom(scratch_.data(), at.w, at.h, 32, at.w * 4, SDL_PIXELFORMAT_RGB888);
+    const Owned<SDL_Surface, SDL_FreeSurface> from(
+        SDL_CreateRGBSurfaceWithFormatFrom(scratch_.data(), at.w, at.h, 32, at.w * 4, SDL_PIXELFORMAT_RGB888));
     if (!from) return;
-    SDL_BlitSurface(from, nullptr, surface, &at);
-    SDL_FreeSurface(from);
+    SDL_BlitSurface(from.get(), nullptr, surface, &at);
   }
 
   // Nearest neighbour from the frame into a w x h area of 32-bit pixels.
@@ -343,8 +339,8 @@ class Screen {
   }
 
   SDL_Window* window_;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
+  Owned<SDL_Renderer, SDL_DestroyRenderer> renderer_;
+  Owned<SDL_Texture, SDL_DestroyTexture> texture_;
   int texture_w_ = 0, texture_h_ = 0;
   const pc::Frame* picture_ = nullptr;
   SDL_Surface* last_surface_ = nullptr;
@@ -381,6 +377,259 @@ void check_display() {
     throw NoDisplay("no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
 }
 
+// The machine sees a stop only at a frame; a program caught in a loop that lets no virtual time
+// pass never reaches one. Nothing can be saved from such a run.
+[[noreturn]] void quit_unresponsive() {
+  std::cerr << "demo: the machine does not respond (a program loop lets no time pass); quitting\n";
+  std::_Exit(EXIT_FAILURE);
+}
+
+// SDL's video and events, shut down with their owner.
+class SdlVideo {
+ public:
+  SdlVideo() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+      throw NoDisplay(std::string("no display (") + SDL_GetError() + ")");
+  }
+  ~SdlVideo() { SDL_Quit(); }
+  SdlVideo(const SdlVideo&) = delete;
+  SdlVideo& operator=(const SdlVideo&) = delete;
+};
+
+// The host's sound device, or none (id 0) with the one line that says so.
+class AudioDevice {
+ public:
+  AudioDevice() {
+    {
+      // The sound libraries under SDL print their own complaints about a missing device to the
+      // standard error; the one line below says it for us.
+      const QuietStandardError quiet;
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        SDL_AudioSpec want{}, have{};
+        want.freq = pc::AudioSink::SAMPLE_RATE_HZ;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = AUDIO_BUFFER_SAMPLES;
+        id_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      }
+    }
+    if (!id_) std::cerr << "demo: no sound (" << SDL_GetError() << "); running silent\n";
+  }
+  ~AudioDevice() {
+    if (id_) SDL_CloseAudioDevice(id_);
+  }
+  AudioDevice(const AudioDevice&) = delete;
+  AudioDevice& operator=(const AudioDevice&) = delete;
+
+  SDL_AudioDeviceID id() const { return id_; }
+  void start() {
+    if (id_) SDL_PauseAudioDevice(id_, 0);
+  }
+  // Lets the sound queued so far play out, for at most `limit`.
+  void play_out(std::chrono::milliseconds limit) {
+    if (!id_) return;
+    const auto give_up = WallClock::now() + limit;
+    while (SDL_GetQueuedAudioSize(id_) > 0 && WallClock::now() < give_up) SDL_Delay(10);
+  }
+
+ private:
+  SDL_AudioDeviceID id_ = 0;
+};
+
+// The window, at the largest whole multiple of 640x480 that fits MAX_DESKTOP_SHARE of the
+// desktop.
+Owned<SDL_Window, SDL_DestroyWindow> open_window(const std::string& title) {
+  int scale = 1;
+  SDL_DisplayMode desktop;
+  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
+    while (PICTURE_WIDTH * (scale + 1) <= desktop.w * MAX_DESKTOP_SHARE &&
+           PICTURE_HEIGHT * (scale + 1) <= desktop.h * MAX_DESKTOP_SHARE)
+      ++scale;
+  Owned<SDL_Window, SDL_DestroyWindow> window(
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, PICTURE_WIDTH * scale,
+                       PICTURE_HEIGHT * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+  if (!window) throw NoDisplay(std::string("cannot open a window (") + SDL_GetError() + ")");
+  return window;
+}
+
+// The recorder as the machine's frame and sound sink while it lives.
+class Attached {
+ public:
+  explicit Attached(Recorder& recorder) : recorder_(recorder) { recorder_.attach(); }
+  ~Attached() { recorder_.detach(); }
+  Attached(const Attached&) = delete;
+  Attached& operator=(const Attached&) = delete;
+
+ private:
+  Recorder& recorder_;
+};
+
+// The session's run on a thread of its own; its end (or failure) reaches the window as
+// `done_event`. `finish`, which the destructor calls too, stops the machine and waits for the
+// thread, so that no path out of the window leaves it running.
+class EmulationThread {
+ public:
+  EmulationThread(Session& session, Shared& shared) : shared_(shared), done_(ended_.get_future()) {
+    thread_ = std::thread([this, &session] {
+      try {
+        result_ = session.run();
+      } catch (const std::exception& e) {  // machine faults say "machine fault at ..." themselves
+        failure_ = e.what();
+      }
+      ended_.set_value();
+      SDL_Event e{};
+      e.type = shared_.done_event;
+      SDL_PushEvent(&e);
+    });
+  }
+  ~EmulationThread() { finish(); }
+  EmulationThread(const EmulationThread&) = delete;
+  EmulationThread& operator=(const EmulationThread&) = delete;
+
+  // The machine stops at its next frame; one that reaches none within STOP_GRACE is abandoned.
+  void finish() {
+    if (!thread_.joinable()) return;
+    shared_.stop = true;
+    if (done_.wait_for(STOP_GRACE) != std::future_status::ready) quit_unresponsive();
+    thread_.join();
+  }
+
+  // After `finish`.
+  const pc::RunResult& result() const { return result_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  Shared& shared_;
+  std::promise<void> ended_;
+  std::future<void> done_;
+  pc::RunResult result_;
+  std::string failure_;
+  std::thread thread_;
+};
+
+// Turns the window's key events into scan codes for the machine: make on press, break on
+// release, no repeats; the keys held when the focus goes are released. F11 and Alt+Enter are
+// the window's own (full screen) and reach no program.
+class KeyForwarder {
+ public:
+  explicit KeyForwarder(Shared& shared) : shared_(shared) {}
+
+  // Returns whether the key asks to toggle full screen.
+  bool on_key(const SDL_KeyboardEvent& key) {
+    const SDL_Scancode sc = key.keysym.scancode;
+    const bool down = key.type == SDL_KEYDOWN;
+    const bool alt_enter = sc == SDL_SCANCODE_RETURN && (key.keysym.mod & KMOD_ALT);
+    if (down && (sc == SDL_SCANCODE_F11 || alt_enter)) {
+      if (alt_enter) swallowed_.insert(sc);
+      return !key.repeat;
+    }
+    if (!down && swallowed_.erase(sc)) return false;
+    if (key.repeat) return false;
+    const auto code = scan_code_of(sc);
+    if (!code) return false;
+    if (down) {
+      held_.insert(*code);
+      send(*code);
+    } else if (held_.erase(*code)) {
+      send(uint8_t(*code | SCAN_BREAK_BIT));
+    }
+    return false;
+  }
+
+  void on_focus_lost() {
+    for (uint8_t code : held_) send(uint8_t(code | SCAN_BREAK_BIT));
+    held_.clear();
+  }
+
+ private:
+  void send(uint8_t code) {
+    std::lock_guard<std::mutex> lock(shared_.mutex);
+    shared_.keys.push_back({code, WallClock::now()});
+  }
+
+  Shared& shared_;
+  std::set<uint8_t> held_;            // make codes pressed in the window, not yet released
+  std::set<SDL_Scancode> swallowed_;  // keys the window used itself (Alt+Enter's Enter)
+};
+
+// The window's side of the run until the machine's thread has ended: shows each new frame,
+// redraws when the window is exposed or resized, forwards keys, toggles full screen, and asks
+// the machine to stop when the window is closed.
+void run_event_loop(Shared& shared, Screen& screen, SDL_Window* window, const FrameShown& frame_shown) {
+  pc::Frame shown;
+  bool fullscreen = false;
+  KeyForwarder keys(shared);
+  std::optional<WallClock::time_point> stop_asked;
+  for (;;) {
+    if (stop_asked && WallClock::now() - *stop_asked > STOP_GRACE) quit_unresponsive();
+    SDL_Event ev;
+    if (!SDL_WaitEventTimeout(&ev, int(WAIT_SLICE.count()))) continue;
+    do {
+      if (ev.type == shared.done_event) {
+        return;
+      } else if (ev.type == shared.frame_event) {
+        shared.frame_event_pending = false;
+        {
+          std::lock_guard<std::mutex> lock(shared.mutex);
+          if (shared.fresh) std::swap(shown, shared.latest);
+          shared.fresh = false;
+        }
+        screen.show(shown);
+        if (frame_shown) frame_shown(shown);
+      } else if (ev.type == SDL_QUIT) {
+        shared.stop = true;
+        if (!stop_asked) stop_asked = WallClock::now();
+      } else if (ev.type == SDL_WINDOWEVENT) {
+        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+          keys.on_focus_lost();
+        } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                   ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          screen.redraw();
+        }
+      } else if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
+        if (keys.on_key(ev.key)) {
+          fullscreen = !fullscreen;
+          SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        }
+      }
+    } while (SDL_PollEvent(&ev));
+  }
+}
+
+// How the machine's thread ended, and when it started.
+struct WindowedRun {
+  pc::RunResult result;
+  std::string failure;
+  WallClock::time_point started;
+};
+
+// The run with its window and sound device open; both are closed when it returns or throws,
+// after the machine's thread has ended and the recorder is no longer the machine's sink.
+WindowedRun run_in_window(Session& session, Shared& shared, WindowLink& link, Recorder& recorder,
+                          const FrameShown& frame_shown) {
+  AudioDevice audio;
+  const auto window = open_window(std::string("demo: ") + program_name(session.options().program));
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  Screen screen(window.get());
+
+  shared.frame_event = SDL_RegisterEvents(2);
+  shared.done_event = shared.frame_event + 1;
+  link.set_audio(audio.id());
+  const Attached attached(recorder);
+  audio.start();
+
+  WindowedRun run;
+  run.started = WallClock::now();
+  EmulationThread emulation(session, shared);
+  run_event_loop(shared, screen, window.get(), frame_shown);
+  emulation.finish();
+  run.result = emulation.result();
+  run.failure = emulation.failure();
+  // Let the last sound play out (briefly) when the program ended by itself.
+  if (run.failure.empty() && run.result.exited) audio.play_out(std::chrono::milliseconds(500));
+  return run;
+}
+
 }  // namespace
 
 int run_window(const Options& options) {
@@ -390,159 +639,21 @@ int run_window(const Options& options) {
   return run_window(session);
 }
 
-int run_window(Session& session) {
+int run_window(Session& session, const FrameShown& frame_shown) {
   check_display();
   const Options& options = session.options();
   // The output files first: a file that cannot be made is reported before any window opens.
   Shared shared;
   WindowLink link(shared, session.machine());
   Recorder recorder(options, session.machine(), &link);
+  const SdlVideo sdl;
 
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-    throw NoDisplay(std::string("no display (") + SDL_GetError() + ")");
-  SdlGuard sdl;
-
-  SDL_AudioDeviceID audio = 0;
-  {
-    // The sound libraries under SDL print their own complaints about a missing device to the
-    // standard error; the one line below says it for us.
-    const QuietStandardError quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-      SDL_AudioSpec want{}, have{};
-      want.freq = pc::AudioSink::SAMPLE_RATE_HZ;
-      want.format = AUDIO_S16SYS;
-      want.channels = 1;
-      want.samples = AUDIO_BUFFER_SAMPLES;
-      audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    }
-  }
-  if (!audio) std::cerr << "demo: no sound (" << SDL_GetError() << "); running silent\n";
-
-  int scale = 1;
-  SDL_DisplayMode desktop;
-  if (SDL_GetDesktopDisplayMode(0, &desktop) == 0)
-    while (PICTURE_WIDTH * (scale + 1) <= desktop.w * MAX_DESKTOP_SHARE &&
-           PICTURE_HEIGHT * (scale + 1) <= desktop.h * MAX_DESKTOP_SHARE)
-      ++scale;
-  const std::string title = std::string("demo: ") + program_name(options.program);
-  SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        PICTURE_WIDTH * scale, PICTURE_HEIGHT * scale,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window) throw NoDisplay(std::string("cannot open a window (") + SDL_GetError() + ")");
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  std::optional<Screen> screen;
-  try {
-    screen.emplace(window);
-  } catch (...) {
-    SDL_DestroyWindow(window);
-    throw;
-  }
-
-  shared.frame_event = SDL_RegisterEvents(2);
-  shared.done_event = shared.frame_event + 1;
-  link.set_audio(audio);
-  recorder.attach();
-  if (audio) SDL_PauseAudioDevice(audio, 0);
-
-  pc::RunResult result;
-  std::string failure;
-  const auto wall_start = WallClock::now();
-  std::thread emulation([&] {
-    try {
-      result = session.run();
-    } catch (const std::exception& e) {  // machine faults say "machine fault at ..." themselves
-      failure = e.what();
-    }
-    SDL_Event e{};
-    e.type = shared.done_event;
-    SDL_PushEvent(&e);
-  });
-
-  pc::Frame shown;
-  bool fullscreen = false;
-  std::set<uint8_t> held;            // make codes pressed in the window, not yet released
-  std::set<SDL_Scancode> swallowed;  // keys the window used itself (Alt+Enter's Enter)
-  auto send = [&](uint8_t code) {
-    std::lock_guard<std::mutex> lock(shared.mutex);
-    shared.keys.push_back({code, WallClock::now()});
-  };
-
-  bool running = true;
-  std::optional<WallClock::time_point> stop_asked;
-  while (running) {
-    if (stop_asked && WallClock::now() - *stop_asked > STOP_GRACE) {
-      // The machine sees the stop only at a frame; a program caught in a loop that lets no
-      // virtual time pass never reaches one. Nothing can be saved from such a run.
-      std::cerr << "demo: the machine does not respond (a program loop lets no time pass); quitting\n";
-      std::_Exit(EXIT_FAILURE);
-    }
-    SDL_Event ev;
-    if (!SDL_WaitEventTimeout(&ev, int(WAIT_SLICE.count()))) continue;
-    do {
-      if (ev.type == shared.done_event) {
-        running = false;
-      } else if (ev.type == shared.frame_event) {
-        shared.frame_event_pending = false;
-        {
-          std::lock_guard<std::mutex> lock(shared.mutex);
-          if (shared.fresh) std::swap(shown, shared.latest);
-          shared.fresh = false;
-        }
-        screen->show(shown);
-      } else if (ev.type == SDL_QUIT) {
-        shared.stop = true;
-        if (!stop_asked) stop_asked = WallClock::now();
-      } else if (ev.type == SDL_WINDOWEVENT) {
-        if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-          for (uint8_t code : held) send(uint8_t(code | SCAN_BREAK_BIT));
-          held.clear();
-        } else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED ||
-                   ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          screen->redraw();
-        }
-      } else if (ev.type == SDL_KEYDOWN || ev.type == SDL_KEYUP) {
-        const SDL_Scancode sc = ev.key.keysym.scancode;
-        const bool down = ev.type == SDL_KEYDOWN;
-        const bool alt_enter = sc == SDL_SCANCODE_RETURN && (ev.key.keysym.mod & KMOD_ALT);
-        if (down && (sc == SDL_SCANCODE_F11 || alt_enter)) {
-          if (!ev.key.repeat) {
-            fullscreen = !fullscreen;
-            SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-          }
-          if (alt_enter) swallowed.insert(sc);
-          continue;
-        }
-        if (!down && swallowed.erase(sc)) continue;
-        if (ev.key.repeat) continue;
-        const auto code = scan_code_of(sc);
-        if (!code) continue;
-        if (down) {
-          held.insert(*code);
-          send(*code);
-        } else if (held.erase(*code)) {
-          send(uint8_t(*code | SCAN_BREAK_BIT));
-        }
-      }
-    } while (SDL_PollEvent(&ev));
-  }
-  shared.stop = true;
-  emulation.join();
-  recorder.detach();
-
-  // Let the last sound play out (briefly) when the program ended by itself.
-  if (audio && failure.empty() && result.exited) {
-    const auto give_up = WallClock::now() + std::chrono::milliseconds(500);
-    while (SDL_GetQueuedAudioSize(audio) > 0 && WallClock::now() < give_up) SDL_Delay(10);
-  }
-  if (audio) SDL_CloseAudioDevice(audio);
-  screen.reset();
-  SDL_DestroyWindow(window);
-
-  if (!failure.empty()) throw std::runtime_error(failure);
-  recorder.finish(result.end_time);
-  const double wall = duration<double>(WallClock::now() - wall_start).count();
-  if (options.stats) print_stats(std::cout, result.end_time, session.machine().vga.frames_finished(), wall);
-  return exit_status(result);
+  const WindowedRun run = run_in_window(session, shared, link, recorder, frame_shown);
+  if (!run.failure.empty()) throw std::runtime_error(run.failure);
+  recorder.finish(run.result.end_time);
+  const double wall = duration<double>(WallClock::now() - run.started).count();
+  if (options.stats) print_stats(std::cout, run.result.end_time, session.machine().vga.frames_finished(), wall);
+  return exit_status(run.result);
 }
 
 }  // namespace host

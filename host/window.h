@@ -6,7 +6,9 @@
 // to SDL, takes the keys that arrived from the main thread (a mutex-protected inbox) into the
 // keyboard at the present virtual time, and sleeps until the wall clock has caught up with
 // virtual time (less AUDIO_LEAD, the sound queued ahead so the device never runs dry). The
-// main thread shows frames, turns host keys into scan codes and handles the window.
+// main thread shows frames, turns host keys into scan codes and handles the window. Every way
+// out of the window, a failure on the main thread included, first stops the machine and waits
+// for its thread.
 //
 // Pacing follows the wall clock and is nudged by the fill of the audio queue, so the audio
 // device's own clock, which drifts against the host's, neither starves nor floods the queue.
@@ -28,14 +30,22 @@
 // per frame.
 #pragma once
 
+#include <functional>
+
 #include "host/options.h"
 #include "host/session.h"
+#include "pc/frame.h"
 
 namespace host {
+
+// Called on the window's thread with each frame right after the window shows it (tests look at
+// the run from the window's side with it). What it throws ends the window's run: the machine is
+// stopped and waited for, the window closed, and the exception passed on.
+using FrameShown = std::function<void(const pc::Frame&)>;
 
 // Runs the options' program in a window; returns the exit status. Throws std::runtime_error
 // with a one-line message (naming --headless when there is no display), pc::MachineFault.
 int run_window(const Options& options);
-int run_window(Session& session);
+int run_window(Session& session, const FrameShown& frame_shown = {});
 
 }  // namespace host

@@ -166,6 +166,13 @@ class LambdaProgram : public pc::Program {
   Body body_;
 };
 
+// What a session puts on its drive: the one program `name`, whose main is `body`.
+std::function<void(pc::Dos&)> only_program(const std::string& name, LambdaProgram::Body body) {
+  return [name, body](pc::Dos& dos) {
+    dos.install_program(name, [body] { return std::make_unique<LambdaProgram>(body); });
+  };
+}
+
 void wait_until(pc::Cpu& cpu, pc::Picoseconds t) {
   while (cpu.now() < t) cpu.spin();
 }
@@ -208,10 +215,7 @@ TEST(Window, ShowsTheProgramsPictureAndPassesKeysOn) {
   Options options;
   options.run_time = 10 * pc::PS_PER_S;
   const TestFolder dir;
-  Session session(
-      options, dir.path(),
-      [&](pc::Dos& dos) { dos.install_program("BANDS.EXE", [&] { return std::make_unique<LambdaProgram>(body); }); },
-      "BANDS.EXE");
+  Session session(options, dir.path(), only_program("BANDS.EXE", body), "BANDS.EXE");
   EXPECT_EQ(run_window(session), EXIT_ON_ESC);
 
   // The picture: 640x480 (the whole factor 1 fits 85% of a 1024x768 desktop), centred, the
@@ -261,13 +265,46 @@ TEST(Window, ClosingTheWindowStopsTheRun) {
   };
   Options options;
   const TestFolder dir;
-  Session session(
-      options, dir.path(),
-      [&](pc::Dos& dos) { dos.install_program("LOOP.EXE", [&] { return std::make_unique<LambdaProgram>(body); }); },
-      "LOOP.EXE");
+  Session session(options, dir.path(), only_program("LOOP.EXE", body), "LOOP.EXE");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run_window(session), 0);  // stopped, not ended: status 0
   EXPECT_GT(closed_at, 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// Whatever ends the window's side of a run early (here a failure right after a frame is
+// shown) stops the machine and waits for it before the failure goes on: the emulation thread
+// is never left running, and the process is not ended for it.
+TEST(Window, AFailureOnTheWindowsSideStopsTheMachineAndIsPassedOn) {
+  Xvfb xvfb;
+  if (xvfb.display().empty()) GTEST_SKIP() << "no Xvfb to open a window on";
+  setenv("DISPLAY", xvfb.display().c_str(), 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  bool stopped = false;
+  auto body = [&](pc::ProgramContext& c) {
+    try {
+      for (;;) c.cpu.halt();  // never ends by itself
+    } catch (const pc::StopRun&) {
+      stopped = true;
+      throw;
+    }
+  };
+  Options options;
+  const TestFolder dir;
+  Session session(options, dir.path(), only_program("LOOP.EXE", body), "LOOP.EXE");
+  int shown = 0;
+  const auto fail_on_the_third = [&](const pc::Frame&) {
+    if (++shown == 3) throw std::runtime_error("the window failed");
+  };
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    run_window(session, fail_on_the_third);
+    ADD_FAILURE() << "the run ended without the failure";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "the window failed");
+  }
+  EXPECT_EQ(shown, 3);
+  EXPECT_TRUE(stopped);  // the machine saw the stop before run_window returned
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
@@ -286,10 +323,7 @@ TEST(Window, WithoutASoundDeviceSaysSoInOneLine) {
   };
   Options options;
   const TestFolder dir;
-  Session session(
-      options, dir.path(),
-      [&](pc::Dos& dos) { dos.install_program("QUIET.EXE", [&] { return std::make_unique<LambdaProgram>(body); }); },
-      "QUIET.EXE");
+  Session session(options, dir.path(), only_program("QUIET.EXE", body), "QUIET.EXE");
   const std::filesystem::path log = dir.path() / "stderr.txt";
   std::fflush(stderr);
   const int saved = dup(STDERR_FILENO);

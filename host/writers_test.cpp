@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -335,6 +336,48 @@ TEST(Scale, AreaAverageKeepsTheMeanOfEachBlock) {
   const Image two = scale_area(row, 2, 1);
   EXPECT_EQ(two.at(0, 0), 0x000055u);  // (0 x 1 + 255 x 0.5) / 1.5 = 85
   EXPECT_EQ(two.at(1, 0), 0x0000FFu);
+}
+
+// The box filter by its definition: every output pixel sums weight x value over the source
+// pixels its area overlaps, weights in units of 1/(w x h) source pixels.
+Image box_filter_by_definition(const Image& source, int out_width, int out_height) {
+  Image out(out_width, out_height);
+  const int64_t W = source.width, H = source.height, w = out_width, h = out_height;
+  for (int y = 0; y < out_height; ++y)
+    for (int x = 0; x < out_width; ++x) {
+      int64_t sum[3] = {0, 0, 0};
+      for (int64_t sy = y * H / h; sy * h < (y + 1) * H; ++sy)
+        for (int64_t sx = x * W / w; sx * w < (x + 1) * W; ++sx) {
+          const int64_t wy = std::min((y + 1) * H, (sy + 1) * h) - std::max(y * H, sy * h);
+          const int64_t wx = std::min((x + 1) * W, (sx + 1) * w) - std::max(x * W, sx * w);
+          const uint32_t p = source.at(int(sx), int(sy));
+          for (int c = 0; c < 3; ++c) sum[c] += wx * wy * ((p >> (16 - 8 * c)) & 0xFF);
+        }
+      uint32_t p = 0;
+      for (int c = 0; c < 3; ++c) p |= uint32_t((sum[c] + W * H / 2) / (W * H)) << (16 - 8 * c);
+      out.at(x, y) = p;
+    }
+  return out;
+}
+
+TEST(Scale, AreaAverageEqualsTheBoxFilterPixelForPixel) {
+  struct Case {
+    int width, height, out_width, out_height;
+  };
+  // The frames' rasters to thumbnails, ratios just above and below 1 and enlargement.
+  const Case cases[] = {{738, 414, 160, 120}, {328, 414, 160, 120}, {656, 496, 160, 120}, {161, 121, 160, 120},
+                        {159, 119, 160, 120}, {7, 5, 3, 2},         {3, 2, 7, 5},         {1, 1, 4, 3}};
+  uint32_t seed = 12345;
+  for (const Case& c : cases) {
+    Image source(c.width, c.height);
+    for (uint32_t& p : source.rgb) {
+      seed = seed * 1103515245u + 12345u;
+      p = (seed >> 4) & 0xFFFFFF;
+    }
+    const Image fast = scale_area(source, c.out_width, c.out_height);
+    const Image expected = box_filter_by_definition(source, c.out_width, c.out_height);
+    EXPECT_EQ(fast.rgb, expected.rgb) << c.width << "x" << c.height << " to " << c.out_width << "x" << c.out_height;
+  }
 }
 
 }  // namespace

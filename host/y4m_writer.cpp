@@ -56,14 +56,25 @@ void Y4mWriter::write(const Image& picture) {
   uint8_t* y = planes_.data();
   uint8_t* cb = y + n;
   uint8_t* cr = cb + n;
+  // Pictures come in runs of one colour (a dot scaled up is a block, most lines have few
+  // colours), so the conversion of the last colour seen is kept.
+  uint32_t last = n ? ~picture.rgb[0] : 0;
+  uint8_t last_y = 0, last_cb = 0, last_cr = 0;
   for (size_t i = 0; i < n; ++i) {
-    const int r = int(picture.rgb[i] >> 16) & 0xFF;
-    const int g = int(picture.rgb[i] >> 8) & 0xFF;
-    const int b = int(picture.rgb[i]) & 0xFF;
-    // BT.601 studio-range coefficients scaled by 256 (the common integer form).
-    y[i] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-    cb[i] = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-    cr[i] = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+    const uint32_t rgb = picture.rgb[i];
+    if (rgb != last) {
+      last = rgb;
+      const int r = int(rgb >> 16) & 0xFF;
+      const int g = int(rgb >> 8) & 0xFF;
+      const int b = int(rgb) & 0xFF;
+      // BT.601 studio-range coefficients scaled by 256 (the common integer form).
+      last_y = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+      last_cb = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+      last_cr = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+    }
+    y[i] = last_y;
+    cb[i] = last_cb;
+    cr[i] = last_cr;
   }
   put_planes();
 }

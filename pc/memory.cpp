@@ -8,11 +8,10 @@ namespace {
 constexpr uint8_t FLOATING_BUS = 0xFF;
 constexpr uint32_t UNMAPPED_START = VIDEO_ROM_START + VIDEO_ROM_BYTES;
 
-bool writable(uint32_t linear) { return linear < RAM_END; }
 bool in_window(uint32_t linear) { return linear >= VIDEO_WINDOW_START && linear < VIDEO_WINDOW_END; }
 }  // namespace
 
-Memory::Memory() : bytes_(ADDRESS_SPACE_BYTES, 0) {
+Memory::Memory() : bytes_(ADDRESS_SPACE_BYTES, 0), ram_(bytes_.data()) {
   std::memset(bytes_.data() + UNMAPPED_START, FLOATING_BUS, SYSTEM_ROM_START - UNMAPPED_START);
 }
 
@@ -22,8 +21,7 @@ void Memory::attach_video(MemoryWindow* window, BusTimer* timer, Picoseconds acc
   video_access_ps_ = access_ps;
 }
 
-uint8_t Memory::read8(uint32_t linear) {
-  linear &= ADDRESS_SPACE_BYTES - 1;
+uint8_t Memory::read_above_ram(uint32_t linear) {
   if (in_window(linear)) {
     if (!video_) return FLOATING_BUS;
     const uint8_t v = video_->window_read(linear);
@@ -33,29 +31,11 @@ uint8_t Memory::read8(uint32_t linear) {
   return bytes_[linear];
 }
 
-void Memory::write8(uint32_t linear, uint8_t value) {
-  linear &= ADDRESS_SPACE_BYTES - 1;
-  if (writable(linear)) {
-    bytes_[linear] = value;
-  } else if (in_window(linear) && video_) {
+void Memory::write_above_ram(uint32_t linear, uint8_t value) {
+  if (in_window(linear) && video_) {
     video_->window_write(linear, value);
     if (timer_) timer_->elapse(video_access_ps_);
   }
-}
-
-uint16_t Memory::read16(uint16_t segment, uint16_t offset) {
-  const uint8_t lo = read8(segment, offset);
-  const uint8_t hi = read8(segment, uint16_t(offset + 1));
-  return uint16_t(lo | (hi << 8));
-}
-
-void Memory::write16(uint16_t segment, uint16_t offset, uint16_t value) {
-  write8(segment, offset, uint8_t(value));
-  write8(segment, uint16_t(offset + 1), uint8_t(value >> 8));
-}
-
-FarPtr Memory::read_far(uint16_t segment, uint16_t offset) {
-  return FarPtr{read16(segment, offset), read16(segment, uint16_t(offset + 2))};
 }
 
 void Memory::write_far(uint16_t segment, uint16_t offset, FarPtr value) {

@@ -48,17 +48,38 @@ class BusTimer {
 class Memory {
  public:
   Memory();
+  Memory(const Memory&) = delete;  // ram_ points into bytes_
+  Memory& operator=(const Memory&) = delete;
 
   void attach_video(MemoryWindow* window, BusTimer* timer, Picoseconds access_ps);
 
-  uint8_t read8(uint32_t linear);
-  void write8(uint32_t linear, uint8_t value);
+  // RAM, the common case, is handled inline; the window and the ROMs out of line.
+  uint8_t read8(uint32_t linear) {
+    linear &= ADDRESS_SPACE_BYTES - 1;
+    return linear < RAM_END ? ram_[linear] : read_above_ram(linear);
+  }
+  void write8(uint32_t linear, uint8_t value) {
+    linear &= ADDRESS_SPACE_BYTES - 1;
+    if (linear < RAM_END)
+      ram_[linear] = value;
+    else
+      write_above_ram(linear, value);
+  }
 
   uint8_t read8(uint16_t segment, uint16_t offset) { return read8(lin(segment, offset)); }
   void write8(uint16_t segment, uint16_t offset, uint8_t value) { write8(lin(segment, offset), value); }
-  uint16_t read16(uint16_t segment, uint16_t offset);
-  void write16(uint16_t segment, uint16_t offset, uint16_t value);
-  FarPtr read_far(uint16_t segment, uint16_t offset);
+  uint16_t read16(uint16_t segment, uint16_t offset) {
+    const uint8_t lo = read8(segment, offset);
+    const uint8_t hi = read8(segment, uint16_t(offset + 1));
+    return uint16_t(lo | (hi << 8));
+  }
+  void write16(uint16_t segment, uint16_t offset, uint16_t value) {
+    write8(segment, offset, uint8_t(value));
+    write8(segment, uint16_t(offset + 1), uint8_t(value >> 8));
+  }
+  FarPtr read_far(uint16_t segment, uint16_t offset) {
+    return FarPtr{read16(segment, offset), read16(segment, uint16_t(offset + 2))};
+  }
   void write_far(uint16_t segment, uint16_t offset, FarPtr value);
 
   // Host-side access for loading images and for tests: RAM and ROM only, no time cost, no
@@ -74,9 +95,12 @@ class Memory {
   }
 
  private:
+  uint8_t read_above_ram(uint32_t linear);
+  void write_above_ram(uint32_t linear, uint8_t value);
   void check_host_range(uint32_t linear, size_t count, bool allow_rom) const;
 
   std::vector<uint8_t> bytes_;  // the whole 1 MiB; the window's part is unused
+  uint8_t* ram_;                // bytes_.data(), which never moves
   MemoryWindow* video_ = nullptr;
   BusTimer* timer_ = nullptr;
   Picoseconds video_access_ps_ = 0;

@@ -1,5 +1,6 @@
 #include "pc/vga/scale.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -18,10 +19,17 @@ Frame scale_nearest(const Frame& frame, int width, int height) {
   // Source column of each target column, centred: x maps to floor((x + 1/2) * w / W).
   std::vector<int> columns(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x) columns[size_t(x)] = int((int64_t(2 * x + 1) * frame.width) / (2 * int64_t(width)));
+  int previous_sy = -1;
   for (int y = 0; y < height; ++y) {
     const int sy = int((int64_t(2 * y + 1) * frame.height) / (2 * int64_t(height)));
-    const uint32_t* src = frame.rgb.data() + size_t(sy) * size_t(frame.width);
     uint32_t* dst = out.rgb.data() + size_t(y) * size_t(width);
+    if (sy == previous_sy) {
+      // The same source row as the row above (an enlargement): a copy of it.
+      std::copy_n(dst - width, width, dst);
+      continue;
+    }
+    previous_sy = sy;
+    const uint32_t* src = frame.rgb.data() + size_t(sy) * size_t(frame.width);
     for (int x = 0; x < width; ++x) dst[x] = src[columns[size_t(x)]];
   }
   return out;

@@ -30,25 +30,51 @@ void Beam::restart(Picoseconds at, const LineTiming& timing) {
   line_ = 0;
   start_ = at;
   end_ = time_of(1);
+  end_carry_ = timing_.line_remainder;
   retrace_ = blank_ = false;
 }
 
 bool Beam::next_line(int total_lines, const LineTiming* new_timing) {
+  start_ = end_;
   if (new_timing && !(*new_timing == timing_)) {
     timing_ = *new_timing;
     epoch_ = end_;
     lines_ = 0;
+    end_ = time_of(1);
+    end_carry_ = timing_.line_remainder;
   } else {
+    // time_of(lines_ + 1) by steps: the remainder's carry grows by less than a picosecond per
+    // line (line_remainder < master_hz).
     ++lines_;
+    end_ += timing_.line_whole_ps;
+    end_carry_ += timing_.line_remainder;
+    if (end_carry_ >= timing_.master_hz) {
+      end_carry_ -= timing_.master_hz;
+      ++end_;
+    }
   }
-  start_ = end_;
-  end_ = time_of(lines_ + 1);
   ++line_;
   if (line_ >= total_lines) {
     line_ = 0;
     return true;
   }
   return false;
+}
+
+int64_t Beam::lines_started_by(Picoseconds t) const {
+  if (t < end_) return 0;
+  // time_of(n) lies within n picoseconds above epoch + n x line_whole_ps, far less than a line.
+  int64_t n = (t - epoch_) / timing_.line_whole_ps;
+  while (n > lines_ && time_of(n) > t) --n;
+  return n - lines_;
+}
+
+void Beam::skip_lines(int64_t k) {
+  lines_ += k;
+  line_ += int(k);
+  start_ = time_of(lines_);
+  end_ = time_of(lines_ + 1);
+  end_carry_ = ((lines_ + 1) * timing_.line_remainder) % timing_.master_hz;
 }
 
 BeamEvents Beam::begin_line(const Crtc& crtc) {

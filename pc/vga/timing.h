@@ -69,6 +69,18 @@ class Beam {
   bool next_line(int total_lines, const LineTiming* new_timing);
   // Vertical retrace and blanking at the start of the current line.
   BeamEvents begin_line(const Crtc& crtc);
+  // Whether begin_line would change the retrace or blanking state at line `line` (from the
+  // state as it is now).
+  bool changes_at(int line, const Crtc& crtc) const {
+    if (retrace_ ? (line & 0x0F) == crtc.retrace_end_bits() : line == crtc.retrace_start() && crtc.syncs_on())
+      return true;
+    return blank_ ? (line & 0xFF) == crtc.blank_end_bits() : line == crtc.blank_start();
+  }
+  // How many lines after the current one have started by time `t` (0 if none).
+  int64_t lines_started_by(Picoseconds t) const;
+  // Goes on `k` lines at once, within the frame (no wrap), with the same timing and without
+  // evaluating the lines' starts: only for lines where begin_line would change nothing.
+  void skip_lines(int64_t k);
 
   int line() const { return line_; }
   Picoseconds display_end() const { return start_ + timing_.display_ps; }
@@ -96,6 +108,9 @@ class Beam {
   Picoseconds epoch_ = 0;  // start of line 0 of the current timing
   int64_t lines_ = 0;      // lines since the epoch
   Picoseconds start_ = 0, end_ = 0;
+  // (lines_ + 1) x line_remainder modulo master_hz: end_'s part of a picosecond carried on, so
+  // that going on one line adds without a division.
+  int64_t end_carry_ = 0;
   int line_ = 0;
   bool retrace_ = false, blank_ = false;
 };

@@ -26,6 +26,53 @@ void set_wide_534_line_mode(Rig& rig) {
   for (const auto& p : pairs) rig.crtc(p[0], p[1]);
 }
 
+// The beam's line times, stepped one line at a time (with the remainder carried from line to
+// line) and skipped many lines at once, against the line length's exact definition; and the
+// count of lines started by a time, at each side of a line start.
+TEST(VgaBeam, StepsAndSkipsKeepEveryLineStartExact) {
+  struct Case {
+    uint8_t misc;  // clock select
+    uint8_t clocking;
+    uint8_t horizontal_total;
+  };
+  for (const Case c : {Case{0x63, 0x01, 0x5F}, Case{0x67, 0x00, 0x5F}, Case{0x63, 0x09, 0x2D}, Case{0x67, 0x01, 0x63}}) {
+    vga::Sequencer seq;
+    vga::Crtc crtc;
+    seq.reg[vga::Sequencer::CLOCKING_MODE] = c.clocking;
+    crtc.reg[vga::Crtc::HORIZONTAL_TOTAL] = c.horizontal_total;
+    crtc.reg[vga::Crtc::HORIZONTAL_DISPLAY_END] = 0x20;
+    const vga::LineTiming timing = vga::LineTiming::derive(c.misc, seq, crtc);
+    ASSERT_NE(timing.line_remainder, 0) << "a length of whole picoseconds would not test the carry";
+    const Picoseconds epoch = 123'456'789;
+    // Line n starts at epoch + floor(n x line_clocks / master_hz seconds).
+    auto start_of = [&](int64_t n) {
+      return epoch + Picoseconds((__int128(n) * timing.line_clocks * PS_PER_S) / timing.master_hz);
+    };
+    vga::Beam stepped, skipped;
+    stepped.restart(epoch, timing);
+    skipped.restart(epoch, timing);
+    constexpr int TOTAL_LINES = 1 << 30;  // no wrap in this test
+    int64_t n = 0;
+    for (int64_t k : {1, 2, 7, 449, 1, 525, 3000, 100'000}) {
+      for (int64_t i = 0; i < k; ++i) stepped.next_line(TOTAL_LINES, nullptr);
+      ASSERT_EQ(skipped.lines_started_by(start_of(n + k) - 1), k - 1);
+      ASSERT_EQ(skipped.lines_started_by(start_of(n + k)), k);
+      skipped.skip_lines(k);
+      n += k;
+      ASSERT_EQ(stepped.line_end(), start_of(n + 1)) << "line " << n;
+      ASSERT_EQ(skipped.line_end(), start_of(n + 1)) << "line " << n;
+      ASSERT_EQ(skipped.line_start_after(0), start_of(n));
+      ASSERT_EQ(skipped.line(), int(n));
+      // A step after a skip carries on from where the skip left the remainder.
+      stepped.next_line(TOTAL_LINES, nullptr);
+      skipped.next_line(TOTAL_LINES, nullptr);
+      ++n;
+      ASSERT_EQ(skipped.line_end(), start_of(n + 1)) << "line " << n;
+      ASSERT_EQ(stepped.line_end(), skipped.line_end());
+    }
+  }
+}
+
 struct RateCase {
   const char* name;
   std::function<void(Rig&)> setup;

@@ -120,9 +120,34 @@ void Vga::advance(Picoseconds now) {
       line_drawn_ = true;
     }
     if (beam_.line_end() > now) break;
-    end_line();
+    if (!skip_quiet_lines(now)) end_line();
   }
   next_boundary_ = line_drawn_ ? beam_.line_end() : beam_.display_end();
+}
+
+bool Vga::skip_quiet_lines(Picoseconds now) {
+  // Lines of a frame nobody takes need only the beam itself: the scan-out's counters matter
+  // only to drawing (start_frame sets them anew), so between the lines where something
+  // happens (a retrace or blanking edge, the frame's last visible line, the end of the count,
+  // a top border that may open the next frame, a timing change) the beam goes on at once.
+  // Those lines themselves are handled one by one.
+  if (drawing_frame_ || timing_dirty_) return false;
+  const bool in_frame = frame_open_;
+  const bool in_blank_between_frames = !frame_open_ && frame_done_ && beam_.in_vertical_blank();
+  if (!in_frame && !in_blank_between_frames) return false;
+  const Crtc& crtc = regs_.crtc;
+  const int v = beam_.line();
+  int last = crtc.vertical_total() + 1;  // the count's last line: its end starts a frame
+  if (!frame_done_ && v < shape_.last_line()) last = std::min(last, shape_.last_line());
+  last = int(std::min<int64_t>(last, v + beam_.lines_started_by(now)));
+  int to = v + 1;
+  while (to < last && !beam_.changes_at(to, crtc)) ++to;
+  if (to < v + 2) return false;
+  // Lines v + 1 .. to - 1 change nothing; line `to` begins as usual.
+  beam_.skip_lines(to - v);
+  line_drawn_ = false;
+  begin_line();
+  return true;
 }
 
 void Vga::end_line() {

@@ -125,6 +125,9 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
 
   void advance(Picoseconds now);
   void end_line();
+  // Instead of end_line: goes on over the lines ahead, ended by `now`, where nothing is drawn
+  // and nothing happens; false when there are none.
+  bool skip_quiet_lines(Picoseconds now);
   void begin_line();
   void start_frame();
   void open_frame(int first_row);
