@@ -17,7 +17,7 @@
 namespace host {
 namespace {
 
-constexpr uint16_t LPT_DATA = 0x378;
+constexpr uint16_t LPT_DATA = pc::LPT1_DATA_PORT;
 constexpr uint8_t EXIT_CODE = 7;
 
 class LambdaProgram : public pc::Program {

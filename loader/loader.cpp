@@ -35,7 +35,7 @@ constexpr uint16_t BYTES = 0x0350;
 constexpr uint16_t EXEC_TAIL_POINTER = 2;
 constexpr uint8_t TAIL_END = 0x0D;
 constexpr size_t DOS_TAIL_MAX = 126;
-constexpr uint32_t PARAGRAPH_BYTES = 16;
+using pc::PARAGRAPH_BYTES;
 constexpr uint8_t EXIT_BAD_TAIL = 1;
 constexpr uint8_t EXIT_CANNOT_RUN = 1;
 
@@ -64,8 +64,8 @@ bool device_has_driver(int device) {
 
 uint16_t device_parameter(uint8_t device, uint8_t quality) {
   switch (device) {
-    case music::DEVICE_LPT_DAC: return DAC_PORT;
-    case music::DEVICE_SOUND_BLASTER: return BLASTER_BASE;
+    case music::DEVICE_LPT_DAC: return pc::LPT1_DATA_PORT;
+    case music::DEVICE_SOUND_BLASTER: return pc::BLASTER_BASE_PORT;
     default: return speaker_pulse_range(quality);
   }
 }

@@ -56,7 +56,7 @@ void OutputDevices::hook_timer(pc::FarPtr handler) {
   cpu_.cli();
   m.write16(IVT_SEGMENT, timer::VECTOR_OFFSET, handler.offset);
   m.write16(IVT_SEGMENT, timer::VECTOR_SEGMENT, handler.segment);
-  const uint16_t divisor = uint16_t(timer::PIT_CLOCK_HZ / m.read16(workspace_, PARAMS_RATE));
+  const uint16_t divisor = uint16_t(pc::TIMER_CLOCK_HZ / m.read16(workspace_, PARAMS_RATE));
   cpu_.out8(timer::CONTROL_PORT, timer::CHANNEL0_RATE_GENERATOR);
   cpu_.out8(timer::CHANNEL0_PORT, uint8_t(divisor));
   cpu_.out8(timer::CHANNEL0_PORT, uint8_t(divisor >> 8));

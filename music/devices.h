@@ -29,7 +29,6 @@
 namespace music {
 
 namespace timer {
-constexpr uint32_t PIT_CLOCK_HZ = 1193180;
 constexpr uint16_t CHANNEL0_PORT = 0x40;
 constexpr uint16_t CHANNEL2_PORT = 0x42;
 constexpr uint16_t CONTROL_PORT = 0x43;

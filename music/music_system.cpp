@@ -11,7 +11,7 @@ namespace music {
 namespace {
 constexpr uint8_t OPEN_READ_ONLY = 0x00;
 constexpr uint16_t FIND_ANY_ATTRIBUTE = 0x00FF;  // hidden, system and directories are found too
-constexpr uint32_t PARAGRAPH_BYTES = 16;
+using pc::PARAGRAPH_BYTES;
 constexpr uint16_t LOW_BYTE = 0x00FF;
 constexpr int HIGH_WORD_SHIFT = 16;
 constexpr uint32_t MAX_PARAGRAPHS = 0xFFFF;

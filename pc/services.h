@@ -9,6 +9,14 @@
 
 namespace pc {
 
+// Timer (8253/8254): its input clock, the constant the programs divide by for a rate.
+constexpr uint32_t TIMER_CLOCK_HZ = 1193180;
+
+// The sound devices' ports the loader offers: the parallel-port DAC on LPT1's data register and
+// the Sound Blaster at its usual base.
+constexpr uint16_t LPT1_DATA_PORT = 0x378;
+constexpr uint16_t BLASTER_BASE_PORT = 0x220;
+
 // Keyboard (scan-code set 1, as the keyboard controller delivers it at port 60h).
 constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;     // the scan code of the last key change
 constexpr uint16_t SYSTEM_CONTROL_PORT = 0x61;    // port B: bit 7 acknowledges the keyboard,

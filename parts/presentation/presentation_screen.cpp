@@ -10,14 +10,13 @@
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
 #include "parts/presentation/data/presentation_layout.h"
+#include "pc/services.h"
 #include "parts/presentation/presentation_tables.h"
 
 namespace parts::presentation {
 
 namespace {
 
-constexpr uint8_t MODE_VGA_640X480_16 = 0x12;
-constexpr uint8_t MODE_VGA_320X200_256 = 0x13;
 constexpr uint8_t SEQ_UNCHAINED = 0x06;     // chain-4 off, odd/even off (extended memory on)
 constexpr uint8_t SEQ_SYNC_RESET = 0x01;
 constexpr uint8_t SEQ_RUN = 0x03;
@@ -49,8 +48,8 @@ void Screen::write_gc(uint8_t index, uint8_t value) { cpu_.out16(common::GC_INDE
 void Screen::set_wide_planar_mode() {
   // Mode 12h first, then 13h: the BIOS clears the video memory of both layouts, which leaves
   // every plane's 64 KiB at colour 0 (the rows that the part never draws must read as 0).
-  common::set_video_mode(cpu_, MODE_VGA_640X480_16);
-  common::set_video_mode(cpu_, MODE_VGA_320X200_256);
+  common::set_video_mode(cpu_, pc::MODE_PLANAR_16_640);
+  common::set_video_mode(cpu_, pc::MODE_CHAINED_256);
   write_seq(common::SEQ_MEMORY_MODE, SEQ_UNCHAINED);
   write_seq(common::SEQ_RESET, SEQ_SYNC_RESET);
   cpu_.out8(common::MISC_OUTPUT_PORT, MISC_OUTPUT_WIDE);
