@@ -23,11 +23,9 @@ namespace {
 
 using common::SEQ_CLOCKING_MODE;
 constexpr uint8_t SEQ_CLOCKING_MODE_FULL_CLOCK = 0x09;  // 8-dot characters, the dot clock undivided
-constexpr uint8_t MISC_OUTPUT_25MHZ_NEGATIVE_SYNC = 0xE3;
 using common::CRTC_OFFSET;
 constexpr uint8_t CRTC_OFFSET_80_BYTE_ROWS = 0x28;
 constexpr uint8_t CRTC_PRESET_ROW_SCAN = 0x08;
-constexpr uint8_t ATTR_PANNING_DISPLAY_ON = 0x33;  // index 13h with the palette source bit
 constexpr uint8_t ATTR_FIRST_DOT_OVER_TEXT = 9;    // registers 9-15 show the text colours 1-7
 constexpr uint8_t ATTR_LAST = 15;
 constexpr uint8_t DOT_BIT = 8;
@@ -131,7 +129,7 @@ void EndPart::main(pc::ProgramContext& context) {
   run.frame = frame;
   FrameVariables& f = run.frame;
   // The 25 MHz clock with negative syncs; 80-byte rows.
-  cpu.out8(common::MISC_OUTPUT_PORT, MISC_OUTPUT_25MHZ_NEGATIVE_SYNC);
+  cpu.out8(common::MISC_OUTPUT_PORT, common::MISC_25MHZ_480_LINE_SYNC);
   common::write_crtc(cpu, CRTC_OFFSET, CRTC_OFFSET_80_BYTE_ROWS);
   // Text over dots: a pixel with plane 3 and text bits shows the text colour.
   cpu.in8(common::INPUT_STATUS_PORT);
@@ -159,7 +157,7 @@ void EndPart::main(pc::ProgramContext& context) {
     // The retrace wait's read of 3DAh left the attribute flip-flop at the index.
     cpu.cli();
     common::write_crtc(cpu, CRTC_PRESET_ROW_SCAN, uint8_t(f.window_x >> 8));
-    cpu.out8(common::ATTR_PORT, ATTR_PANNING_DISPLAY_ON);
+    cpu.out8(common::ATTR_PORT, common::ATTR_PANNING_SCREEN_ON);
     cpu.out8(common::ATTR_PORT, uint8_t(f.window_x & PANNING_MASK));
     cpu.sti();
     // Flip.

@@ -46,7 +46,6 @@ constexpr uint32_t PLANE_BYTES = 0x10000;
 using common::CRTC_OFFSET;
 constexpr uint8_t CANVAS_ROW_OFFSET = 0x20;  // 256 bytes per row in the chained mode's units of 8
 // 25.175 MHz clock, colour addresses, memory enabled, negative horizontal and vertical sync.
-constexpr uint8_t MISC_OUTPUT_CANVAS = 0xE3;
 // `INTRO_CRTC_TABLE`: horizontal display end 45h, 70 character clocks of 4 pixels (280 shown).
 constexpr common::CrtcPair INTRO_CRTC_TABLE[] = {{0x01, 0x45}};
 constexpr int START_RETRACES = 14;
@@ -59,7 +58,7 @@ void set_canvas_mode(pc::Cpu& cpu) {
   for (uint32_t off = 0; off < PLANE_BYTES; ++off) cpu.mem().write8(common::VIDEO_SEGMENT, uint16_t(off), 0);
   common::set_video_mode(cpu, MODE_CHAINED_256);
   common::write_crtc(cpu, CRTC_OFFSET, CANVAS_ROW_OFFSET);
-  cpu.out8(common::MISC_OUTPUT_PORT, MISC_OUTPUT_CANVAS);
+  cpu.out8(common::MISC_OUTPUT_PORT, common::MISC_25MHZ_480_LINE_SYNC);
   common::load_crtc_table(cpu, INTRO_CRTC_TABLE, std::size(INTRO_CRTC_TABLE));
 }
 

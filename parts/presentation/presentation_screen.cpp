@@ -17,13 +17,9 @@ namespace parts::presentation {
 
 namespace {
 
-constexpr uint8_t SEQ_UNCHAINED = 0x06;     // chain-4 off, odd/even off (extended memory on)
-constexpr uint8_t SEQ_SYNC_RESET = 0x01;
-constexpr uint8_t SEQ_RUN = 0x03;
 // Colour I/O at 3Dxh, RAM on, 25.175 MHz dots, line sync negative and frame sync positive:
 // the polarities of the 400-line modes.
 constexpr uint8_t MISC_OUTPUT_WIDE = 0x43;
-constexpr uint8_t ATTR_PAN_INDEX = 0x33;  // register 13h with the palette-address-source bit
 constexpr uint16_t GROUP_PIXELS = 4;
 constexpr uint16_t PLANES = 4;
 constexpr uint16_t PORTRAIT_PLANE_RUN = 50;  // a prepared row: four runs of 50 bytes
@@ -50,10 +46,10 @@ void Screen::set_wide_planar_mode() {
   // every plane's 64 KiB at colour 0 (the rows that the part never draws must read as 0).
   common::set_video_mode(cpu_, pc::MODE_PLANAR_16_640);
   common::set_video_mode(cpu_, pc::MODE_CHAINED_256);
-  write_seq(common::SEQ_MEMORY_MODE, SEQ_UNCHAINED);
-  write_seq(common::SEQ_RESET, SEQ_SYNC_RESET);
+  write_seq(common::SEQ_MEMORY_MODE, common::SEQ_MEMORY_UNCHAINED);
+  write_seq(common::SEQ_RESET, common::SEQ_RESET_SYNC);
   cpu_.out8(common::MISC_OUTPUT_PORT, MISC_OUTPUT_WIDE);
-  write_seq(common::SEQ_RESET, SEQ_RUN);
+  write_seq(common::SEQ_RESET, common::SEQ_RESET_RUN);
   common::unlock_crtc(cpu_);
   for (const common::CrtcPair& p : WIDE_PLANAR_CRTC_TABLE) common::write_crtc(cpu_, p.index, p.value);
 }
@@ -68,7 +64,7 @@ void Screen::show_frame() {
   common::wait_retrace_start(cpu_);
   // The attribute index/data flip-flop must not be disturbed between the two writes.
   cpu_.cli();
-  cpu_.out8(common::ATTR_PORT, ATTR_PAN_INDEX);
+  cpu_.out8(common::ATTR_PORT, common::ATTR_PANNING_SCREEN_ON);
   cpu_.out8(common::ATTR_PORT, s_.pel_pan);
   cpu_.sti();
   common::load_dac(cpu_, uint8_t(BAR_FIRST_COLOUR + s_.wave_y_rows), s_.bar_palette.data(), s_.bar_palette.size());
