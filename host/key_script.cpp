@@ -4,19 +4,11 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "pc/services.h"
+
 namespace host {
 
 namespace {
-
-// Scan-code set 1, US layout: the rows of the main block in make-code order.
-constexpr std::string_view DIGIT_ROW = "1234567890";  // 02h-0Bh
-constexpr uint8_t DIGIT_ROW_FIRST = 0x02;
-constexpr std::string_view TOP_ROW = "qwertyuiop";  // 10h-19h
-constexpr uint8_t TOP_ROW_FIRST = 0x10;
-constexpr std::string_view HOME_ROW = "asdfghjkl";  // 1Eh-26h
-constexpr uint8_t HOME_ROW_FIRST = 0x1E;
-constexpr std::string_view BOTTOM_ROW = "zxcvbnm";  // 2Ch-32h
-constexpr uint8_t BOTTOM_ROW_FIRST = 0x2C;
 
 constexpr int FRACTION_DIGITS = 12;  // picoseconds resolve 10^-12 s
 
@@ -29,17 +21,9 @@ std::string lower(std::string_view s) {
 }  // namespace
 
 std::optional<uint8_t> make_code_of_char(char c) {
-  c = char(std::tolower(static_cast<unsigned char>(c)));
-  struct Row {
-    std::string_view keys;
-    uint8_t first;
-  };
-  for (const Row& row : {Row{DIGIT_ROW, DIGIT_ROW_FIRST}, Row{TOP_ROW, TOP_ROW_FIRST},
-                         Row{HOME_ROW, HOME_ROW_FIRST}, Row{BOTTOM_ROW, BOTTOM_ROW_FIRST}}) {
-    const size_t at = row.keys.find(c);
-    if (at != std::string_view::npos) return uint8_t(row.first + at);
-  }
-  return std::nullopt;
+  const uint8_t code = pc::scan_code_of(c);
+  if (code == 0) return std::nullopt;
+  return code;
 }
 
 std::optional<uint8_t> make_code_of(std::string_view key_name) {

@@ -37,7 +37,7 @@ void paint_and_buzz(pc::ProgramContext& c) {
   pc::Cpu& cpu = c.cpu;
   pc::Regs r;
   r.ax = 0x0013;
-  cpu.software_int(0x10, r);
+  cpu.software_int(pc::VIDEO_INT, r);
   cpu.out8(parts::common::DAC_WRITE_INDEX_PORT, 1);
   cpu.out8(parts::common::DAC_DATA_PORT, 63);
   cpu.out8(parts::common::DAC_DATA_PORT, 0);
@@ -48,7 +48,7 @@ void paint_and_buzz(pc::ProgramContext& c) {
     while (cpu.now() < (ms + 1) * pc::PS_PER_MS) cpu.spin();
   }
   r.ax = 0x4C00 | EXIT_CODE;
-  cpu.software_int(0x21, r);
+  cpu.software_int(pc::DOS_INT, r);
 }
 
 std::vector<uint8_t> slurp(const std::filesystem::path& file) {

@@ -35,7 +35,7 @@ std::function<void(pc::Dos&)> installer(const std::string& name, LambdaProgram::
 void exit_with(pc::Cpu& cpu, uint8_t code) {
   pc::Regs r;
   r.ax = uint16_t(0x4C00 | code);
-  cpu.software_int(0x21, r);
+  cpu.software_int(pc::DOS_INT, r);
 }
 
 // Polls port 60h once a millisecond as the parts do; exits with the time of Esc in
@@ -124,7 +124,7 @@ TEST(Session, WhatProgramsPrintIsPassedToStandardOutput) {
                     r.ax = 0x0900;
                     r.ds = c.psp_segment;
                     r.dx = 0x80;
-                    c.cpu.software_int(0x21, r);
+                    c.cpu.software_int(pc::DOS_INT, r);
                   }),
                   "HELLO.EXE");
   testing::internal::CaptureStdout();

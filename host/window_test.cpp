@@ -190,7 +190,7 @@ TEST(Window, ShowsTheProgramsPictureAndPassesKeysOn) {
     pc::Cpu& cpu = c.cpu;
     pc::Regs r;
     r.ax = 0x0013;
-    cpu.software_int(0x10, r);
+    cpu.software_int(pc::VIDEO_INT, r);
     for (int i = 0; i < 4; ++i) {
       cpu.out8(0x3C8, uint8_t(1 + i));
       for (int shift : {16, 8, 0}) cpu.out8(0x3C9, uint8_t(((BAND_COLOURS[i] >> shift) & 0xFF) >> 2));
@@ -210,7 +210,7 @@ TEST(Window, ShowsTheProgramsPictureAndPassesKeysOn) {
     const pc::Picoseconds give_up = cpu.now() + 3 * pc::PS_PER_S;
     while (cpu.in8(0x60) != 0x01 && cpu.now() < give_up) wait_until(cpu, cpu.now() + pc::PS_PER_MS);
     r.ax = uint16_t(0x4C00 | (cpu.now() < give_up ? EXIT_ON_ESC : EXIT_WITHOUT_ESC));
-    cpu.software_int(0x21, r);
+    cpu.software_int(pc::DOS_INT, r);
   };
   Options options;
   options.run_time = 10 * pc::PS_PER_S;
@@ -319,7 +319,7 @@ TEST(Window, WithoutASoundDeviceSaysSoInOneLine) {
     wait_until(c.cpu, pc::PS_PER_S / 5);
     pc::Regs r;
     r.ax = 0x4C00;
-    c.cpu.software_int(0x21, r);
+    c.cpu.software_int(pc::DOS_INT, r);
   };
   Options options;
   const TestFolder dir;

@@ -98,7 +98,7 @@ class TestPart : public pc::Program {
     shrink.set_ah(0x4A);
     shrink.es = ctx.psp_segment;
     shrink.bx = uint16_t(ctx.piece_segments[0] + 0x100 - ctx.psp_segment);
-    ctx.cpu.software_int(0x21, shrink);
+    ctx.cpu.software_int(pc::DOS_INT, shrink);
 
     seen_.service = m.read_far(ll::SEGMENT, ll::SERVICE);
     seen_.music_table = m.read_far(ll::SEGMENT, ll::MUSIC_TABLE);
@@ -136,7 +136,7 @@ class TestPart : public pc::Program {
     }
     pc::Regs exit;
     exit.ax = uint16_t(0x4C00 | exit_code_);
-    ctx.cpu.software_int(0x21, exit);
+    ctx.cpu.software_int(pc::DOS_INT, exit);
   }
 
  private:

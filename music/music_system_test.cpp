@@ -322,9 +322,9 @@ TEST(MusicStart, NoMemoryForTheWorkspace) {
     pc::Regs a;
     a.set_ah(0x48);
     a.bx = 0xFFFF;
-    cpu.software_int(0x21, a);
+    cpu.software_int(pc::DOS_INT, a);
     a.set_ah(0x48);
-    cpu.software_int(0x21, a);
+    cpu.software_int(pc::DOS_INT, a);
     const pc::Regs r = call_start(cpu, music, params);
     EXPECT_EQ(r.ax, MUSIC_ERR_MEMORY);
     EXPECT_TRUE(r.carry);
@@ -472,7 +472,7 @@ TEST(ModuleFile, LoadsPlaysAndIsFreedByStop) {
                               pc::Regs f;
                               f.set_ah(0x49);
                               f.es = block;
-                              cpu.software_int(0x21, f);
+                              cpu.software_int(pc::DOS_INT, f);
                               EXPECT_TRUE(f.carry);
                             }),
             MUSIC_OK);

@@ -174,7 +174,7 @@ class LambdaProgram : public Program {
 
 Regs dos_call(Cpu& cpu, uint16_t ax, Regs r = {}) {
   r.ax = ax;
-  cpu.software_int(0x21, r);
+  cpu.software_int(DOS_INT, r);
   return r;
 }
 
@@ -508,13 +508,13 @@ TEST(Bios, TextModeStartsBlankAndTheHardwareCursorFollowsTheBiosCursor) {
   install(m, "CURSOR.EXE", [](ProgramContext& c) {
     Regs r;
     r.ax = 0x0003;
-    c.cpu.software_int(0x10, r);
+    c.cpu.software_int(VIDEO_INT, r);
     r.ax = 0x0200;
     r.dx = 0x0305;  // row 3, column 5
-    c.cpu.software_int(0x10, r);
+    c.cpu.software_int(VIDEO_INT, r);
     for (uint8_t ch : {'A', 'B'}) {
       r.ax = uint16_t(0x0E00 | ch);
-      c.cpu.software_int(0x10, r);
+      c.cpu.software_int(VIDEO_INT, r);
     }
   });
   m.run("CURSOR.EXE");

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace pc {
 
@@ -33,6 +34,23 @@ constexpr uint8_t SCAN_LEFT_BRACKET = 0x1A;
 constexpr uint8_t SCAN_RIGHT_BRACKET = 0x1B;
 constexpr uint8_t SCAN_ENTER = 0x1C;
 constexpr uint8_t SCAN_CTRL = 0x1D;
+
+// The make code of a digit or letter key (either case) of a US keyboard's main block, whose rows
+// run in make-code order: 1-0 from 02h, Q-P from 10h, A-L from 1Eh, Z-M from 2Ch; 0 for any other
+// character.
+constexpr uint8_t scan_code_of(char key) {
+  if (key >= 'A' && key <= 'Z') key = char(key - 'A' + 'a');
+  struct Row {
+    std::string_view keys;
+    uint8_t first;
+  };
+  constexpr Row ROWS[] = {{"1234567890", 0x02}, {"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
+  for (const Row& row : ROWS) {
+    const size_t at = row.keys.find(key);
+    if (at != std::string_view::npos) return uint8_t(row.first + at);
+  }
+  return 0;
+}
 
 // Interrupt controller (the first 8259A).
 constexpr uint16_t PIC_COMMAND_PORT = 0x20;

@@ -29,7 +29,7 @@ TEST(RetimeEgaMode, LeavesMode0DhScanLinesAndTheTablesVerticalTiming) {
   pc::Machine ref;
   pc::Regs r;
   r.ax = 0x000D;
-  ref.cpu.software_int(0x10, r);
+  ref.cpu.software_int(pc::VIDEO_INT, r);
 
   pc::Machine m;
   retime_ega_mode(m.cpu, EGA_240_CRTC_TABLE);

@@ -180,7 +180,7 @@ TEST(NoiseBuffer, RefusedAllocationGivesSegmentZero) {
         pc::Regs r;
         r.set_ah(0x48);
         r.bx = m.dos.largest_free();
-        c.cpu.software_int(0x21, r);
+        c.cpu.software_int(pc::DOS_INT, r);
         ASSERT_FALSE(r.carry);
       }
       seg = make_noise_buffer(c.cpu);

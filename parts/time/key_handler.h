@@ -33,8 +33,9 @@
 namespace parts::time {
 
 // The access code of the manual selection: six releases with Ctrl up, in typing order, as
-// recorded words (high byte 0, low byte the make code). Set-1 make codes of C L O C K S.
-constexpr std::array<uint16_t, 6> UNLOCK_SEQUENCE = {0x002E, 0x0026, 0x0018, 0x002E, 0x0025, 0x001F};
+// recorded words (high byte 0, low byte the make code): the keys C L O C K S.
+constexpr std::array<uint16_t, 6> UNLOCK_SEQUENCE = {pc::scan_code_of('c'), pc::scan_code_of('l'), pc::scan_code_of('o'),
+                                                      pc::scan_code_of('c'), pc::scan_code_of('k'), pc::scan_code_of('s')};
 
 class KeyHandler {
  public:

@@ -13,10 +13,10 @@ namespace {
 constexpr uint8_t RELEASE = pc::SCAN_BREAK_BIT;
 constexpr uint8_t CTRL = pc::SCAN_CTRL;
 constexpr uint8_t ENTER = pc::SCAN_ENTER;
-constexpr uint8_t KEY_5 = 0x06;
-constexpr uint8_t KEY_F = 0x21;
-constexpr uint8_t KEY_G = 0x22;
-constexpr uint8_t KEY_Q = 0x10;
+constexpr uint8_t KEY_5 = pc::scan_code_of('5');
+constexpr uint8_t KEY_F = pc::scan_code_of('f');
+constexpr uint8_t KEY_G = pc::scan_code_of('g');
+constexpr uint8_t KEY_Q = pc::scan_code_of('q');
 
 struct Keys {
   FrameState shared;

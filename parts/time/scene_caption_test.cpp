@@ -46,7 +46,7 @@ struct Bench {
     machine.mem.write16(WORKSPACE, music::workspace::ROW_POINTER, ROW);
     pc::Regs r;
     r.ax = 0x000D;
-    machine.cpu.software_int(0x10, r);
+    machine.cpu.software_int(pc::VIDEO_INT, r);
     // Something in every plane, so that what the scene clears and leaves alone shows.
     ctx.set_map_mask(common::ALL_PLANES);
     for (uint32_t off = 0; off < 0x10000; ++off) ctx.video_write(uint16_t(off), PREFILL);

@@ -30,10 +30,10 @@ using test_support::seconds;
 
 constexpr uint8_t CTRL = pc::SCAN_CTRL;
 constexpr uint8_t ENTER = pc::SCAN_ENTER;
-constexpr uint8_t KEY_5 = 0x06;
-constexpr uint8_t KEY_F = 0x21;
-constexpr uint8_t KEY_Q = 0x10;
-constexpr uint8_t KEY_W = 0x11;
+constexpr uint8_t KEY_5 = pc::scan_code_of('5');
+constexpr uint8_t KEY_F = pc::scan_code_of('f');
+constexpr uint8_t KEY_Q = pc::scan_code_of('q');
+constexpr uint8_t KEY_W = pc::scan_code_of('w');
 constexpr pc::Picoseconds KEY_HOLD = ms(30);
 constexpr pc::Picoseconds KEY_SPACING = ms(60);
 
@@ -268,7 +268,7 @@ class MemoryHog : public pc::Program {
     pc::Regs r;
     r.ax = 0x3100;  // terminate and stay resident, exit code 0
     r.dx = uint16_t(block - free_paragraphs_);
-    c.cpu.software_int(0x21, r);
+    c.cpu.software_int(pc::DOS_INT, r);
   }
 
  private:

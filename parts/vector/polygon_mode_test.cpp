@@ -17,7 +17,7 @@ TEST(PolygonVideoMode, RegistersAfterTheModeSet) {
   pc::Machine reference;
   pc::Regs r;
   r.ax = 0x000D;
-  reference.cpu.software_int(0x10, r);
+  reference.cpu.software_int(pc::VIDEO_INT, r);
 
   PolygonRig rig;
   rig.ctx.face_palette[0] = 0x05, rig.ctx.face_palette[1] = 0x06, rig.ctx.face_palette[2] = 0x07;
