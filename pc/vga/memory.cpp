@@ -12,6 +12,7 @@ constexpr uint16_t ODD_EVEN_ADDRESS_MASK = 0xFFFE;
 constexpr uint8_t EVEN_PLANES = 0x05;
 constexpr uint8_t ODD_PLANES = 0x0A;
 constexpr uint8_t ALL_PLANES = 0x0F;
+constexpr uint8_t FULL_BIT_MASK = 0xFF;
 
 enum LogicalFunction { REPLACE = 0, AND = 1, OR = 2, XOR = 3 };
 
@@ -73,6 +74,16 @@ void VideoMemory::cpu_write(uint16_t offset, uint8_t data, const Sequencer& seq,
   if (!planes) return;
 
   const uint32_t latch = latch_;
+  const uint32_t enabled = expand(planes);
+  if (gc.write_mode() == 0 && gc.reg[GraphicsController::DATA_ROTATE] == 0 &&
+      (gc.reg[GraphicsController::ENABLE_SET_RESET] & ALL_PLANES) == 0 &&
+      gc.reg[GraphicsController::BIT_MASK] == FULL_BIT_MASK) {
+    // The common plain write: write mode 0 with no rotation, the replace function, no
+    // set/reset and every bit enabled stores the CPU byte itself in each enabled plane.
+    cells_[address] = (cells_[address] & ~enabled) | (uint32_t(data) * REPLICATE & enabled);
+    if (enabled & PLANE2_BITS) ++plane2_writes_;
+    return;
+  }
   const uint32_t set_reset = expand(gc.reg[GraphicsController::SET_RESET] & ALL_PLANES);
   const int function = gc.logical_function();
   uint32_t mask = uint32_t(gc.reg[GraphicsController::BIT_MASK]) * REPLICATE;
@@ -98,7 +109,6 @@ void VideoMemory::cpu_write(uint16_t offset, uint8_t data, const Sequencer& seq,
       break;
   }
   result = (result & mask) | (latch & ~mask);
-  const uint32_t enabled = expand(planes);
   cells_[address] = (cells_[address] & ~enabled) | (result & enabled);
   if (enabled & PLANE2_BITS) ++plane2_writes_;
 }
