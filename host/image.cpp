@@ -46,14 +46,6 @@ struct AxisTaps {
 
 constexpr int CHANNELS = 3;
 constexpr int CHANNEL_SHIFT[CHANNELS] = {16, 8, 0};
-constexpr int64_t CHANNEL_LEVELS = 256;
-constexpr int LANE_BITS = 21;
-constexpr uint64_t LANE_MASK = (uint64_t(1) << LANE_BITS) - 1;
-
-// 0x00RRGGBB to R, G and B in lanes of LANE_BITS bits, red highest.
-uint64_t spread(uint32_t rgb) {
-  return uint64_t((rgb >> 16) & 0xFF) << (2 * LANE_BITS) | uint64_t((rgb >> 8) & 0xFF) << LANE_BITS | (rgb & 0xFF);
-}
 
 }  // namespace
 
@@ -70,26 +62,15 @@ Image scale_area(const Image& source, int out_width, int out_height) {
   const AxisTaps columns(W, out_width), rows(H, out_height);
   std::vector<int64_t> reduced(w * CHANNELS);  // of source row `reduced_row`, by column and channel
   int64_t reduced_row = -1;
-  // A column's weights add up to the source width, so each channel's sum over a row stays
-  // below W x 256: narrow sources sum all three channels in lanes of one word without carries.
-  const bool packed = W * CHANNEL_LEVELS <= int64_t(LANE_MASK);
   auto reduce = [&](int64_t sy) {
     const uint32_t* line = source.rgb.data() + size_t(sy) * size_t(W);
     for (size_t x = 0; x < w; ++x) {
       const AxisTaps::Span& span = columns.spans[x];
       int64_t sum[CHANNELS] = {0, 0, 0};
       const uint32_t* p = line + span.first;
-      if (packed) {
-        // The three channels side by side in one 64-bit word, one multiplication per tap.
-        uint64_t lanes = 0;
-        for (size_t k = span.begin; k < span.end; ++k, ++p) lanes += uint64_t(columns.weights[k]) * spread(*p);
-        for (int c = 0; c < CHANNELS; ++c)
-          sum[c] = int64_t((lanes >> (LANE_BITS * (CHANNELS - 1 - c))) & LANE_MASK);
-      } else {
-        for (size_t k = span.begin; k < span.end; ++k, ++p) {
-          const int64_t wx = columns.weights[k];
-          for (int c = 0; c < CHANNELS; ++c) sum[c] += wx * ((*p >> CHANNEL_SHIFT[c]) & 0xFF);
-        }
+      for (size_t k = span.begin; k < span.end; ++k, ++p) {
+        const int64_t wx = columns.weights[k];
+        for (int c = 0; c < CHANNELS; ++c) sum[c] += wx * ((*p >> CHANNEL_SHIFT[c]) & 0xFF);
       }
       for (int c = 0; c < CHANNELS; ++c) reduced[x * CHANNELS + size_t(c)] = sum[c];
     }
