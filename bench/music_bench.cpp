@@ -127,7 +127,7 @@ double chord(double seconds) {
 double sink_seconds_per_second(SinkLoad load) {
   constexpr int SECONDS = 10;
   constexpr int64_t SPEAKER_DIVISOR = 70, DAC_DIVISOR = 66, SPEAKER_RANGE = 67;
-  constexpr uint16_t LPT_PORT = 0x378;
+  constexpr uint16_t LPT_PORT = pc::LPT1_DATA_PORT;
   pc::Clock clock;
   pc::Speaker speaker;
   pc::LptDac dac(clock);

@@ -9,15 +9,16 @@
 #include "music/player.h"
 #include "music/tables.h"
 #include "pc/memory.h"
+#include "pc/services.h"
 
 namespace fuzz {
 
 namespace {
 
-constexpr uint32_t PARAGRAPH_BYTES = 16;
+using pc::PARAGRAPH_BYTES;
 constexpr uint16_t WORKSPACE_SEGMENT = 0x0100;
 constexpr uint16_t RATE_HZ = 11000;
-constexpr uint16_t DAC_PORT = 0x378;
+constexpr uint16_t DAC_PORT = pc::LPT1_DATA_PORT;
 constexpr uint16_t VIDEO_SEGMENT = uint16_t(pc::VIDEO_WINDOW_START / PARAGRAPH_BYTES);
 
 // The documented rule for a module file, from its raw bytes: 600 bytes for the marker, the whole

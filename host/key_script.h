@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/services.h"
 #include "pc/types.h"
 
 namespace host {
@@ -29,17 +30,17 @@ struct KeyEvent {
 // How long a plain KEY is held: about a quick tap.
 constexpr pc::Picoseconds KEY_HOLD = 50 * pc::PS_PER_MS;
 
-// Scan-code set 1 make codes of the keys the front ends forward.
-constexpr uint8_t SCAN_ESC = 0x01;
-constexpr uint8_t SCAN_MINUS = 0x0C;
-constexpr uint8_t SCAN_EQUALS = 0x0D;
-constexpr uint8_t SCAN_BACKSPACE = 0x0E;
-constexpr uint8_t SCAN_TAB = 0x0F;
-constexpr uint8_t SCAN_LEFT_BRACKET = 0x1A;
-constexpr uint8_t SCAN_RIGHT_BRACKET = 0x1B;
-constexpr uint8_t SCAN_ENTER = 0x1C;
-constexpr uint8_t SCAN_CTRL = 0x1D;
-constexpr uint8_t SCAN_BREAK_BIT = 0x80;
+// The keys the front ends forward, by the PC's names for their make codes (pc/services.h).
+using pc::SCAN_BACKSPACE;
+using pc::SCAN_BREAK_BIT;
+using pc::SCAN_CTRL;
+using pc::SCAN_ENTER;
+using pc::SCAN_EQUALS;
+using pc::SCAN_ESC;
+using pc::SCAN_LEFT_BRACKET;
+using pc::SCAN_MINUS;
+using pc::SCAN_RIGHT_BRACKET;
+using pc::SCAN_TAB;
 
 // The make code of a key name ("esc", "ctrl", "enter", "a".."z", "0".."9", "minus", "equals",
 // "backspace", "tab", "lbracket", "rbracket"; any case).

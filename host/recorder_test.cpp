@@ -10,16 +10,14 @@
 
 #include "host/png_io.h"
 #include "host/test_folder.h"
+#include "parts/common/vga_ports.h"
 #include "pc/machine.h"
+#include "pc/services.h"
 
 namespace host {
 namespace {
 
-constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
-constexpr uint16_t DAC_DATA = 0x3C9;
-constexpr uint16_t KEYBOARD_DATA = 0x60;
-constexpr uint16_t LPT_DATA = 0x378;
-constexpr uint16_t VIDEO_SEGMENT = 0xA000;
+constexpr uint16_t LPT_DATA = pc::LPT1_DATA_PORT;
 constexpr uint8_t EXIT_CODE = 7;
 
 class LambdaProgram : public pc::Program {
@@ -40,12 +38,12 @@ void paint_and_buzz(pc::ProgramContext& c) {
   pc::Regs r;
   r.ax = 0x0013;
   cpu.software_int(0x10, r);
-  cpu.out8(DAC_WRITE_INDEX, 1);
-  cpu.out8(DAC_DATA, 63);
-  cpu.out8(DAC_DATA, 0);
-  cpu.out8(DAC_DATA, 0);
-  for (uint32_t offset = 0; offset < 320 * 200; ++offset) cpu.mem().write8(VIDEO_SEGMENT, uint16_t(offset), 1);
-  for (int ms = 0; cpu.in8(KEYBOARD_DATA) != 0x01; ++ms) {
+  cpu.out8(parts::common::DAC_WRITE_INDEX_PORT, 1);
+  cpu.out8(parts::common::DAC_DATA_PORT, 63);
+  cpu.out8(parts::common::DAC_DATA_PORT, 0);
+  cpu.out8(parts::common::DAC_DATA_PORT, 0);
+  for (uint32_t offset = 0; offset < 320 * 200; ++offset) cpu.mem().write8(parts::common::VIDEO_SEGMENT, uint16_t(offset), 1);
+  for (int ms = 0; cpu.in8(pc::KEYBOARD_DATA_PORT) != pc::SCAN_ESC; ++ms) {
     cpu.out8(LPT_DATA, (ms & 1) ? 0xFF : 0x00);
     while (cpu.now() < (ms + 1) * pc::PS_PER_MS) cpu.spin();
   }

@@ -11,12 +11,11 @@
 #include "host/test_folder.h"
 #include "loader/loader.h"
 #include "parts/time/time_part.h"
+#include "pc/services.h"
 
 namespace host {
 namespace {
 
-constexpr uint16_t KEYBOARD_DATA = 0x60;
-constexpr uint8_t ESC_MAKE = 0x01;
 
 class LambdaProgram : public pc::Program {
  public:
@@ -42,7 +41,7 @@ void exit_with(pc::Cpu& cpu, uint8_t code) {
 // Polls port 60h once a millisecond as the parts do; exits with the time of Esc in
 // hundredths of a second as its exit code.
 void wait_for_esc(pc::ProgramContext& c) {
-  while (c.cpu.in8(KEYBOARD_DATA) != ESC_MAKE) {
+  while (c.cpu.in8(pc::KEYBOARD_DATA_PORT) != pc::SCAN_ESC) {
     const pc::Picoseconds next = c.cpu.now() + pc::PS_PER_MS;
     while (c.cpu.now() < next) c.cpu.spin();
   }

@@ -9,6 +9,7 @@
 #include "music/music.h"
 #include "music/music_system.h"
 #include "pc/program.h"
+#include "pc/services.h"
 #include "pc/types.h"
 
 namespace loader {
@@ -31,24 +32,13 @@ constexpr uint16_t MESSAGE_BYTES = 256;
 constexpr uint16_t BYTES = 0x0350;
 }  // namespace data
 
-constexpr uint8_t INT_DOS = 0x21;
-constexpr uint8_t DOS_PRINT = 0x09;
-constexpr uint8_t DOS_RESIZE = 0x4A;
-constexpr uint8_t DOS_EXEC = 0x4B;
-constexpr uint8_t DOS_EXIT = 0x4C;
-constexpr uint8_t DOS_CHILD_EXIT_CODE = 0x4D;
 constexpr uint16_t EXEC_TAIL_POINTER = 2;
 constexpr uint8_t TAIL_END = 0x0D;
 constexpr size_t DOS_TAIL_MAX = 126;
-constexpr uint32_t PARAGRAPH_BYTES = 16;
+using pc::PARAGRAPH_BYTES;
 constexpr uint8_t EXIT_BAD_TAIL = 1;
 constexpr uint8_t EXIT_CANNOT_RUN = 1;
 
-constexpr uint8_t INT_VIDEO = 0x10;
-constexpr uint8_t VIDEO_SET_MODE = 0x00;
-constexpr uint8_t VIDEO_SET_CURSOR = 0x02;
-constexpr uint8_t VIDEO_TELETYPE = 0x0E;
-constexpr uint8_t TEXT_MODE = 0x03;  // 80 x 25 characters
 constexpr size_t TEXT_COLUMNS = 80;
 
 // The module player's text screen: one line per fact, the play position rewritten in place.
@@ -59,8 +49,6 @@ constexpr uint8_t SCREEN_KEYS_LINE = 6;
 constexpr uint16_t ROWS_PER_PATTERN = 64;
 constexpr uint16_t MAX_SONG_POSITIONS = 128;
 
-constexpr uint16_t KEYBOARD_DATA_PORT = 0x60;
-constexpr uint8_t ESC_SCAN_CODE = 0x01;
 constexpr pc::Picoseconds KEY_POLL_INTERVAL_PS = pc::PS_PER_MS;
 
 constexpr char OPTION_PREFIX = '/';
@@ -76,8 +64,8 @@ bool device_has_driver(int device) {
 
 uint16_t device_parameter(uint8_t device, uint8_t quality) {
   switch (device) {
-    case music::DEVICE_LPT_DAC: return DAC_PORT;
-    case music::DEVICE_SOUND_BLASTER: return BLASTER_BASE;
+    case music::DEVICE_LPT_DAC: return pc::LPT1_DATA_PORT;
+    case music::DEVICE_SOUND_BLASTER: return pc::BLASTER_BASE_PORT;
     default: return speaker_pulse_range(quality);
   }
 }
@@ -166,11 +154,11 @@ class Loader : public pc::Program {
  private:
   pc::Memory& mem() { return cpu_->mem(); }
 
-  void dos(pc::Regs& r) { cpu_->software_int(INT_DOS, r); }
+  void dos(pc::Regs& r) { cpu_->software_int(pc::DOS_INT, r); }
 
   [[noreturn]] void exit_with(uint8_t code) {
     pc::Regs r;
-    r.ax = uint16_t(DOS_EXIT << 8 | code);
+    r.ax = uint16_t(pc::DOS_EXIT << 8 | code);
     dos(r);
     throw std::logic_error("DOS function 4Ch returned");
   }
@@ -182,7 +170,7 @@ class Loader : public pc::Program {
     for (size_t i = 0; i < text.size(); ++i) mem().write8(data_, uint16_t(data::MESSAGE + i), uint8_t(text[i]));
     mem().write8(data_, uint16_t(data::MESSAGE + text.size()), '$');
     pc::Regs r;
-    r.set_ah(DOS_PRINT);
+    r.set_ah(pc::DOS_PRINT);
     r.ds = data_;
     r.dx = data::MESSAGE;
     dos(r);
@@ -192,7 +180,7 @@ class Loader : public pc::Program {
   void keep_only_image(pc::ProgramContext& context) {
     const uint32_t music_paragraphs = (music::MusicSystem::IMAGE_BYTES + PARAGRAPH_BYTES - 1) / PARAGRAPH_BYTES;
     pc::Regs r;
-    r.set_ah(DOS_RESIZE);
+    r.set_ah(pc::DOS_RESIZE);
     r.es = context.psp_segment;
     r.bx = uint16_t(context.piece_segments[1] + music_paragraphs - context.psp_segment);
     dos(r);
@@ -246,7 +234,7 @@ class Loader : public pc::Program {
       mem().write_far(data_, data::EXEC_BLOCK + EXEC_TAIL_POINTER, {data::CHILD_TAIL, data_});
 
       pc::Regs r;
-      r.ax = uint16_t(DOS_EXEC << 8);
+      r.ax = uint16_t(pc::DOS_EXEC << 8);
       r.ds = data_;
       r.dx = data::PROGRAM_NAME;
       r.es = data_;
@@ -258,7 +246,7 @@ class Loader : public pc::Program {
       }
       if (music_->music_active()) stop_music();
       pc::Regs code;
-      code.set_ah(DOS_CHILD_EXIT_CODE);
+      code.set_ah(pc::DOS_CHILD_EXIT_CODE);
       dos(code);
       last_code = code.al();
     }
@@ -273,20 +261,20 @@ class Loader : public pc::Program {
     text.resize(TEXT_COLUMNS - 1, ' ');  // the last column would move the cursor to the next line
     text += ending;
     pc::Regs r;
-    r.set_ah(VIDEO_SET_CURSOR);
+    r.set_ah(pc::VIDEO_SET_CURSOR);
     r.set_bh(0);
     r.dx = uint16_t(line << 8);
-    cpu_->software_int(INT_VIDEO, r);
+    cpu_->software_int(pc::VIDEO_INT, r);
     teletype(text);
   }
 
   void teletype(const std::string& text) {
     for (char c : text) {
       pc::Regs t;
-      t.set_ah(VIDEO_TELETYPE);
+      t.set_ah(pc::VIDEO_TELETYPE);
       t.set_al(uint8_t(c));
       t.set_bh(0);
-      cpu_->software_int(INT_VIDEO, t);
+      cpu_->software_int(pc::VIDEO_INT, t);
     }
   }
 
@@ -403,8 +391,8 @@ class Loader : public pc::Program {
   void play_module() {
     namespace pp = music::player_params;
     pc::Regs mode;
-    mode.ax = uint16_t(VIDEO_SET_MODE << 8 | TEXT_MODE);
-    cpu_->software_int(INT_VIDEO, mode);
+    mode.ax = uint16_t(pc::VIDEO_SET_MODE << 8 | pc::MODE_TEXT);
+    cpu_->software_int(pc::VIDEO_INT, mode);
     const std::string& path = options_.module_file;
     for (size_t i = 0; i < path.size(); ++i)
       mem().write8(data_, uint16_t(data::PARAMS + pp::MODULE_FILE_NAME + i), uint8_t(path[i]));
@@ -438,13 +426,13 @@ class Loader : public pc::Program {
   // does not end the music. `each_poll` runs once per poll.
   template <class EachPoll>
   void wait_for_esc(EachPoll each_poll) {
-    uint8_t previous = cpu_->in8(KEYBOARD_DATA_PORT);
+    uint8_t previous = cpu_->in8(pc::KEYBOARD_DATA_PORT);
     for (;;) {
       const pc::Picoseconds next_poll = cpu_->now() + KEY_POLL_INTERVAL_PS;
       while (cpu_->now() < next_poll) cpu_->halt();
       each_poll();
-      const uint8_t code = cpu_->in8(KEYBOARD_DATA_PORT);
-      if (code == ESC_SCAN_CODE && previous != ESC_SCAN_CODE) return;
+      const uint8_t code = cpu_->in8(pc::KEYBOARD_DATA_PORT);
+      if (code == pc::SCAN_ESC && previous != pc::SCAN_ESC) return;
       previous = code;
     }
   }

@@ -48,6 +48,7 @@
 
 #include "music/part_manifest.h"
 #include "pc/dos.h"
+#include "pc/services.h"
 
 namespace loader {
 
@@ -75,19 +76,16 @@ inline constexpr uint16_t SERVICE_CALL_COUNT = 0x0006;    // word
 
 inline constexpr int QUALITY_LEVELS = music::manifest::QUALITY_LEVELS;
 inline constexpr uint8_t MAX_QUALITY = music::manifest::MAX_QUALITY;
-inline constexpr uint16_t DAC_PORT = 0x378;
-inline constexpr uint16_t BLASTER_BASE = 0x220;
 
 // The speaker's pulse range at a quality level. The loudest sum gives a pulse of R or R + 1
 // timer counts; the one-shot timer's output returns high one count after the count runs out
 // (the load edge), so a pulse fits in a sample period of D = floor(1193180 / rate) counts when
 // R + 2 < D. R = D - 3 for the fastest speaker rate of any part at that quality, at most 254.
 constexpr uint16_t speaker_pulse_range(int quality) {
-  constexpr uint32_t PIT_CLOCK_HZ = 1193180;
   constexpr uint32_t PULSE_MARGIN_COUNTS = 3;
   constexpr uint32_t MAX_RANGE = music::player_params::MAX_SPEAKER_PULSE_RANGE;
   const uint32_t fastest = music::manifest::fastest_part_rate(music::DEVICE_SPEAKER, quality);
-  const uint32_t range = PIT_CLOCK_HZ / fastest - PULSE_MARGIN_COUNTS;
+  const uint32_t range = pc::TIMER_CLOCK_HZ / fastest - PULSE_MARGIN_COUNTS;
   return uint16_t(range < MAX_RANGE ? range : MAX_RANGE);
 }
 

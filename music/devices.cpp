@@ -56,7 +56,7 @@ void OutputDevices::hook_timer(pc::FarPtr handler) {
   cpu_.cli();
   m.write16(IVT_SEGMENT, timer::VECTOR_OFFSET, handler.offset);
   m.write16(IVT_SEGMENT, timer::VECTOR_SEGMENT, handler.segment);
-  const uint16_t divisor = uint16_t(timer::PIT_CLOCK_HZ / m.read16(workspace_, PARAMS_RATE));
+  const uint16_t divisor = uint16_t(pc::TIMER_CLOCK_HZ / m.read16(workspace_, PARAMS_RATE));
   cpu_.out8(timer::CONTROL_PORT, timer::CHANNEL0_RATE_GENERATOR);
   cpu_.out8(timer::CHANNEL0_PORT, uint8_t(divisor));
   cpu_.out8(timer::CHANNEL0_PORT, uint8_t(divisor >> 8));
@@ -78,7 +78,7 @@ bool OutputDevices::speaker_init() {
   cpu_.out8(timer::CHANNEL2_PORT, 0);
   cpu_.out8(timer::CHANNEL2_PORT, 0);
   cpu_.out8(timer::CONTROL_PORT, timer::CHANNEL2_ONE_SHOT_LOW);
-  cpu_.out8(system_ports::PORT_B, uint8_t(cpu_.in8(system_ports::PORT_B) | system_ports::SPEAKER_GATE_AND_DATA));
+  cpu_.out8(pc::SYSTEM_CONTROL_PORT, uint8_t(cpu_.in8(pc::SYSTEM_CONTROL_PORT) | system_ports::SPEAKER_GATE_AND_DATA));
   cpu_.sti();
   return true;
 }
@@ -130,7 +130,7 @@ void OutputDevices::speaker_shutdown() {
   m.write16(IVT_SEGMENT, timer::VECTOR_OFFSET, m.read16(workspace_, workspace::SAVED_TIMER_VECTOR));
   m.write16(IVT_SEGMENT, timer::VECTOR_SEGMENT, m.read16(workspace_, workspace::SAVED_TIMER_VECTOR + 2));
   // Timer channel 2 is left in its one-shot mode.
-  cpu_.out8(system_ports::PORT_B, uint8_t(cpu_.in8(system_ports::PORT_B) & PORT_B_KEEP));
+  cpu_.out8(pc::SYSTEM_CONTROL_PORT, uint8_t(cpu_.in8(pc::SYSTEM_CONTROL_PORT) & PORT_B_KEEP));
   cpu_.sti();
 }
 

@@ -24,26 +24,22 @@
 #include "music/mixer.h"
 #include "music/player.h"
 #include "pc/cpu.h"
+#include "pc/services.h"
 
 namespace music {
 
 namespace timer {
-constexpr uint32_t PIT_CLOCK_HZ = 1193180;
 constexpr uint16_t CHANNEL0_PORT = 0x40;
 constexpr uint16_t CHANNEL2_PORT = 0x42;
 constexpr uint16_t CONTROL_PORT = 0x43;
 constexpr uint8_t CHANNEL0_RATE_GENERATOR = 0x34;   // channel 0, low then high, mode 2, binary
 constexpr uint8_t CHANNEL2_ONE_SHOT_WORD = 0xB0;    // channel 2, low then high, mode 0, binary
 constexpr uint8_t CHANNEL2_ONE_SHOT_LOW = 0x90;     // channel 2, low byte only, mode 0, binary
-constexpr uint8_t TIMER_INTERRUPT = 0x08;
-constexpr uint16_t VECTOR_OFFSET = TIMER_INTERRUPT * 4;  // 0000:0020
+constexpr uint16_t VECTOR_OFFSET = pc::TIMER_VECTOR * 4;  // 0000:0020
 constexpr uint16_t VECTOR_SEGMENT = VECTOR_OFFSET + 2;   // 0000:0022
 }  // namespace timer
 
 namespace system_ports {
-constexpr uint16_t PIC_COMMAND = 0x20;
-constexpr uint8_t END_OF_INTERRUPT = 0x20;
-constexpr uint16_t PORT_B = 0x61;
 constexpr uint8_t SPEAKER_GATE_AND_DATA = 0x03;  // bit 0 timer 2 gate, bit 1 speaker data
 }  // namespace system_ports
 
@@ -116,7 +112,7 @@ class OutputDevices {
   // Lowers the slice countdown; true when it reached 0 and a slice is due.
   bool count_down();
   void advance_pacing_counter();
-  void end_of_interrupt() { cpu_.out8(system_ports::PIC_COMMAND, system_ports::END_OF_INTERRUPT); }
+  void end_of_interrupt() { cpu_.out8(pc::PIC_COMMAND_PORT, pc::END_OF_INTERRUPT); }
 
   pc::Cpu& cpu_;
   Mixer& mixer_;

@@ -9,7 +9,7 @@ namespace music {
 using channel_state::KEEP_PLAYING;
 
 namespace {
-constexpr uint32_t PARAGRAPH_BYTES = 16;
+using pc::PARAGRAPH_BYTES;
 constexpr uint32_t FRACTION_CARRY_SHIFT = 16;
 }  // namespace
 

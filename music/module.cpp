@@ -11,7 +11,7 @@ using namespace module_layout;
 
 namespace {
 constexpr uint16_t PARAMS_MODULE_SEGMENT = workspace::PARAMS + player_params::MODULE_SEGMENT;
-constexpr uint16_t PARAGRAPH_BYTES = 16;
+using pc::PARAGRAPH_BYTES;
 constexpr uint16_t PATTERN_PARAGRAPHS = PATTERN_BYTES / PARAGRAPH_BYTES;  // 64
 constexpr uint16_t CELLS_PER_PATTERN = PATTERN_BYTES / converted_note::BYTES;
 constexpr uint8_t LOW_NIBBLE = 0x0F;

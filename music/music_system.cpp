@@ -4,20 +4,14 @@
 
 #include "music/module.h"
 #include "music/tables.h"
+#include "pc/services.h"
 
 namespace music {
 
 namespace {
-constexpr uint8_t INT_DOS = 0x21;
-constexpr uint8_t DOS_SET_TRANSFER_ADDRESS = 0x1A;
-constexpr uint8_t DOS_FIND_FIRST = 0x4E;
-constexpr uint8_t DOS_OPEN = 0x3D;
-constexpr uint8_t DOS_READ = 0x3F;
-constexpr uint8_t DOS_ALLOCATE = 0x48;
-constexpr uint8_t DOS_FREE = 0x49;
 constexpr uint8_t OPEN_READ_ONLY = 0x00;
 constexpr uint16_t FIND_ANY_ATTRIBUTE = 0x00FF;  // hidden, system and directories are found too
-constexpr uint32_t PARAGRAPH_BYTES = 16;
+using pc::PARAGRAPH_BYTES;
 constexpr uint16_t LOW_BYTE = 0x00FF;
 constexpr int HIGH_WORD_SHIFT = 16;
 constexpr uint32_t MAX_PARAGRAPHS = 0xFFFF;
@@ -81,13 +75,13 @@ uint16_t MusicSystem::music_data_segment() const {
 }
 
 bool MusicSystem::dos(pc::Regs& regs) {
-  cpu_.software_int(INT_DOS, regs);
+  cpu_.software_int(pc::DOS_INT, regs);
   return !regs.carry;
 }
 
 void MusicSystem::free_block(uint16_t segment) {
   pc::Regs d;
-  d.set_ah(DOS_FREE);
+  d.set_ah(pc::DOS_FREE);
   d.es = segment;
   dos(d);
 }
@@ -119,7 +113,7 @@ uint16_t MusicSystem::start(uint16_t caller_ds, uint16_t caller_si) {
     stop_playing();  // the workspace is reused
   } else {
     pc::Regs d;
-    d.set_ah(DOS_ALLOCATE);
+    d.set_ah(pc::DOS_ALLOCATE);
     d.bx = workspace::PARAGRAPHS;
     if (!dos(d)) return MUSIC_ERR_MEMORY;
     m.write16(image_segment_, music_image::MUSIC_DATA_SEGMENT, d.ax);
@@ -171,13 +165,13 @@ uint16_t MusicSystem::load_module_file(uint32_t& file_bytes) {
 
   // The transfer address stays at the find buffer afterwards.
   pc::Regs d;
-  d.set_ah(DOS_SET_TRANSFER_ADDRESS);
+  d.set_ah(pc::DOS_SET_TRANSFER_ADDRESS);
   d.ds = image_segment_;
   d.dx = music_image::FIND_BUFFER;
   dos(d);
 
   d = pc::Regs{};
-  d.set_ah(DOS_FIND_FIRST);
+  d.set_ah(pc::DOS_FIND_FIRST);
   d.cx = FIND_ANY_ATTRIBUTE;
   d.ds = ws;
   d.dx = PARAMS_FILE_NAME;
@@ -189,7 +183,7 @@ uint16_t MusicSystem::load_module_file(uint32_t& file_bytes) {
   if (paragraphs > MAX_PARAGRAPHS) return MUSIC_ERR_MEMORY;
 
   d = pc::Regs{};
-  d.set_ah(DOS_ALLOCATE);
+  d.set_ah(pc::DOS_ALLOCATE);
   d.bx = uint16_t(paragraphs);
   if (!dos(d)) return MUSIC_ERR_MEMORY;
   const uint16_t block = d.ax;
@@ -197,7 +191,7 @@ uint16_t MusicSystem::load_module_file(uint32_t& file_bytes) {
   m.write16(image_segment_, music_image::NEXT_READ_SEGMENT, block);
 
   d = pc::Regs{};
-  d.ax = uint16_t(DOS_OPEN << 8 | OPEN_READ_ONLY);
+  d.ax = uint16_t(pc::DOS_OPEN << 8 | OPEN_READ_ONLY);
   d.ds = ws;
   d.dx = PARAMS_FILE_NAME;
   if (!dos(d)) {
@@ -212,7 +206,7 @@ uint16_t MusicSystem::load_module_file(uint32_t& file_bytes) {
     const uint16_t count = left >= READ_CHUNK_BYTES ? READ_CHUNK_BYTES : uint16_t(left);
     const uint16_t target = m.read16(image_segment_, music_image::NEXT_READ_SEGMENT);
     d = pc::Regs{};
-    d.set_ah(DOS_READ);
+    d.set_ah(pc::DOS_READ);
     d.bx = handle;
     d.cx = count;
     d.ds = target;

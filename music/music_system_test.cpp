@@ -16,8 +16,8 @@ using namespace testing;
 using pc::PS_PER_MS;
 using pc::PS_PER_S;
 
-constexpr uint16_t DAC = 0x378;
-constexpr uint16_t SB = 0x220;
+constexpr uint16_t DAC = pc::LPT1_DATA_PORT;
+constexpr uint16_t SB = pc::BLASTER_BASE_PORT;
 constexpr uint16_t SB_RESET = SB + 6;
 constexpr uint16_t SB_WRITE = SB + 0xC;
 

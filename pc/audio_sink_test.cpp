@@ -541,8 +541,8 @@ struct ToneSetup {
   uint16_t rate_hz;
 };
 
-constexpr uint16_t LPT_PORT = 0x378;
-constexpr uint16_t SB_BASE = 0x220;
+constexpr uint16_t LPT_PORT = LPT1_DATA_PORT;
+constexpr uint16_t SB_BASE = BLASTER_BASE_PORT;
 constexpr double TONE_HZ = 440;
 constexpr double DAC_AMPLITUDE = 96;  // steps of the 8-bit DAC around 80h
 constexpr uint8_t SPEAKER_MID_COUNT = 33, SPEAKER_SWING_COUNT = 28;  // one-shots of 5..61 clocks

@@ -39,6 +39,7 @@
 
 #include "pc/clock.h"
 #include "pc/ports.h"
+#include "pc/services.h"
 #include "pc/sound_device.h"
 
 namespace pc {
@@ -46,7 +47,7 @@ namespace pc {
 class Blaster : public PortDevice, public SoundDevice {
  public:
   static constexpr uint16_t PORT_COUNT = 0x10;
-  static constexpr uint16_t DEFAULT_BASE = 0x220;
+  static constexpr uint16_t DEFAULT_BASE = BLASTER_BASE_PORT;
 
   static constexpr uint16_t RESET_OFFSET = 0x06;
   static constexpr uint16_t READ_DATA_OFFSET = 0x0A;

@@ -7,7 +7,7 @@
 namespace pc {
 namespace {
 
-constexpr uint16_t BASE = 0x220;
+constexpr uint16_t BASE = BLASTER_BASE_PORT;
 constexpr uint16_t RESET = BASE + Blaster::RESET_OFFSET;
 constexpr uint16_t READ_DATA = BASE + Blaster::READ_DATA_OFFSET;
 constexpr uint16_t WRITE = BASE + Blaster::WRITE_OFFSET;

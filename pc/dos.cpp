@@ -1,5 +1,7 @@
 #include "pc/dos.h"
 
+#include "pc/services.h"
+
 #include <algorithm>
 
 namespace pc {
@@ -7,9 +9,6 @@ namespace pc {
 namespace {
 
 constexpr FarPtr INT21_ENTRY{0x0000, Dos::CODE_SEGMENT};
-constexpr uint8_t INT_DOS = 0x21;
-constexpr uint8_t INT_VIDEO = 0x10;
-constexpr uint16_t VIDEO_TELETYPE = 0x0E00;  // INT 10h AH=0Eh: write the character in AL
 constexpr char STRING_END = '$';             // 09h prints up to this character
 
 // The find-first buffer at the transfer address.
@@ -37,7 +36,7 @@ Dos::Dos(Cpu& cpu, std::filesystem::path drive_root)
 
 void Dos::power_on() {
   cpu_.register_routine(INT21_ENTRY, "DOS INT 21h", [this](Regs& r) { int21(r); });
-  cpu_.set_vector(INT_DOS, INT21_ENTRY);
+  cpu_.set_vector(DOS_INT, INT21_ENTRY);
   arena_.clear();
 }
 
@@ -73,42 +72,42 @@ void Dos::fail(Regs& r, uint16_t error) {
 void Dos::int21(Regs& r) {
   cpu_.sti();  // DOS runs with interrupts enabled, whatever its caller had
   switch (r.ah()) {
-    case 0x09:
+    case DOS_PRINT:
       return print_string(r);
-    case 0x1A:
+    case DOS_SET_TRANSFER_ADDRESS:
       processes_.set_transfer_address(FarPtr{r.dx, r.ds});
       return;
-    case 0x25:
+    case DOS_SET_VECTOR:
       cpu_.set_vector(r.al(), FarPtr{r.dx, r.ds});
       return;
-    case 0x35: {
+    case DOS_GET_VECTOR: {
       const FarPtr v = cpu_.vector(r.al());
       r.bx = v.offset;
       r.es = v.segment;
       return;
     }
-    case 0x31:
+    case DOS_KEEP_RESIDENT:
       throw ProgramExit{r.al(), true, r.dx};
-    case 0x3D:
+    case DOS_OPEN:
       return open_file(r);
-    case 0x3E:
+    case DOS_CLOSE:
       return close_file(r);
-    case 0x3F:
+    case DOS_READ:
       return read_file(r);
-    case 0x48:
+    case DOS_ALLOCATE:
       return allocate(r);
-    case 0x49:
+    case DOS_FREE:
       return free_block(r);
-    case 0x4A:
+    case DOS_RESIZE:
       return resize_block(r);
-    case 0x4B:
+    case DOS_EXEC:
       return exec(r);
-    case 0x4C:
+    case DOS_EXIT:
       throw ProgramExit{r.al(), false, 0};
-    case 0x4D:
+    case DOS_CHILD_EXIT_CODE:
       r.ax = processes_.last_exit();
       return succeed(r);
-    case 0x4E:
+    case DOS_FIND_FIRST:
       return find_first(r);
     default:
       fail(r, ERR_INVALID_FUNCTION);
@@ -120,8 +119,8 @@ void Dos::print_string(Regs& r) {
     const uint8_t c = cpu_.mem().read8(r.ds, uint16_t(r.dx + i));
     if (c == STRING_END) break;
     Regs v;
-    v.ax = uint16_t(VIDEO_TELETYPE | c);
-    cpu_.software_int(INT_VIDEO, v);
+    v.ax = uint16_t(VIDEO_TELETYPE << 8 | c);  // AH = 0Eh: write the character in AL
+    cpu_.software_int(VIDEO_INT, v);
   }
   r.set_al(STRING_END);
 }

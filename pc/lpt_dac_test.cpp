@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/services.h"
+
 namespace pc {
 namespace {
 
-constexpr uint16_t LPT1_DATA = 0x378;
+constexpr uint16_t LPT1_DATA = LPT1_DATA_PORT;
 
 TEST(LptDac, LevelIsTheLastByteWritten) {
   struct Case {

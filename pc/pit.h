@@ -27,12 +27,13 @@
 
 #include "pc/clock.h"
 #include "pc/ports.h"
+#include "pc/services.h"
 
 namespace pc {
 
 class Pit : public PortDevice, public EventTarget {
  public:
-  static constexpr uint32_t PIT_CLOCK = 1193180;  // Hz, the constant the programs divide by
+  static constexpr uint32_t PIT_CLOCK = TIMER_CLOCK_HZ;  // Hz, the constant the programs divide by
   static constexpr uint16_t CHANNEL0_PORT = 0x40;
   static constexpr uint16_t CHANNEL1_PORT = 0x41;
   static constexpr uint16_t CHANNEL2_PORT = 0x42;

@@ -7,6 +7,9 @@
 
 namespace pc {
 
+// A paragraph: the step of one segment, the unit DOS allocates memory in.
+constexpr uint32_t PARAGRAPH_BYTES = 16;
+
 // Virtual time: picoseconds since power-on. Nothing in the machine reads the host clock.
 using Picoseconds = int64_t;
 
@@ -24,7 +27,7 @@ struct FarPtr {
   uint16_t offset = 0;
   uint16_t segment = 0;
 
-  // The 20-bit linear address (segment * 16 + offset, wrapped at 1 MiB as on the 8086).
+  // The 20-bit linear address (segment * PARAGRAPH_BYTES + offset, wrapped at 1 MiB as on the 8086).
   constexpr uint32_t linear() const { return ((uint32_t(segment) << 4) + offset) & 0xFFFFF; }
   constexpr bool operator==(const FarPtr&) const = default;
 };

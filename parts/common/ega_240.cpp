@@ -2,13 +2,13 @@
 
 #include "parts/common/crtc.h"
 #include "parts/common/part_music.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/vga_ports.h"
+#include "pc/services.h"
 
 namespace parts::common {
 
 void retime_ega_mode(pc::Cpu& cpu, const std::array<CrtcPair, EGA_240_TABLE_PAIRS>& table) {
-  set_video_mode(cpu, MODE_PLANAR_16);
+  set_video_mode(cpu, pc::MODE_PLANAR_16);
   cpu.out16(SEQ_INDEX_PORT, uint16_t(SEQ_CLOCKING_MODE | (SEQ_CLOCKING_MODE_240 << 8)));
 
   // One read of 3DAh puts the attribute flip-flop on "index"; each index/value pair then

@@ -5,7 +5,7 @@
 namespace parts::common {
 
 namespace {
-constexpr uint32_t PARAGRAPH_BYTES = 16;
+using pc::PARAGRAPH_BYTES;
 }  // namespace
 
 pc::ImagePiece data_piece(std::string name, std::vector<uint8_t> bytes) {

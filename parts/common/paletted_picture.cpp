@@ -33,15 +33,15 @@ void load_picture_palette(pc::Cpu& cpu, const PalettedPicture& picture) {
   load_picture_dac(cpu, picture, SECOND_HALF_FIRST_COLOUR, HALF_PALETTE_COMPONENTS, HALF_PALETTE_COMPONENTS);
 }
 
-uint8_t canvas_read(pc::Cpu& cpu, uint16_t address) { return cpu.mem().read8(CANVAS_SEGMENT, address); }
+uint8_t canvas_read(pc::Cpu& cpu, uint16_t address) { return cpu.mem().read8(VIDEO_SEGMENT, address); }
 
 void canvas_write(pc::Cpu& cpu, uint16_t address, uint8_t value) {
-  cpu.mem().write8(CANVAS_SEGMENT, address, value);
+  cpu.mem().write8(VIDEO_SEGMENT, address, value);
 }
 
 void clear_canvas_bytes(pc::Cpu& cpu, uint16_t address, uint32_t count) {
   pc::Memory& mem = cpu.mem();
-  for (uint32_t i = 0; i < count; ++i) mem.write8(CANVAS_SEGMENT, uint16_t(address + i), 0);
+  for (uint32_t i = 0; i < count; ++i) mem.write8(VIDEO_SEGMENT, uint16_t(address + i), 0);
 }
 
 void clear_canvas(pc::Cpu& cpu) { clear_canvas_bytes(cpu, 0, CANVAS_BYTES); }
@@ -49,7 +49,7 @@ void clear_canvas(pc::Cpu& cpu) { clear_canvas_bytes(cpu, 0, CANVAS_BYTES); }
 void copy_to_canvas(pc::Cpu& cpu, pc::FarPtr source, uint16_t address, uint32_t count) {
   pc::Memory& mem = cpu.mem();
   for (uint32_t i = 0; i < count; ++i)
-    mem.write8(CANVAS_SEGMENT, uint16_t(address + i), mem.read8(source.segment, uint16_t(source.offset + i)));
+    mem.write8(VIDEO_SEGMENT, uint16_t(address + i), mem.read8(source.segment, uint16_t(source.offset + i)));
 }
 
 }  // namespace parts::common

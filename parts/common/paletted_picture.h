@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "parts/common/data/paletted_picture_layout.h"
+#include "parts/common/vga_ports.h"
 #include "pc/cpu.h"
 
 namespace parts::common {
@@ -48,8 +49,7 @@ void load_picture_dac(pc::Cpu& cpu, const PalettedPicture& picture, uint8_t firs
 // wait for it to end and the next to start, colours 128-255.
 void load_picture_palette(pc::Cpu& cpu, const PalettedPicture& picture);
 
-// The canvas.
-constexpr uint16_t CANVAS_SEGMENT = 0xA000;
+// The canvas, in the graphics window (VIDEO_SEGMENT).
 constexpr uint16_t CANVAS_ROWS = 256;
 constexpr uint16_t CANVAS_ROW_BYTES = 256;
 constexpr uint32_t CANVAS_BYTES = uint32_t(CANVAS_ROWS) * CANVAS_ROW_BYTES;

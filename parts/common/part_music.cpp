@@ -1,5 +1,5 @@
 #include "parts/common/part_music.h"
-#include "parts/common/pc_calls.h"
+#include "pc/services.h"
 
 #include "music/music.h"
 #include "pc/bios.h"
@@ -9,13 +9,13 @@ namespace parts::common {
 namespace {
 namespace ll = music::loader_link;
 
-using common::DOS_INT;
-using common::VIDEO_INT;
-using common::DOS_PRINT;
-using common::DOS_SET_VECTOR;
-using common::DOS_GET_VECTOR;
-using common::DOS_RESIZE;
-using common::DOS_EXIT;
+using pc::DOS_INT;
+using pc::VIDEO_INT;
+using pc::DOS_PRINT;
+using pc::DOS_SET_VECTOR;
+using pc::DOS_GET_VECTOR;
+using pc::DOS_RESIZE;
+using pc::DOS_EXIT;
 
 void dos(pc::Cpu& cpu, pc::Regs& r) { cpu.software_int(DOS_INT, r); }
 

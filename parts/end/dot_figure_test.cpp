@@ -6,17 +6,17 @@
 #include <cmath>
 #include <cstdint>
 
-#include "parts/common/pc_calls.h"
 #include "parts/end/dot_figure.h"
 #include "parts/end/end_part.h"
 #include "parts/end/end_tables.h"
 #include "pc/machine.h"
+#include "pc/services.h"
 
 namespace parts::end {
 namespace {
 
 struct Rig {
-  explicit Rig(uint16_t dots = DOTS_FULL) : figure((machine.vga.set_mode(common::MODE_PLANAR_16), machine.cpu), dots) {}
+  explicit Rig(uint16_t dots = DOTS_FULL) : figure((machine.vga.set_mode(pc::MODE_PLANAR_16), machine.cpu), dots) {}
   pc::Machine machine;
   DotFigure figure;
   uint8_t plane(int p, uint16_t address) const { return machine.vga.plane_byte(p, address); }

@@ -12,10 +12,10 @@
 #include "parts/common/ega_240.h"
 #include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
 #include "parts/end/end_video.h"
+#include "pc/services.h"
 
 namespace parts::end {
 
@@ -23,11 +23,9 @@ namespace {
 
 using common::SEQ_CLOCKING_MODE;
 constexpr uint8_t SEQ_CLOCKING_MODE_FULL_CLOCK = 0x09;  // 8-dot characters, the dot clock undivided
-constexpr uint8_t MISC_OUTPUT_25MHZ_NEGATIVE_SYNC = 0xE3;
 using common::CRTC_OFFSET;
 constexpr uint8_t CRTC_OFFSET_80_BYTE_ROWS = 0x28;
 constexpr uint8_t CRTC_PRESET_ROW_SCAN = 0x08;
-constexpr uint8_t ATTR_PANNING_DISPLAY_ON = 0x33;  // index 13h with the palette source bit
 constexpr uint8_t ATTR_FIRST_DOT_OVER_TEXT = 9;    // registers 9-15 show the text colours 1-7
 constexpr uint8_t ATTR_LAST = 15;
 constexpr uint8_t DOT_BIT = 8;
@@ -44,10 +42,10 @@ constexpr uint16_t WINDOW_X_BASE = 270;
 constexpr int WINDOW_X_SHIFT = 1;
 constexpr uint16_t WINDOW_X_PHASE = 32;
 
-using common::KEYBOARD_DATA_PORT;
-using common::KEYBOARD_CONTROL_PORT;
-using common::KEYBOARD_ACKNOWLEDGE;
-using common::ESC_SCAN_CODE;
+using pc::KEYBOARD_DATA_PORT;
+using pc::SYSTEM_CONTROL_PORT;
+using pc::KEYBOARD_ACKNOWLEDGE;
+using pc::SCAN_ESC;
 
 std::vector<uint8_t> own_module() { return std::vector<uint8_t>(end_module, end_module + end_module_size); }
 
@@ -131,7 +129,7 @@ void EndPart::main(pc::ProgramContext& context) {
   run.frame = frame;
   FrameVariables& f = run.frame;
   // The 25 MHz clock with negative syncs; 80-byte rows.
-  cpu.out8(common::MISC_OUTPUT_PORT, MISC_OUTPUT_25MHZ_NEGATIVE_SYNC);
+  cpu.out8(common::MISC_OUTPUT_PORT, common::MISC_25MHZ_480_LINE_SYNC);
   common::write_crtc(cpu, CRTC_OFFSET, CRTC_OFFSET_80_BYTE_ROWS);
   // Text over dots: a pixel with plane 3 and text bits shows the text colour.
   cpu.in8(common::INPUT_STATUS_PORT);
@@ -159,7 +157,7 @@ void EndPart::main(pc::ProgramContext& context) {
     // The retrace wait's read of 3DAh left the attribute flip-flop at the index.
     cpu.cli();
     common::write_crtc(cpu, CRTC_PRESET_ROW_SCAN, uint8_t(f.window_x >> 8));
-    cpu.out8(common::ATTR_PORT, ATTR_PANNING_DISPLAY_ON);
+    cpu.out8(common::ATTR_PORT, common::ATTR_PANNING_SCREEN_ON);
     cpu.out8(common::ATTR_PORT, uint8_t(f.window_x & PANNING_MASK));
     cpu.sti();
     // Flip.
@@ -181,10 +179,10 @@ void EndPart::main(pc::ProgramContext& context) {
     // The keyboard: the type-ahead emptied, the last scan code read and acknowledged.
     common::flush_key_buffer(cpu);
     const uint8_t scan = cpu.in8(KEYBOARD_DATA_PORT);
-    const uint8_t control = cpu.in8(KEYBOARD_CONTROL_PORT);
-    cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(control | KEYBOARD_ACKNOWLEDGE));
-    cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(control & ~KEYBOARD_ACKNOWLEDGE));
-    if (scan == ESC_SCAN_CODE && f.fade_volume == 0) f.fade_volume = FADE_START;
+    const uint8_t control = cpu.in8(SYSTEM_CONTROL_PORT);
+    cpu.out8(SYSTEM_CONTROL_PORT, uint8_t(control | KEYBOARD_ACKNOWLEDGE));
+    cpu.out8(SYSTEM_CONTROL_PORT, uint8_t(control & ~KEYBOARD_ACKNOWLEDGE));
+    if (scan == SCAN_ESC && f.fade_volume == 0) f.fade_volume = FADE_START;
   }
 }
 

@@ -33,18 +33,18 @@
 #include <vector>
 
 #include "music/part_manifest.h"
-#include "parts/common/pc_calls.h"
 #include "parts/end/dot_figure.h"
 #include "parts/end/text_pages.h"
 #include "pc/dos.h"
 #include "pc/program.h"
+#include "pc/services.h"
 
 namespace parts::end {
 
 constexpr const char* END_PROGRAM_NAME = music::manifest::END.dos_name;
 constexpr uint16_t END_BLOCK_PARAGRAPHS = music::manifest::END.block_paragraphs;
 constexpr uint8_t END_LOADER_COMMAND = music::manifest::END.loader_command;
-using common::EXIT_CODE_OK;
+using pc::EXIT_CODE_OK;
 
 inline constexpr const music::manifest::RateTable& END_RATE_TABLE = music::manifest::END.rates;
 constexpr uint16_t RATE_TABLE_OFFSET = 0x0000;

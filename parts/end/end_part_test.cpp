@@ -12,9 +12,9 @@
 #include "loader/loader.h"
 #include "music/music.h"
 #include "parts/common/part_test_support.h"
-#include "parts/common/pc_calls.h"
 #include "parts/end/end_part.h"
 #include "pc/machine.h"
+#include "pc/services.h"
 
 namespace parts::end {
 namespace {
@@ -285,7 +285,7 @@ TEST(EndPart, FirstPageIsRevealedFromFrame160OnBothPages) {
 
 TEST(EndPart, EscHeldFromTheStartFadesOver63FramesAndExitsWithCode0) {
   PartRun part;
-  part.machine.keyboard.queue_key_press(ms(1), common::ESC_SCAN_CODE, seconds(3));
+  part.machine.keyboard.queue_key_press(ms(1), pc::SCAN_ESC, seconds(3));
   const pc::RunResult result = part.run(seconds(10));
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);
@@ -300,8 +300,8 @@ TEST(EndPart, EscHeldFromTheStartFadesOver63FramesAndExitsWithCode0) {
 
 TEST(EndPart, EscDuringTheFadeChangesNothingAndALongRunExitsWithCode0Too) {
   PartRun part;
-  part.machine.keyboard.queue_key_press(seconds(20), common::ESC_SCAN_CODE, ms(60));
-  part.machine.keyboard.queue_key_press(seconds(20) + ms(300), common::ESC_SCAN_CODE, ms(60));
+  part.machine.keyboard.queue_key_press(seconds(20), pc::SCAN_ESC, ms(60));
+  part.machine.keyboard.queue_key_press(seconds(20) + ms(300), pc::SCAN_ESC, ms(60));
   const pc::RunResult result = part.run(seconds(25));
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);
@@ -314,7 +314,7 @@ TEST(EndPart, MusicThatDoesNotStartLeavesThePartRunningSilent) {
   pc::MachineConfig config;
   config.blaster_present = false;
   PartRun part(config);
-  part.machine.keyboard.queue_key_press(seconds(2), common::ESC_SCAN_CODE, ms(60));
+  part.machine.keyboard.queue_key_press(seconds(2), pc::SCAN_ESC, ms(60));
   const pc::RunResult result = part.run(seconds(6));
   EXPECT_FALSE(part.music_started);
   ASSERT_TRUE(result.exited);

@@ -10,10 +10,10 @@
 
 #include "embedded/end_page_font.h"
 #include "embedded/end_page_text.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/planar_glyph.h"
 #include "parts/end/text_pages.h"
 #include "pc/machine.h"
+#include "pc/services.h"
 
 namespace parts::end {
 namespace {
@@ -42,7 +42,7 @@ std::vector<uint8_t> page(uint8_t n, char fill = 'A') {
 
 struct Rig {
   explicit Rig(std::vector<uint8_t> stream, std::vector<uint8_t> font_bytes = test_font()) : font(std::move(font_bytes)) {
-    machine.vga.set_mode(common::MODE_PLANAR_16);
+    machine.vga.set_mode(pc::MODE_PLANAR_16);
     for (size_t i = 0; i < stream.size(); ++i) machine.mem.write8(TEXT_SEGMENT, uint16_t(i), stream[i]);
     text = std::make_unique<TextPages>(machine.cpu, TEXT_SEGMENT, font);
   }

@@ -12,13 +12,13 @@
 #include "parts/common/image_pieces.h"
 #include "parts/common/paletted_picture.h"
 #include "parts/common/part_music.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
 #include "parts/intro/intro_run.h"
 #include "parts/intro/presents.h"
 #include "parts/intro/zoom.h"
 #include "pc/program.h"
+#include "pc/services.h"
 
 namespace parts::intro {
 
@@ -38,15 +38,14 @@ void wait_retraces_end_start(pc::Cpu& cpu, int count) {
 
 namespace {
 
-using common::MODE_PLANAR_16;
-using common::MODE_CHAINED_256;
+using pc::MODE_PLANAR_16;
+using pc::MODE_CHAINED_256;
 using common::SEQ_MAP_MASK;
 using common::ALL_PLANES;
 constexpr uint32_t PLANE_BYTES = 0x10000;
 using common::CRTC_OFFSET;
 constexpr uint8_t CANVAS_ROW_OFFSET = 0x20;  // 256 bytes per row in the chained mode's units of 8
 // 25.175 MHz clock, colour addresses, memory enabled, negative horizontal and vertical sync.
-constexpr uint8_t MISC_OUTPUT_CANVAS = 0xE3;
 // `INTRO_CRTC_TABLE`: horizontal display end 45h, 70 character clocks of 4 pixels (280 shown).
 constexpr common::CrtcPair INTRO_CRTC_TABLE[] = {{0x01, 0x45}};
 constexpr int START_RETRACES = 14;
@@ -56,10 +55,10 @@ void set_canvas_mode(pc::Cpu& cpu) {
   common::set_video_mode(cpu, MODE_PLANAR_16);
   cpu.out8(common::SEQ_INDEX_PORT, SEQ_MAP_MASK);
   cpu.out8(common::SEQ_INDEX_PORT + 1, ALL_PLANES);
-  for (uint32_t off = 0; off < PLANE_BYTES; ++off) cpu.mem().write8(common::CANVAS_SEGMENT, uint16_t(off), 0);
+  for (uint32_t off = 0; off < PLANE_BYTES; ++off) cpu.mem().write8(common::VIDEO_SEGMENT, uint16_t(off), 0);
   common::set_video_mode(cpu, MODE_CHAINED_256);
   common::write_crtc(cpu, CRTC_OFFSET, CANVAS_ROW_OFFSET);
-  cpu.out8(common::MISC_OUTPUT_PORT, MISC_OUTPUT_CANVAS);
+  cpu.out8(common::MISC_OUTPUT_PORT, common::MISC_25MHZ_480_LINE_SYNC);
   common::load_crtc_table(cpu, INTRO_CRTC_TABLE, std::size(INTRO_CRTC_TABLE));
 }
 

@@ -22,14 +22,14 @@
 #include <functional>
 
 #include "music/part_manifest.h"
-#include "parts/common/pc_calls.h"
 #include "pc/dos.h"
+#include "pc/services.h"
 
 namespace parts::intro {
 
 constexpr const char* INTRO_PROGRAM_NAME = music::manifest::INTRO.dos_name;
 constexpr uint16_t INTRO_BLOCK_PARAGRAPHS = music::manifest::INTRO.block_paragraphs;
-using common::EXIT_CODE_OK;
+using pc::EXIT_CODE_OK;
 
 // The three scenes, in the order they play.
 enum class SceneId { comeback = 0, presents = 1, title = 2 };

@@ -14,17 +14,17 @@
 #include "parts/common/image_pieces.h"
 #include "parts/common/paletted_picture.h"
 #include "parts/common/part_music.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/vga_ports.h"
 #include "parts/presentation/data/presentation_layout.h"
 #include "parts/presentation/presentation_tables.h"
+#include "pc/services.h"
 
 namespace parts::presentation {
 
 namespace {
 
-using common::MODE_TEXT;
-using common::KEYBOARD_DATA_PORT;
+using pc::MODE_TEXT;
+using pc::KEYBOARD_DATA_PORT;
 constexpr uint8_t ATTR_MODE_INDEX = 0x30;  // register 10h with the palette-address-source bit
 // Graphics, line graphics, pixel panning mode (the split area ignores the panning), 8-bit
 // colour.
@@ -89,7 +89,7 @@ class PresentationPart : public pc::Program {
     screen.draw_transparent_picture(data.logo_segment, LOGO_ADDRESS, LOGO_HEIGHT_ROWS, LOGO_ROW_GROUPS, ROW_BYTES);
     common::set_start_address(cpu, s.start_address);
     screen.upload_scroller_font();
-    screen.set_map_mask(Screen::ALL_PLANES);
+    screen.set_map_mask(common::ALL_PLANES);
     // The command byte is written but the loader's service is not called.
     mem.write8(music::loader_link::SEGMENT, music::loader_link::COMMAND, PRESENTATION_LOADER_COMMAND);
     // The music; a failed start leaves no workspace to write to.
@@ -104,7 +104,7 @@ class PresentationPart : public pc::Program {
     s.workspace_segment = music->workspace_segment;
     mem.write8(s.workspace_segment, music::workspace::MASTER_VOLUME, music::workspace::FULL_MASTER_VOLUME);
     // Write mode 1 from here on (latched copies).
-    screen.set_write_mode(Screen::WRITE_MODE_1);
+    screen.set_write_mode(common::GC_MODE_256_WRITE_1);
     // The attribute mode, after resetting the flip-flop.
     cpu.in8(common::INPUT_STATUS_PORT);
     cpu.out8(common::ATTR_PORT, ATTR_MODE_INDEX);
@@ -120,7 +120,7 @@ class PresentationPart : public pc::Program {
       if (!screen.scroller_step()) presentation_exit(cpu, ExitReason::text_end);
       // Esc starts the fade; once it runs it goes on whatever the keys.
       uint8_t volume = mem.read8(s.workspace_segment, music::workspace::MASTER_VOLUME);
-      if (volume != music::workspace::FULL_MASTER_VOLUME || cpu.in8(KEYBOARD_DATA_PORT) == ESC_SCAN_CODE) {
+      if (volume != music::workspace::FULL_MASTER_VOLUME || cpu.in8(KEYBOARD_DATA_PORT) == SCAN_ESC) {
         volume = uint8_t(volume - FADE_STEP_VOLUME);
         mem.write8(s.workspace_segment, music::workspace::MASTER_VOLUME, volume);
         if (observer_.on_fade) observer_.on_fade(volume);

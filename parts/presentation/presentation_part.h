@@ -28,16 +28,16 @@
 #include <vector>
 
 #include "music/part_manifest.h"
-#include "parts/common/pc_calls.h"
 #include "parts/presentation/presentation_screen.h"
 #include "pc/dos.h"
+#include "pc/services.h"
 
 namespace parts::presentation {
 
 constexpr const char* PRESENTATION_PROGRAM_NAME = music::manifest::PRESENTATION.dos_name;
 constexpr uint16_t PRESENTATION_BLOCK_PARAGRAPHS = music::manifest::PRESENTATION.block_paragraphs;
 constexpr uint8_t PRESENTATION_LOADER_COMMAND = music::manifest::PRESENTATION.loader_command;
-using common::EXIT_CODE_OK;
+using pc::EXIT_CODE_OK;
 constexpr const char* MUSIC_FAILURE_MESSAGE = "I have problems with the music system.";
 constexpr uint16_t RATE_TABLE_OFFSET = 0x0000;
 constexpr uint16_t MESSAGE_OFFSET = 0x0048;

@@ -16,14 +16,14 @@
 
 #include "embedded/logo_picture.h"
 #include "loader/loader.h"
-#include "parts/common/part_test_support.h"
-#include "parts/common/pc_calls.h"
-#include "pc/vga/dac.h"
 #include "music/music.h"
 #include "music/music_test_support.h"
+#include "parts/common/part_test_support.h"
 #include "parts/presentation/presentation_part.h"
 #include "parts/presentation/presentation_tables.h"
 #include "pc/machine.h"
+#include "pc/services.h"
+#include "pc/vga/dac.h"
 
 namespace parts::presentation {
 namespace {
@@ -276,7 +276,7 @@ TEST(PresentationPart, MusicThatCannotStartPrintsTheMessageInTextModeAndExitsWit
 TEST(PresentationPart, EscInTheFirstFrameFadesBy3For85FramesThenExits) {
   PartRun part;
   // Held from before the first frame to long after the fade: the fade goes on by itself.
-  part.machine.keyboard.queue_key_press(ms(100), common::ESC_SCAN_CODE, seconds(4));
+  part.machine.keyboard.queue_key_press(ms(100), pc::SCAN_ESC, seconds(4));
   const pc::RunResult result = part.run(seconds(10));
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, EXIT_CODE_OK);
@@ -308,7 +308,7 @@ TEST(PresentationPart, TheEndOfTheTextExitsAtOnceWithoutAFade) {
   EXPECT_EQ(part.exit_frame, 24u);
   EXPECT_TRUE(part.fade_volumes.empty());
   EXPECT_TRUE(part.dac_black_at_exit);
-  EXPECT_EQ(part.video_mode_at_exit, common::MODE_CHAINED_256) << "the video mode is not reset";
+  EXPECT_EQ(part.video_mode_at_exit, pc::MODE_CHAINED_256) << "the video mode is not reset";
   EXPECT_EQ(part.int8_at_exit, part.bios_int8) << "the music stopped in the middle of its sound";
   // The last character's last column stands at the right edge: byte 79 of row r is column 7
   // of the glyph of 'B'.

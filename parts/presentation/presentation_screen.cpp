@@ -10,21 +10,16 @@
 #include "parts/common/retrace.h"
 #include "parts/common/vga_ports.h"
 #include "parts/presentation/data/presentation_layout.h"
+#include "pc/services.h"
 #include "parts/presentation/presentation_tables.h"
 
 namespace parts::presentation {
 
 namespace {
 
-constexpr uint8_t MODE_VGA_640X480_16 = 0x12;
-constexpr uint8_t MODE_VGA_320X200_256 = 0x13;
-constexpr uint8_t SEQ_UNCHAINED = 0x06;     // chain-4 off, odd/even off (extended memory on)
-constexpr uint8_t SEQ_SYNC_RESET = 0x01;
-constexpr uint8_t SEQ_RUN = 0x03;
 // Colour I/O at 3Dxh, RAM on, 25.175 MHz dots, line sync negative and frame sync positive:
 // the polarities of the 400-line modes.
 constexpr uint8_t MISC_OUTPUT_WIDE = 0x43;
-constexpr uint8_t ATTR_PAN_INDEX = 0x33;  // register 13h with the palette-address-source bit
 constexpr uint16_t GROUP_PIXELS = 4;
 constexpr uint16_t PLANES = 4;
 constexpr uint16_t PORTRAIT_PLANE_RUN = 50;  // a prepared row: four runs of 50 bytes
@@ -49,12 +44,12 @@ void Screen::write_gc(uint8_t index, uint8_t value) { cpu_.out16(common::GC_INDE
 void Screen::set_wide_planar_mode() {
   // Mode 12h first, then 13h: the BIOS clears the video memory of both layouts, which leaves
   // every plane's 64 KiB at colour 0 (the rows that the part never draws must read as 0).
-  common::set_video_mode(cpu_, MODE_VGA_640X480_16);
-  common::set_video_mode(cpu_, MODE_VGA_320X200_256);
-  write_seq(SEQ_MEMORY_MODE, SEQ_UNCHAINED);
-  write_seq(SEQ_RESET, SEQ_SYNC_RESET);
+  common::set_video_mode(cpu_, pc::MODE_PLANAR_16_640);
+  common::set_video_mode(cpu_, pc::MODE_CHAINED_256);
+  write_seq(common::SEQ_MEMORY_MODE, common::SEQ_MEMORY_UNCHAINED);
+  write_seq(common::SEQ_RESET, common::SEQ_RESET_SYNC);
   cpu_.out8(common::MISC_OUTPUT_PORT, MISC_OUTPUT_WIDE);
-  write_seq(SEQ_RESET, SEQ_RUN);
+  write_seq(common::SEQ_RESET, common::SEQ_RESET_RUN);
   common::unlock_crtc(cpu_);
   for (const common::CrtcPair& p : WIDE_PLANAR_CRTC_TABLE) common::write_crtc(cpu_, p.index, p.value);
 }
@@ -69,7 +64,7 @@ void Screen::show_frame() {
   common::wait_retrace_start(cpu_);
   // The attribute index/data flip-flop must not be disturbed between the two writes.
   cpu_.cli();
-  cpu_.out8(common::ATTR_PORT, ATTR_PAN_INDEX);
+  cpu_.out8(common::ATTR_PORT, common::ATTR_PANNING_SCREEN_ON);
   cpu_.out8(common::ATTR_PORT, s_.pel_pan);
   cpu_.sti();
   common::load_dac(cpu_, uint8_t(BAR_FIRST_COLOUR + s_.wave_y_rows), s_.bar_palette.data(), s_.bar_palette.size());
@@ -103,7 +98,7 @@ void Screen::swing_step() {
 // --- scroller -----------------------------------------------------------------------------
 
 void Screen::upload_scroller_font() {
-  set_write_mode(WRITE_MODE_0);
+  set_write_mode(common::GC_MODE_256_WRITE_0);
   constexpr uint16_t FONT_COPY_BYTES = GLYPH_COUNT * GLYPH_BYTES;  // 7680
   for (uint16_t k = 0; k < FONT_COPY_BYTES; ++k)
     for (uint16_t p = 0; p < PLANES; ++p) {
@@ -185,8 +180,8 @@ bool Screen::scroller_step() {
 // --- bars and logo ------------------------------------------------------------------------
 
 void Screen::draw_bar_rows() {
-  set_write_mode(WRITE_MODE_0);
-  set_map_mask(ALL_PLANES);
+  set_write_mode(common::GC_MODE_256_WRITE_0);
+  set_map_mask(common::ALL_PLANES);
   for (uint16_t i = 0; i < BAR_ROW_COUNT; ++i) {
     const uint16_t row = uint16_t((BAR_FIRST_ROW + i) * ROW_BYTES);
     for (uint16_t b = 0; b < ROW_BYTES; ++b) vwrite(uint16_t(row + b), uint8_t(BAR_FIRST_COLOUR + i));
@@ -197,7 +192,7 @@ void Screen::draw_bar_rows() {
 
 void Screen::draw_transparent_picture(uint16_t picture_segment, uint16_t address, uint16_t rows, uint16_t groups,
                                       uint16_t stride) {
-  set_write_mode(WRITE_MODE_0);
+  set_write_mode(common::GC_MODE_256_WRITE_0);
   uint16_t source = PALETTE_BYTES;
   for (uint16_t r = 0; r < rows; ++r) {
     for (uint16_t g = 0; g < groups; ++g) {
@@ -344,7 +339,7 @@ void Screen::run_effect_routine() {
 }
 
 void Screen::upload_portrait() {
-  set_write_mode(WRITE_MODE_0);
+  set_write_mode(common::GC_MODE_256_WRITE_0);
   if (s_.effect_started & 1) {
     s_.upload_source_offset = 0;
     s_.effect_row = 0;
@@ -368,8 +363,8 @@ void Screen::upload_portrait() {
     s_.upload_source_offset = uint16_t(s_.upload_source_offset + PORTRAIT_WIDTH_PX);
     s_.effect_row = uint16_t(s_.effect_row + 1);
   }
-  set_map_mask(ALL_PLANES);
-  set_write_mode(WRITE_MODE_1);
+  set_map_mask(common::ALL_PLANES);
+  set_write_mode(common::GC_MODE_256_WRITE_1);
   if (s_.effect_row >= PORTRAIT_ROWS) advance_sequence();
 }
 

@@ -23,9 +23,9 @@
 #include <functional>
 
 #include "parts/common/paletted_picture.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/vga_ports.h"
 #include "pc/cpu.h"
+#include "pc/services.h"
 
 namespace parts::presentation {
 
@@ -56,7 +56,7 @@ constexpr int PORTRAIT_ROWS = 100;
 constexpr uint8_t EMPTY_ROW = 0xFF;
 constexpr int FADE_FRAMES = 64;
 constexpr uint8_t FADE_STEP_VOLUME = 3;
-using common::ESC_SCAN_CODE;
+using pc::SCAN_ESC;
 
 // ScrollCodes.
 constexpr uint8_t SCROLL_END = 0x00;
@@ -181,16 +181,9 @@ class Screen {
   // Register helpers.
   void write_seq(uint8_t index, uint8_t value);
   void write_gc(uint8_t index, uint8_t value);
-  void set_map_mask(uint8_t planes) { write_seq(SEQ_MAP_MASK, planes); }
-  void set_write_mode(uint8_t mode_register) { write_gc(GC_MODE, mode_register); }
+  void set_map_mask(uint8_t planes) { write_seq(common::SEQ_MAP_MASK, planes); }
+  void set_write_mode(uint8_t mode_register) { write_gc(common::GC_MODE, mode_register); }
 
-  static constexpr uint8_t SEQ_RESET = common::SEQ_RESET;
-  static constexpr uint8_t SEQ_MAP_MASK = common::SEQ_MAP_MASK;
-  static constexpr uint8_t SEQ_MEMORY_MODE = common::SEQ_MEMORY_MODE;
-  static constexpr uint8_t GC_MODE = common::GC_MODE;
-  static constexpr uint8_t WRITE_MODE_0 = common::GC_SHIFT_256 | common::GC_WRITE_MODE_0;
-  static constexpr uint8_t WRITE_MODE_1 = common::GC_SHIFT_256 | common::GC_WRITE_MODE_1;  // latch copies
-  static constexpr uint8_t ALL_PLANES = common::ALL_PLANES;
 
  private:
   uint8_t vread(uint16_t offset) { return cpu_.mem().read8(VIDEO_SEGMENT, offset); }

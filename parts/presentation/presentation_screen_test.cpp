@@ -56,8 +56,8 @@ struct Bench {
     screen.set_wide_planar_mode();
     screen.draw_bar_rows();
     screen.draw_transparent_picture(LOGO_SEGMENT, LOGO_ADDRESS, LOGO_HEIGHT_ROWS, LOGO_ROW_GROUPS, ROW_BYTES);
-    screen.set_map_mask(Screen::ALL_PLANES);
-    screen.set_write_mode(Screen::WRITE_MODE_1);
+    screen.set_map_mask(common::ALL_PLANES);
+    screen.set_write_mode(common::GC_MODE_256_WRITE_1);
   }
   // The pixel the display holds at virtual pixel x of video-memory row `row`.
   uint8_t pixel(int row, int x) { return machine.vga.plane_byte(x & 3, uint16_t(row * ROW_BYTES + x / 4)); }
@@ -444,8 +444,8 @@ TEST(PresentationScreen, RevealsCopyTheSpansIntoTheWindowAndLeaveTheLogoAround) 
       const uint8_t want = in_silhouette(x, r) ? b.frame_pixel(2, r, x) : around;
       ASSERT_EQ(b.window_pixel(r, x), want) << r << " " << x;
     }
-  EXPECT_EQ(b.machine.vga.registers().gc.reg[0x05], Screen::WRITE_MODE_1);
-  EXPECT_EQ(b.machine.vga.registers().seq.reg[0x02], Screen::ALL_PLANES);
+  EXPECT_EQ(b.machine.vga.registers().gc.reg[common::GC_MODE], common::GC_MODE_256_WRITE_1);
+  EXPECT_EQ(b.machine.vga.registers().seq.reg[common::SEQ_MAP_MASK], common::ALL_PLANES);
   // The greys are up: faded in to the logo's levels exactly.
   for (int i = 0; i < GREY_LEVELS; ++i) EXPECT_EQ(b.screen.state().grey_palette[size_t(3 * i)], logo_picture[3 * i]) << i;
 

@@ -3,16 +3,16 @@
 namespace parts::time {
 
 void KeyHandler::on_interrupt(pc::Cpu& cpu) {
-  handle_byte(cpu.in8(DATA_PORT));
-  cpu.out8(PIC_COMMAND_PORT, END_OF_INTERRUPT);
+  handle_byte(cpu.in8(pc::KEYBOARD_DATA_PORT));
+  cpu.out8(pc::PIC_COMMAND_PORT, pc::END_OF_INTERRUPT);
 }
 
 void KeyHandler::handle_byte(uint8_t b) {
-  const uint8_t m = b & uint8_t(~RELEASE_BIT);
-  const bool release = (b & RELEASE_BIT) != 0;
-  if (m == ESC_SCAN_CODE) {
+  const uint8_t m = b & uint8_t(~pc::SCAN_BREAK_BIT);
+  const bool release = (b & pc::SCAN_BREAK_BIT) != 0;
+  if (m == pc::SCAN_ESC) {
     shared_.exit_requested = 1;
-  } else if (m == CTRL_SCAN_CODE) {
+  } else if (m == pc::SCAN_CTRL) {
     ctrl_held_ = uint8_t((ctrl_held_ & ~1u) | (release ? 0u : 1u));
   } else if (b == ENTER_RELEASE) {
     const bool unlock = record_matches_unlock();

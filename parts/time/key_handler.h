@@ -26,9 +26,9 @@
 #include <array>
 #include <cstdint>
 
-#include "parts/common/pc_calls.h"
-#include "pc/cpu.h"
 #include "parts/time/scene.h"
+#include "pc/cpu.h"
+#include "pc/services.h"
 
 namespace parts::time {
 
@@ -38,13 +38,7 @@ constexpr std::array<uint16_t, 6> UNLOCK_SEQUENCE = {0x002E, 0x0026, 0x0018, 0x0
 
 class KeyHandler {
  public:
-  static constexpr uint16_t DATA_PORT = common::KEYBOARD_DATA_PORT;
-  static constexpr uint16_t PIC_COMMAND_PORT = common::PIC_COMMAND_PORT;
-  static constexpr uint8_t END_OF_INTERRUPT = common::END_OF_INTERRUPT;
-  static constexpr uint8_t ESC_SCAN_CODE = common::ESC_SCAN_CODE;
-  static constexpr uint8_t CTRL_SCAN_CODE = 0x1D;
-  static constexpr uint8_t ENTER_RELEASE = 0x9C;
-  static constexpr uint8_t RELEASE_BIT = common::SCAN_RELEASE_BIT;
+  static constexpr uint8_t ENTER_RELEASE = pc::SCAN_ENTER | pc::SCAN_BREAK_BIT;
   static constexpr uint8_t FIRST_SELECTION_CODE = 0x02;
   static constexpr uint8_t LAST_SELECTION_CODE = 0x3B;
   static constexpr uint8_t MANUAL_PENDING = 0x80;

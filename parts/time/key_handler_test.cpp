@@ -4,15 +4,15 @@
 
 #include <vector>
 
-#include "parts/common/pc_calls.h"
 #include "parts/time/key_handler.h"
+#include "pc/services.h"
 
 namespace parts::time {
 namespace {
 
-constexpr uint8_t RELEASE = KeyHandler::RELEASE_BIT;
-constexpr uint8_t CTRL = KeyHandler::CTRL_SCAN_CODE;
-constexpr uint8_t ENTER = 0x1C;
+constexpr uint8_t RELEASE = pc::SCAN_BREAK_BIT;
+constexpr uint8_t CTRL = pc::SCAN_CTRL;
+constexpr uint8_t ENTER = pc::SCAN_ENTER;
 constexpr uint8_t KEY_5 = 0x06;
 constexpr uint8_t KEY_F = 0x21;
 constexpr uint8_t KEY_G = 0x22;
@@ -33,7 +33,7 @@ struct Keys {
 };
 
 TEST(KeyHandler, EscMakeAndBreakEachRequestTheExitAlsoWithCtrl) {
-  for (uint8_t b : {common::ESC_SCAN_CODE, uint8_t(common::ESC_SCAN_CODE | RELEASE)}) {
+  for (uint8_t b : {pc::SCAN_ESC, uint8_t(pc::SCAN_ESC | RELEASE)}) {
     Keys k;
     k.bytes({CTRL, b});
     EXPECT_EQ(k.shared.exit_requested, 1) << int(b);
@@ -133,7 +133,7 @@ TEST(KeyHandler, SelectionKeysAndTheirSlots) {
     int slot;  // -1: no request
   };
   const Case cases[] = {{0x02, 0}, {0x0B, 9}, {KEY_Q, 14}, {ENTER, 26}, {0x1E, 28}, {KEY_F, 31},
-                        {KEY_G, -1}, {0x3B, -1}, {0x3C, -1}, {common::ESC_SCAN_CODE, -1}};
+                        {KEY_G, -1}, {0x3B, -1}, {0x3C, -1}, {pc::SCAN_ESC, -1}};
   for (const Case& c : cases) {
     Keys k;
     k.type_unlock();

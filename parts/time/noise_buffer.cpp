@@ -1,11 +1,11 @@
 #include "parts/time/noise_buffer.h"
-#include "parts/common/pc_calls.h"
+#include "pc/services.h"
 
 namespace parts::time {
 
 namespace {
-using common::DOS_INT;
-using common::DOS_ALLOCATE;
+using pc::DOS_INT;
+using pc::DOS_ALLOCATE;
 }  // namespace
 
 uint16_t make_noise_buffer(pc::Cpu& cpu) {

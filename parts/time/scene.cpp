@@ -67,13 +67,13 @@ void SceneContext::wait_next_retrace() { common::wait_next_retrace(cpu_); }
 void SceneContext::wait_retrace_end() { common::wait_retrace_end(cpu_); }
 
 void SceneContext::seq_write(uint8_t index, uint8_t value) {
-  cpu_.out8(SEQ_INDEX_PORT, index);
-  cpu_.out8(uint16_t(SEQ_INDEX_PORT + 1), value);
+  cpu_.out8(common::SEQ_INDEX_PORT, index);
+  cpu_.out8(uint16_t(common::SEQ_INDEX_PORT + 1), value);
 }
 
 void SceneContext::gfx_write(uint8_t index, uint8_t value) {
-  cpu_.out8(GFX_INDEX_PORT, index);
-  cpu_.out8(uint16_t(GFX_INDEX_PORT + 1), value);
+  cpu_.out8(common::GC_INDEX_PORT, index);
+  cpu_.out8(uint16_t(common::GC_INDEX_PORT + 1), value);
 }
 
 void SceneContext::crtc_write(uint8_t index, uint8_t value) { common::write_crtc(cpu_, index, value); }
@@ -81,8 +81,8 @@ void SceneContext::crtc_write(uint8_t index, uint8_t value) { common::write_crtc
 void SceneContext::set_start_address(uint16_t offset) { common::set_start_address(cpu_, offset); }
 
 void SceneContext::load_dac(uint8_t first, uint16_t segment, uint16_t offset, int count) {
-  cpu_.out8(DAC_WRITE_INDEX_PORT, first);
-  for (int i = 0; i < count * 3; ++i) cpu_.out8(DAC_DATA_PORT, mem().read8(segment, uint16_t(offset + i)));
+  cpu_.out8(common::DAC_WRITE_INDEX_PORT, first);
+  for (int i = 0; i < count * 3; ++i) cpu_.out8(common::DAC_DATA_PORT, mem().read8(segment, uint16_t(offset + i)));
 }
 
 void SceneContext::load_dac(uint8_t first, const uint8_t* rgb, int count) {

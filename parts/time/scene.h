@@ -141,7 +141,7 @@ class SceneContext {
   void seq_write(uint8_t index, uint8_t value);   // 3C4h/3C5h (02h: map mask)
   void gfx_write(uint8_t index, uint8_t value);   // 3CEh/3CFh (04h read map, 05h mode, 08h mask)
   void crtc_write(uint8_t index, uint8_t value);  // 3D4h/3D5h
-  void set_map_mask(uint8_t planes) { seq_write(SEQ_MAP_MASK, planes); }
+  void set_map_mask(uint8_t planes) { seq_write(common::SEQ_MAP_MASK, planes); }
   // CRTC start address: high byte to 0Ch, then low byte to 0Dh.
   void set_start_address(uint16_t offset);
   // DAC write index `first`, then `count` colours of three bytes from emulated memory.
@@ -150,27 +150,10 @@ class SceneContext {
   void load_dac(uint8_t first, const uint8_t* rgb, int count);
 
   // Video memory: byte `offset` of segment A000h, through the graphics controller.
-  uint8_t video_read(uint16_t offset) { return cpu_.mem().read8(VIDEO_SEGMENT, offset); }
-  void video_write(uint16_t offset, uint8_t value) { cpu_.mem().write8(VIDEO_SEGMENT, offset, value); }
+  uint8_t video_read(uint16_t offset) { return cpu_.mem().read8(common::VIDEO_SEGMENT, offset); }
+  void video_write(uint16_t offset, uint8_t value) { cpu_.mem().write8(common::VIDEO_SEGMENT, offset, value); }
 
   void set_dispatch_hook(DispatchHook hook) { hook_ = std::move(hook); }
-
-  static constexpr uint16_t VIDEO_SEGMENT = common::VIDEO_SEGMENT;
-  static constexpr uint16_t SEQ_INDEX_PORT = common::SEQ_INDEX_PORT;
-  static constexpr uint16_t GFX_INDEX_PORT = common::GC_INDEX_PORT;
-  static constexpr uint16_t CRTC_INDEX_PORT = common::CRTC_INDEX_PORT;
-  static constexpr uint16_t DAC_WRITE_INDEX_PORT = common::DAC_WRITE_INDEX_PORT;
-  static constexpr uint16_t DAC_DATA_PORT = common::DAC_DATA_PORT;
-  static constexpr uint8_t SEQ_MAP_MASK = common::SEQ_MAP_MASK;
-  static constexpr uint8_t GFX_READ_MAP_SELECT = common::GC_READ_MAP_SELECT;
-  static constexpr uint8_t GFX_MODE = common::GC_MODE;
-  static constexpr uint8_t GFX_BIT_MASK = common::GC_BIT_MASK;
-  static constexpr uint8_t CRTC_MAX_SCAN_LINE = common::CRTC_MAX_SCAN_LINE;
-  static constexpr uint8_t CRTC_START_HIGH = common::CRTC_START_HIGH;
-  static constexpr uint8_t CRTC_START_LOW = common::CRTC_START_LOW;
-  static constexpr uint8_t CRTC_VERTICAL_DISPLAY_END = common::CRTC_VERTICAL_DISPLAY_END;
-  static constexpr uint8_t CRTC_OFFSET = common::CRTC_OFFSET;
-  static constexpr uint8_t ALL_PLANES = common::ALL_PLANES;
 
  private:
   pc::Cpu& cpu_;

@@ -9,7 +9,6 @@ namespace {
 constexpr uint8_t LEFT_HALF = 0xF0;
 constexpr uint8_t RIGHT_HALF = 0x0F;
 constexpr uint8_t END_OF_CAPTION = 0;
-constexpr uint8_t WRITE_MODE_0 = common::GC_WRITE_MODE_0;
 }  // namespace
 
 void CaptionScene::build_glyph_table() {
@@ -24,15 +23,15 @@ void CaptionScene::run_entry(SceneContext& ctx, int slot) {
   pc::Memory& mem = ctx.mem();
   const uint16_t texts = ctx.picture_segment(Picture::captions);
   caption_start_ = caption_cursor_ = mem.read16(texts, uint16_t(2 * slot));
-  ctx.gfx_write(SceneContext::GFX_MODE, WRITE_MODE_0);
-  ctx.set_map_mask(SceneContext::ALL_PLANES);
+  ctx.gfx_write(common::GC_MODE, common::GC_WRITE_MODE_0);
+  ctx.set_map_mask(common::ALL_PLANES);
   for (uint32_t off = CAPTION_STRIP_START; off <= CAPTION_CLEAR_END; ++off) ctx.video_write(uint16_t(off), 0);
   scroll_pos_ = 0;
   ctx.set_start_address(CAPTION_WINDOW_START);
   ctx.wait_retrace_start();
   ctx.load_dac(0, ctx.picture_segment(Picture::caption_font), 0, int(captions::PALETTE_COLOURS));
-  ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, CAPTION_MAX_SCAN_LINE);
-  ctx.crtc_write(SceneContext::CRTC_OFFSET, CAPTION_CRTC_OFFSET);
+  ctx.crtc_write(common::CRTC_MAX_SCAN_LINE, CAPTION_MAX_SCAN_LINE);
+  ctx.crtc_write(common::CRTC_OFFSET, CAPTION_CRTC_OFFSET);
   glyph_column_ = 0;
 }
 

@@ -48,7 +48,7 @@ struct Bench {
     r.ax = 0x000D;
     machine.cpu.software_int(0x10, r);
     // Something in every plane, so that what the scene clears and leaves alone shows.
-    ctx.set_map_mask(SceneContext::ALL_PLANES);
+    ctx.set_map_mask(common::ALL_PLANES);
     for (uint32_t off = 0; off < 0x10000; ++off) ctx.video_write(uint16_t(off), PREFILL);
     scene.build_glyph_table();
   }
@@ -58,10 +58,10 @@ struct Bench {
   }
   void clear_cue() { machine.mem.write8(MODULE, uint16_t(ROW + 8 + 2), 0x00); }
   uint16_t start_address() {
-    machine.cpu.out8(SceneContext::CRTC_INDEX_PORT, SceneContext::CRTC_START_HIGH);
-    const uint8_t hi = machine.cpu.in8(SceneContext::CRTC_INDEX_PORT + 1);
-    machine.cpu.out8(SceneContext::CRTC_INDEX_PORT, SceneContext::CRTC_START_LOW);
-    return uint16_t(hi << 8 | machine.cpu.in8(SceneContext::CRTC_INDEX_PORT + 1));
+    machine.cpu.out8(common::CRTC_INDEX_PORT, common::CRTC_START_HIGH);
+    const uint8_t hi = machine.cpu.in8(common::CRTC_INDEX_PORT + 1);
+    machine.cpu.out8(common::CRTC_INDEX_PORT, common::CRTC_START_LOW);
+    return uint16_t(hi << 8 | machine.cpu.in8(common::CRTC_INDEX_PORT + 1));
   }
   uint8_t plane(int p, uint32_t offset) { return machine.vga.plane_byte(p, uint16_t(offset)); }
   // Runs the scene as the part's scene loop does (re-entering on SceneChange) and calls

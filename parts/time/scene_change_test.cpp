@@ -16,6 +16,8 @@
 
 #include "loader/loader.h"
 #include "music/music.h"
+#include "parts/common/crtc.h"
+#include "parts/common/vga_ports.h"
 #include "parts/time/time_part.h"
 #include "pc/machine.h"
 #include "pc/vga/raster.h"
@@ -23,12 +25,6 @@
 namespace parts::time {
 namespace {
 
-constexpr uint16_t CRTC_INDEX = 0x3D4;
-constexpr uint16_t CRTC_DATA = 0x3D5;
-constexpr uint16_t DAC_DATA = 0x3C9;
-constexpr uint8_t CRTC_MAX_SCAN_LINE = 0x09;
-constexpr uint8_t CRTC_OFFSET = 0x13;
-constexpr uint8_t CRTC_START_LOW = 0x0D;
 constexpr int RETRACE_END_COUNTER_LINES = 16;  // the end compares the line counter's bits 3-0
 constexpr pc::Picoseconds SONG_AND_EXIT = 400 * pc::PS_PER_S;
 
@@ -48,11 +44,11 @@ class VgaSpy : public pc::PortDevice {
   uint8_t port_in(uint16_t port) override { return vga_.port_in(port); }
   void port_out(uint16_t port, uint8_t value) override {
     vga_.port_out(port, value);  // brings the beam to the present
-    if (port == CRTC_INDEX) crtc_index_ = value;
-    const bool crtc = port == CRTC_DATA;
+    if (port == common::CRTC_INDEX_PORT) crtc_index_ = value;
+    const bool crtc = port == common::CRTC_DATA_PORT;
     // Both bytes are written one bus cycle apart: the note goes with the second.
-    if (crtc && crtc_index_ == CRTC_START_LOW) note(Kind::start_write);
-    if (port == DAC_DATA || (crtc && (crtc_index_ == CRTC_MAX_SCAN_LINE || crtc_index_ == CRTC_OFFSET)))
+    if (crtc && crtc_index_ == common::CRTC_START_LOW) note(Kind::start_write);
+    if (port == common::DAC_DATA_PORT || (crtc && (crtc_index_ == common::CRTC_MAX_SCAN_LINE || crtc_index_ == common::CRTC_OFFSET)))
       note(Kind::look_write);
   }
   pc::Picoseconds port_stable_until(uint16_t port, uint8_t mask, pc::Picoseconds now) override {

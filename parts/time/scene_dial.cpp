@@ -48,8 +48,6 @@ constexpr uint16_t LATCH_COPY_BYTES = 6200;
 constexpr uint8_t MAX_SCAN_LINE = 0x01;         // two scan lines a row, double scan cleared
 constexpr uint8_t ROW_OFFSET = 0x14;            // 40 bytes a row
 constexpr uint8_t VERTICAL_DISPLAY_END = 0x78;  // with mode 0Dh's overflow bit 8: 376 lines
-constexpr uint8_t WRITE_MODE_0 = common::GC_WRITE_MODE_0;
-constexpr uint8_t WRITE_MODE_1 = common::GC_WRITE_MODE_1;          // latch copy
 constexpr uint8_t FACE_PLANES_MASK = 0x07;
 constexpr uint8_t HAND_PLANE_MASK = 0x08;
 constexpr uint8_t HAND_PLANE = 3;
@@ -119,7 +117,7 @@ void draw_line_xor(SceneContext& ctx, uint16_t page_offset, int16_t x0, int16_t 
       }
     }
   }
-  ctx.gfx_write(SceneContext::GFX_BIT_MASK, FULL_BIT_MASK);
+  ctx.gfx_write(common::GC_BIT_MASK, FULL_BIT_MASK);
 }
 
 DialScene::DialScene() : dial_cosine_(make_dial_cosine()) {}
@@ -138,15 +136,15 @@ HandEnd DialScene::hand_end(uint16_t angle, int16_t factor_x, int16_t factor_y) 
 void DialScene::enter(SceneContext& ctx, int slot) {
   hand_accel_ = accel_of_slot(slot);
   ctx.set_start_address(PAGE_0);
-  ctx.set_map_mask(SceneContext::ALL_PLANES);
+  ctx.set_map_mask(common::ALL_PLANES);
   ctx.wait_retrace_start();
   // The hands' colours 8-15 become grey in the stored palette itself.
   const uint16_t face = ctx.picture_segment(Picture::dial_face);
   for (uint16_t i = HAND_COLOURS_OFFSET; i < PALETTE_BYTES; ++i) ctx.mem().write8(face, i, HAND_GREY);
   ctx.load_dac(0, face, 0, PALETTE_COLOURS);
-  ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
-  ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
-  ctx.crtc_write(SceneContext::CRTC_VERTICAL_DISPLAY_END, VERTICAL_DISPLAY_END);
+  ctx.crtc_write(common::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
+  ctx.crtc_write(common::CRTC_OFFSET, ROW_OFFSET);
+  ctx.crtc_write(common::CRTC_VERTICAL_DISPLAY_END, VERTICAL_DISPLAY_END);
   load_face(ctx);
   frame_loop(ctx);
 }
@@ -169,15 +167,15 @@ void DialScene::load_face(SceneContext& ctx) {
   }
   // Page 0's face to page 1 through the latches: each byte read loads planes 0-2 at once and
   // the write in write mode 1 stores the latches into the planes the map mask enables.
-  ctx.gfx_write(SceneContext::GFX_MODE, WRITE_MODE_1);
+  ctx.gfx_write(common::GC_MODE, common::GC_WRITE_MODE_1);
   ctx.set_map_mask(FACE_PLANES_MASK);
   for (uint16_t i = 0; i < LATCH_COPY_BYTES; ++i) {
     const uint8_t latched = ctx.video_read(uint16_t(FACE_TOP_DEST + i));
     ctx.video_write(uint16_t(FACE_TOP_DEST + PAGE_BYTES + i), latched);
   }
-  ctx.gfx_write(SceneContext::GFX_MODE, WRITE_MODE_0);
+  ctx.gfx_write(common::GC_MODE, common::GC_WRITE_MODE_0);
   ctx.set_map_mask(HAND_PLANE_MASK);
-  ctx.gfx_write(SceneContext::GFX_READ_MAP_SELECT, HAND_PLANE);
+  ctx.gfx_write(common::GC_READ_MAP_SELECT, HAND_PLANE);
 }
 
 void DialScene::frame_loop(SceneContext& ctx) {

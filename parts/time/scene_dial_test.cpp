@@ -36,8 +36,8 @@ std::set<Pixel> hand_pixels(const SceneRig& rig, uint16_t page_offset) {
 // The state the line drawer expects: plane 3 only, read map 3, write mode 0.
 void prepare_line_state(SceneRig& rig) {
   rig.ctx.set_map_mask(0x08);
-  rig.ctx.gfx_write(SceneContext::GFX_READ_MAP_SELECT, 3);
-  rig.ctx.gfx_write(SceneContext::GFX_MODE, 0);
+  rig.ctx.gfx_write(common::GC_READ_MAP_SELECT, 3);
+  rig.ctx.gfx_write(common::GC_MODE, 0);
 }
 
 std::set<Pixel> column(int x, int y_first, int y_last) {
@@ -100,7 +100,7 @@ TEST(DrawLineXor, PlotsFromTheUpperPointAndLeavesTheLowerOneOut) {
       EXPECT_EQ(hand_pixels(rig, page), c.pixels) << c.what;
       const int dx = std::abs(c.x1 - c.x0), dy = std::abs(c.y1 - c.y0);
       EXPECT_EQ(hand_pixels(rig, page).size(), size_t(std::max(dx, dy))) << c.what;
-      EXPECT_EQ(rig.gfx(SceneContext::GFX_BIT_MASK), 0xFF);
+      EXPECT_EQ(rig.gfx(common::GC_BIT_MASK), 0xFF);
       // The same call again removes the line exactly.
       draw_line_xor(rig.ctx, page, c.x0, c.y0, c.x1, c.y1, PlotOp::Xor);
       EXPECT_TRUE(hand_pixels(rig, page).empty()) << c.what;
@@ -130,13 +130,13 @@ TEST(DialScene, FirstEntryLoadsTheFaceAndDrawsBothHandsStraightUp) {
   const auto colours = rig.dac16();
   const uint16_t shown = rig.start_address();
   // Registers as the scene leaves them after its first frame.
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_MAX_SCAN_LINE), 0x01);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_OFFSET), 0x14);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_VERTICAL_DISPLAY_END), 0x78);
-  EXPECT_EQ(rig.gfx(SceneContext::GFX_MODE), 0x00);
-  EXPECT_EQ(rig.gfx(SceneContext::GFX_READ_MAP_SELECT), 0x03);
-  EXPECT_EQ(rig.gfx(SceneContext::GFX_BIT_MASK), 0xFF);
-  EXPECT_EQ(rig.seq(SceneContext::SEQ_MAP_MASK), 0x08);
+  EXPECT_EQ(rig.crtc(common::CRTC_MAX_SCAN_LINE), 0x01);
+  EXPECT_EQ(rig.crtc(common::CRTC_OFFSET), 0x14);
+  EXPECT_EQ(rig.crtc(common::CRTC_VERTICAL_DISPLAY_END), 0x78);
+  EXPECT_EQ(rig.gfx(common::GC_MODE), 0x00);
+  EXPECT_EQ(rig.gfx(common::GC_READ_MAP_SELECT), 0x03);
+  EXPECT_EQ(rig.gfx(common::GC_BIT_MASK), 0xFF);
+  EXPECT_EQ(rig.seq(common::SEQ_MAP_MASK), 0x08);
   EXPECT_EQ(scene.hand_accel(), 1);
   // The face's own colours 0-7, and one grey for the hands, also in the stored palette.
   for (int c = 0; c < 16; ++c) {
@@ -302,11 +302,11 @@ TEST(DialSceneInThePart, HandsFollowTheSpeedRuleThroughTheSong) {
     slots_seen.insert(slot);
     ++calls;
     const auto& regs = part.regs();
-    ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_MAX_SCAN_LINE], 0x01);
-    ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_OFFSET], 0x14);
-    ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_VERTICAL_DISPLAY_END], 0x78);
-    ASSERT_EQ(regs.gc.reg[SceneContext::GFX_MODE], 0x00);
-    ASSERT_EQ(regs.gc.reg[SceneContext::GFX_READ_MAP_SELECT], 0x03);
+    ASSERT_EQ(regs.crtc.reg[common::CRTC_MAX_SCAN_LINE], 0x01);
+    ASSERT_EQ(regs.crtc.reg[common::CRTC_OFFSET], 0x14);
+    ASSERT_EQ(regs.crtc.reg[common::CRTC_VERTICAL_DISPLAY_END], 0x78);
+    ASSERT_EQ(regs.gc.reg[common::GC_MODE], 0x00);
+    ASSERT_EQ(regs.gc.reg[common::GC_READ_MAP_SELECT], 0x03);
     for (int c = 0; c < 8; ++c)
       for (int k = 0; k < 3; ++k) ASSERT_EQ(regs.dac.color[size_t(c)][size_t(k)], dial_face[size_t(3 * c + k)]);
     for (int c = 8; c < 16; ++c) ASSERT_EQ(regs.dac.color[size_t(c)], (std::array<uint8_t, 3>{42, 42, 42}));

@@ -6,17 +6,16 @@
 namespace parts::time {
 
 namespace {
-constexpr uint8_t WRITE_MODE_0 = common::GC_WRITE_MODE_0;
 }  // namespace
 
 void GlobeScene::enter(SceneContext& ctx, int) {
   ctx.set_start_address(PAGE_0);
-  ctx.set_map_mask(SceneContext::ALL_PLANES);
-  ctx.gfx_write(SceneContext::GFX_MODE, WRITE_MODE_0);
+  ctx.set_map_mask(common::ALL_PLANES);
+  ctx.gfx_write(common::GC_MODE, common::GC_WRITE_MODE_0);
   ctx.wait_retrace_start();
   ctx.load_dac(0, GLOBE_PALETTE.data(), GLOBE_PALETTE_COLOURS);
-  ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
-  ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
+  ctx.crtc_write(common::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
+  ctx.crtc_write(common::CRTC_OFFSET, ROW_OFFSET);
   for (;;) {
     ctx.wait_retrace_end();
     ctx.set_start_address(uint16_t(PAGE_0 + globe_page_offset_));

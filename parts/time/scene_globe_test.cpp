@@ -103,9 +103,9 @@ TEST(GlobeScene, EachGlobeFrameTakesTwoRefreshesOnAlternatingPages) {
     for (int row = 0; row < 96; ++row)
       for (int p = 2; p < 4; ++p) ASSERT_EQ(rig.plane(p, uint16_t(page + BOX + row * 40 + 5)), PLANE_MARK);
   EXPECT_EQ(rig.plane(0, uint16_t(PAGE_1 + BOX - 1)), PLANE_MARK);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_MAX_SCAN_LINE), 0x01);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_OFFSET), 0x14);
-  EXPECT_EQ(rig.gfx(SceneContext::GFX_MODE), 0x00);
+  EXPECT_EQ(rig.crtc(common::CRTC_MAX_SCAN_LINE), 0x01);
+  EXPECT_EQ(rig.crtc(common::CRTC_OFFSET), 0x14);
+  EXPECT_EQ(rig.gfx(common::GC_MODE), 0x00);
 }
 
 TEST(GlobeScene, EveryDisplayedFrameShowsOneWholeGlobeFrameForTwoRefreshes) {

@@ -31,9 +31,9 @@ void NoiseScene::enter(SceneContext& ctx, int slot) {
     for (Rgb& rgb : noise_target_) rgb = {0, 0, 0};
     noise_frame(ctx);
   }
-  ctx.set_map_mask(SceneContext::ALL_PLANES);
-  ctx.gfx_write(SceneContext::GFX_MODE, WRITE_MODE_0);
-  ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
+  ctx.set_map_mask(common::ALL_PLANES);
+  ctx.gfx_write(common::GC_MODE, common::GC_WRITE_MODE_0);
+  ctx.crtc_write(common::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
   copy_noise(ctx);
   noise_generator_ = 0;
   noise_start_ = 0;
@@ -55,7 +55,7 @@ void NoiseScene::noise_frame(SceneContext& ctx) {
     ctx.set_start_address(noise_start_);
     ctx.wait_retrace_start();
     ctx.load_dac(0, noise_palette_[0].data(), COLOURS);
-    ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
+    ctx.crtc_write(common::CRTC_OFFSET, ROW_OFFSET);
     fade_step();
     ctx.wait_retrace_end();
     ctx.dispatch_cue();

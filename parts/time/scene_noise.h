@@ -35,7 +35,6 @@ class NoiseScene : public Scene {
   static constexpr uint16_t START_ADDRESS_RANGE = 16000;   // start addresses 0 to 15999
   static constexpr uint8_t ROW_OFFSET = 0x14;               // CRTC 13h: 40 bytes a row
   static constexpr uint8_t MAX_SCAN_LINE = 0x01;            // CRTC 09h: two scan lines a row
-  static constexpr uint8_t WRITE_MODE_0 = common::GC_WRITE_MODE_0;
   static constexpr uint8_t WHITE = 63;
   static constexpr uint8_t FULL_LEVEL = 0x7F;  // half-step counter of a white colour
 

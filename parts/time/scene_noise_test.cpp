@@ -50,7 +50,7 @@ NoiseRecord record(SceneRig& rig, NoiseScene& scene, int slot, int calls,
 TEST(SceneNoise, EntryCopiesTheBufferAndSetsItsRegisters) {
   SceneRig rig;
   // Bytes just past the copied area keep what they held.
-  rig.ctx.set_map_mask(SceneContext::ALL_PLANES);
+  rig.ctx.set_map_mask(common::ALL_PLANES);
   rig.ctx.video_write(NoiseScene::PLANE_BYTES, 0xA5);
   NoiseScene scene;
   rig.run(scene, SLOT_NOISE, 1);
@@ -69,10 +69,10 @@ TEST(SceneNoise, EntryCopiesTheBufferAndSetsItsRegisters) {
   const std::vector<uint8_t> first = {0x00, 0x1C, 0xFF, 0xC8, 0x17, 0x9E, 0x32, 0x58};
   for (size_t i = 0; i < first.size(); ++i) EXPECT_EQ(rig.plane(0, uint16_t(i)), first[i]);
 
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_MAX_SCAN_LINE), 0x01);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_OFFSET), 0x14);
-  EXPECT_EQ(rig.gfx(SceneContext::GFX_MODE), 0x00);
-  EXPECT_EQ(rig.seq(SceneContext::SEQ_MAP_MASK), 0x08);  // the last plane copied
+  EXPECT_EQ(rig.crtc(common::CRTC_MAX_SCAN_LINE), 0x01);
+  EXPECT_EQ(rig.crtc(common::CRTC_OFFSET), 0x14);
+  EXPECT_EQ(rig.gfx(common::GC_MODE), 0x00);
+  EXPECT_EQ(rig.seq(common::SEQ_MAP_MASK), 0x08);  // the last plane copied
 }
 
 TEST(SceneNoise, StartAddressesFollowTheFrameGenerator) {
@@ -142,11 +142,11 @@ TEST(SceneNoise, FadeoutSinksEveryColourToGreyOneForGood) {
   EXPECT_EQ(last_start, before.start.back());
 
   // The fade-out copies nothing and writes none of the entry's registers.
-  rig.ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, 0x07);
-  rig.ctx.set_map_mask(SceneContext::ALL_PLANES);
+  rig.ctx.crtc_write(common::CRTC_MAX_SCAN_LINE, 0x07);
+  rig.ctx.set_map_mask(common::ALL_PLANES);
   rig.ctx.video_write(0, 0x5A);
   const NoiseRecord r = record(rig, scene, SLOT_FADEOUT, 300);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_MAX_SCAN_LINE), 0x07);
+  EXPECT_EQ(rig.crtc(common::CRTC_MAX_SCAN_LINE), 0x07);
   for (int p = 0; p < 4; ++p) EXPECT_EQ(rig.plane(p, 0), 0x5A);
   // The generator runs on from where the noise left it.
   EXPECT_EQ(r.start[0], last_start);
@@ -195,8 +195,8 @@ TEST(SceneNoiseInThePart, ManualNoiseThenItsFadeout) {
         for (uint16_t i = 0; i < 8; ++i) first_bytes.push_back(part.plane(0, i));
       starts.push_back(part.start_address());
       colour1.push_back(dac[1][0]);
-      EXPECT_EQ(part.regs().crtc.reg[SceneContext::CRTC_MAX_SCAN_LINE], 0x01);
-      EXPECT_EQ(part.regs().crtc.reg[SceneContext::CRTC_OFFSET], 0x14);
+      EXPECT_EQ(part.regs().crtc.reg[common::CRTC_MAX_SCAN_LINE], 0x01);
+      EXPECT_EQ(part.regs().crtc.reg[common::CRTC_OFFSET], 0x14);
     }
     if (slot == SLOT_FADEOUT) {
       colour15_fading.push_back(dac[15][0]);

@@ -26,17 +26,17 @@
 
 #include "embedded/dial_face.h"
 #include "embedded/vu_texture.h"
+#include "loader/loader.h"
 #include "music/music.h"
 #include "music/tables.h"
-#include "loader/loader.h"
 #include "parts/common/crtc.h"
 #include "parts/common/part_test_support.h"
-#include "parts/common/pc_calls.h"
 #include "parts/time/key_handler.h"
 #include "parts/time/noise_buffer.h"
 #include "parts/time/scene.h"
 #include "parts/time/time_part.h"
 #include "pc/machine.h"
+#include "pc/services.h"
 #include "util/png_io/png_io.h"
 
 namespace parts::time::test {
@@ -66,7 +66,7 @@ class SceneRig {
 
   SceneRig() : ctx(machine.cpu, state) {
     machine.set_frame_sink(&keeper);
-    machine.vga.set_mode(common::MODE_PLANAR_16);
+    machine.vga.set_mode(pc::MODE_PLANAR_16);
     common::set_identity_attribute_palette(machine.cpu);
     state.workspace_segment = WORKSPACE_SEGMENT;
     state.cached_module_segment = MODULE_SEGMENT;
@@ -120,7 +120,7 @@ class SceneRig {
   uint8_t gfx(uint8_t index) const { return regs().gc.reg[index]; }
   uint8_t seq(uint8_t index) const { return regs().seq.reg[index]; }
   uint16_t start_address() const {
-    return uint16_t(crtc(SceneContext::CRTC_START_HIGH) << 8 | crtc(SceneContext::CRTC_START_LOW));
+    return uint16_t(crtc(common::CRTC_START_HIGH) << 8 | crtc(common::CRTC_START_LOW));
   }
   std::array<uint8_t, 3> dac(int colour) const { return regs().dac.color[size_t(colour)]; }
   uint8_t plane(int p, uint16_t offset) const { return machine.vga.plane_byte(p, offset); }
@@ -224,7 +224,6 @@ class PartRun {
  public:
   using OnCall = std::function<void(int slot)>;
   static constexpr pc::Picoseconds ms(int64_t n) { return test_support::ms(n); }
-  static constexpr uint8_t ENTER_MAKE = 0x1C;
   static constexpr pc::Picoseconds KEY_HOLD = 30 * pc::PS_PER_MS;
   static constexpr pc::Picoseconds KEY_GAP = 60 * pc::PS_PER_MS;
 
@@ -235,7 +234,7 @@ class PartRun {
       machine.keyboard.queue_key_press(at, uint8_t(word), KEY_HOLD);
       at += KEY_GAP;
     }
-    machine.keyboard.queue_key_press(at, ENTER_MAKE, KEY_HOLD);
+    machine.keyboard.queue_key_press(at, pc::SCAN_ENTER, KEY_HOLD);
   }
   void select(pc::Picoseconds at, int slot) { machine.keyboard.queue_key_press(at, uint8_t(slot + 2), KEY_HOLD); }
 
@@ -259,7 +258,7 @@ class PartRun {
 
   const pc::vga::Registers& regs() const { return machine.vga.registers(); }
   uint16_t start_address() const {
-    return uint16_t(regs().crtc.reg[SceneContext::CRTC_START_HIGH] << 8 | regs().crtc.reg[SceneContext::CRTC_START_LOW]);
+    return uint16_t(regs().crtc.reg[common::CRTC_START_HIGH] << 8 | regs().crtc.reg[common::CRTC_START_LOW]);
   }
   uint8_t plane(int p, uint16_t offset) const { return machine.vga.plane_byte(p, offset); }
 

@@ -4,7 +4,6 @@
 namespace parts::time {
 
 namespace {
-constexpr uint8_t WRITE_MODE_0 = common::GC_WRITE_MODE_0;
 constexpr uint16_t PORTRAIT_PALETTE_OFFSET = 0;
 constexpr uint16_t PORTRAIT_PIXELS_OFFSET = PALETTE_BYTES;  // the picture follows its palette
 constexpr uint16_t PAN_STEP_BYTES = 1;
@@ -49,8 +48,8 @@ void copy_interleaved_picture(SceneContext& ctx, const InterleavedPicture& pictu
 
 void set_start_and_sync(SceneContext& ctx, uint16_t start) {
   ctx.set_start_address(start);
-  ctx.set_map_mask(SceneContext::ALL_PLANES);
-  ctx.gfx_write(SceneContext::GFX_MODE, WRITE_MODE_0);
+  ctx.set_map_mask(common::ALL_PLANES);
+  ctx.gfx_write(common::GC_MODE, common::GC_WRITE_MODE_0);
   ctx.wait_retrace_start();
 }
 
@@ -74,9 +73,9 @@ void PortraitScene::set_display(SceneContext& ctx, uint16_t start, bool own_pale
     ctx.load_dac(0, ctx.picture_segment(Picture::portrait_picture), PORTRAIT_PALETTE_OFFSET, PALETTE_COLOURS);
   else
     ctx.load_dac(0, GREEN_RAMP.data(), PALETTE_COLOURS);
-  ctx.set_map_mask(SceneContext::ALL_PLANES);
-  ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
-  ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
+  ctx.set_map_mask(common::ALL_PLANES);
+  ctx.crtc_write(common::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
+  ctx.crtc_write(common::CRTC_OFFSET, ROW_OFFSET);
 }
 
 void PortraitScene::pan(SceneContext& ctx, const Window& window) {

@@ -52,9 +52,9 @@ class Recorder : public pc::FrameSink {
     const auto& regs = m_.vga.registers();
     Record r;
     r.time = frame.time;
-    r.start = uint16_t(regs.crtc.reg[SceneContext::CRTC_START_HIGH] << 8 | regs.crtc.reg[SceneContext::CRTC_START_LOW]);
-    r.max_scan_line = regs.crtc.reg[SceneContext::CRTC_MAX_SCAN_LINE];
-    r.row_offset = regs.crtc.reg[SceneContext::CRTC_OFFSET];
+    r.start = uint16_t(regs.crtc.reg[common::CRTC_START_HIGH] << 8 | regs.crtc.reg[common::CRTC_START_LOW]);
+    r.max_scan_line = regs.crtc.reg[common::CRTC_MAX_SCAN_LINE];
+    r.row_offset = regs.crtc.reg[common::CRTC_OFFSET];
     for (size_t c = 0; c < 16; ++c) r.dac[c] = regs.dac.color[c];
     r.slot = slot;
     records.push_back(r);
@@ -99,7 +99,7 @@ struct PartRun {
       machine.keyboard.queue_key_press(at, uint8_t(word), ms(30));
       at += ms(60);
     }
-    machine.keyboard.queue_key_press(at, 0x1C, ms(30));  // Enter
+    machine.keyboard.queue_key_press(at, pc::SCAN_ENTER, ms(30));
   }
   void select(pc::Picoseconds at, int slot) { machine.keyboard.queue_key_press(at, key_of_slot(slot), ms(30)); }
 

@@ -70,9 +70,9 @@ TEST_P(PortraitWindow, ShowsItsWindowsWithItsPalette) {
   EXPECT_EQ(portrait_mismatches(rig), 0);
   EXPECT_EQ(rig.plane(0, PORTRAIT - 1), 0);
   EXPECT_EQ(rig.plane(3, PORTRAIT + 24), 0);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_MAX_SCAN_LINE), 0x01);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_OFFSET), 0x28);
-  EXPECT_EQ(rig.gfx(SceneContext::GFX_MODE), 0x00);
+  EXPECT_EQ(rig.crtc(common::CRTC_MAX_SCAN_LINE), 0x01);
+  EXPECT_EQ(rig.crtc(common::CRTC_OFFSET), 0x28);
+  EXPECT_EQ(rig.gfx(common::GC_MODE), 0x00);
   const Colours palette = c.own_palette ? own_palette() : green_ramp();
   EXPECT_EQ(rig.dac16(), palette);
 
@@ -188,8 +188,8 @@ TEST(PortraitFade, ThreeFramesForEachOfTheFourteenPalettesWithoutACallThenIdle) 
     for (int f = 0; f < 3; ++f)
       EXPECT_EQ(seen[i + 1 + size_t(step * 3 + f)], colours_of(PORTRAIT_FADE[size_t(step)].data())) << step << " " << f;
 
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_MAX_SCAN_LINE), 0x01);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_OFFSET), 0x28);
+  EXPECT_EQ(rig.crtc(common::CRTC_MAX_SCAN_LINE), 0x01);
+  EXPECT_EQ(rig.crtc(common::CRTC_OFFSET), 0x28);
   EXPECT_EQ(portrait_mismatches(rig), 0);
   const FrameRecord& last = rig.frames.back();
   EXPECT_EQ(rig.mismatches(last.image, RIGHT_HALF, 80, 2, last.dac), 0);

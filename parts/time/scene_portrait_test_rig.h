@@ -29,10 +29,10 @@
 #include "embedded/zoom_images.h"
 #include "music/music.h"
 #include "parts/common/crtc.h"
-#include "parts/common/pc_calls.h"
 #include "parts/time/scene.h"
 #include "parts/time/scene_table.h"
 #include "pc/machine.h"
+#include "pc/services.h"
 
 namespace parts::time::picture_test {
 
@@ -79,7 +79,7 @@ class PictureRig : public pc::FrameSink {
 
   PictureRig() : ctx(machine.cpu, state), table(caption_stand_in, exit_stand_in) {
     machine.set_frame_sink(this);
-    machine.vga.set_mode(common::MODE_PLANAR_16);
+    machine.vga.set_mode(pc::MODE_PLANAR_16);
     common::set_identity_attribute_palette(machine.cpu);
     state.workspace_segment = WORKSPACE_SEGMENT;
     state.cached_module_segment = MODULE_SEGMENT;
@@ -114,7 +114,7 @@ class PictureRig : public pc::FrameSink {
   uint8_t gfx(uint8_t index) const { return regs().gc.reg[index]; }
   uint8_t seq(uint8_t index) const { return regs().seq.reg[index]; }
   uint16_t start_address() const {
-    return uint16_t(crtc(SceneContext::CRTC_START_HIGH) << 8 | crtc(SceneContext::CRTC_START_LOW));
+    return uint16_t(crtc(common::CRTC_START_HIGH) << 8 | crtc(common::CRTC_START_LOW));
   }
   Rgb dac(int colour) const { return regs().dac.color[size_t(colour)]; }
   Colours dac16() const {
@@ -125,8 +125,8 @@ class PictureRig : public pc::FrameSink {
   uint8_t plane(int p, uint16_t offset) const { return machine.vga.plane_byte(p, offset); }
   // Sets DAC colour `colour` through the ports (as a previous scene would have left it).
   void set_dac(uint8_t colour, Rgb rgb) {
-    machine.cpu.out8(SceneContext::DAC_WRITE_INDEX_PORT, colour);
-    for (uint8_t v : rgb) machine.cpu.out8(SceneContext::DAC_DATA_PORT, v);
+    machine.cpu.out8(common::DAC_WRITE_INDEX_PORT, colour);
+    for (uint8_t v : rgb) machine.cpu.out8(common::DAC_DATA_PORT, v);
   }
   // Writes one byte into plane `p` only (through the map mask, as a previous scene would).
   void put_plane_byte(int p, uint16_t offset, uint8_t v) {
@@ -193,8 +193,8 @@ class PictureRig : public pc::FrameSink {
     FrameRecord r;
     r.number = frame.number;
     r.start = start_address();
-    r.max_scan_line = crtc(SceneContext::CRTC_MAX_SCAN_LINE);
-    r.row_offset = crtc(SceneContext::CRTC_OFFSET);
+    r.max_scan_line = crtc(common::CRTC_MAX_SCAN_LINE);
+    r.row_offset = crtc(common::CRTC_OFFSET);
     r.dac = dac16();
     if (keep_images) r.image = frame.display_area();
     frames.push_back(std::move(r));

@@ -5,8 +5,8 @@ namespace parts::time {
 void PulseScene::enter(SceneContext& ctx, int) {
   ctx.set_start_address(VIEW_START);
   ctx.wait_retrace_start();
-  ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
-  ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
+  ctx.crtc_write(common::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
+  ctx.crtc_write(common::CRTC_OFFSET, ROW_OFFSET);
   if (pulse_loaded_ == 0) {
     // The strip goes in while its colours are black: it shows only where the pulse passes.
     ctx.load_dac(FIRST_COLOUR, PULSE_RAMP.data(), WINDOW_COLOURS);

@@ -63,8 +63,8 @@ TEST(PulseScene, FirstRunCopiesTheStripAndShowsOneWindowPerFrameThenIdles) {
   EXPECT_EQ(pulse.pulse_window(), 31);
 
   EXPECT_EQ(rig.start_address(), 0x0780);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_MAX_SCAN_LINE), 0x09);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_OFFSET), 0x14);
+  EXPECT_EQ(rig.crtc(common::CRTC_MAX_SCAN_LINE), 0x09);
+  EXPECT_EQ(rig.crtc(common::CRTC_OFFSET), 0x14);
 
   // The strip, plane after plane, at row 51 of 40-byte rows.
   int wrong = 0;

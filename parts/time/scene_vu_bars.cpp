@@ -18,7 +18,6 @@ constexpr std::array<uint8_t, VU_COLOURS * 3> VU_PALETTE = {
 };
 
 constexpr uint16_t START_ADDRESS = 0x0000;
-constexpr uint8_t WRITE_MODE_0 = common::GC_WRITE_MODE_0;
 constexpr uint8_t MAX_SCAN_LINE = 0x07;       // 8 scan lines a row (double scan cleared)
 constexpr uint8_t ROW_OFFSET = 0x14;          // 40 bytes a row
 constexpr uint8_t VERTICAL_DISPLAY_END = 0x78;  // with mode 0Dh's overflow bit 8: 376 lines
@@ -33,12 +32,12 @@ constexpr uint16_t PERIOD_OF_STEP_SHIFT = 2;  // period = step index / 4 + 112
 
 void VuBarsScene::enter(SceneContext& ctx, int) {
   ctx.set_start_address(START_ADDRESS);
-  ctx.gfx_write(SceneContext::GFX_MODE, WRITE_MODE_0);
+  ctx.gfx_write(common::GC_MODE, common::GC_WRITE_MODE_0);
   ctx.wait_retrace_start();
   ctx.load_dac(0, VU_PALETTE.data(), VU_COLOURS);
-  ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
-  ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
-  ctx.crtc_write(SceneContext::CRTC_VERTICAL_DISPLAY_END, VERTICAL_DISPLAY_END);
+  ctx.crtc_write(common::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
+  ctx.crtc_write(common::CRTC_OFFSET, ROW_OFFSET);
+  ctx.crtc_write(common::CRTC_VERTICAL_DISPLAY_END, VERTICAL_DISPLAY_END);
   if (vu_loaded_ == 0) {
     vu_loaded_ = 1;
     load(ctx);
@@ -90,7 +89,7 @@ void VuBarsScene::fall(SceneContext& ctx) {
   pc::Memory& mem = ctx.mem();
   for (int bar = 0; bar < BARS; ++bar) {
     uint16_t& top = vu_bar_top_[size_t(bar)];
-    mem.write16(SceneContext::VIDEO_SEGMENT, uint16_t(top + BYTES_PER_BAR * bar), UNLIT);
+    mem.write16(common::VIDEO_SEGMENT, uint16_t(top + BYTES_PER_BAR * bar), UNLIT);
     if (top < REST_TOP) top = uint16_t(top + ROW_BYTES);
   }
 }
@@ -126,7 +125,7 @@ void VuBarsScene::raise(SceneContext& ctx, uint16_t row_offset) {
     const uint16_t column = uint16_t(BYTES_PER_BAR * bar);
     uint16_t offset = top;
     for (uint16_t n = height; n > 0; --n) {
-      mem.write16(SceneContext::VIDEO_SEGMENT, uint16_t(offset + column), LIT);
+      mem.write16(common::VIDEO_SEGMENT, uint16_t(offset + column), LIT);
       if (offset == 0) break;
       offset = uint16_t(offset - ROW_BYTES);
     }

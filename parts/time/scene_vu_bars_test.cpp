@@ -45,11 +45,11 @@ TEST(SceneVuBars, FirstEntryShowsOnlyTheBaseLine) {
   rig.run(scene, SLOT, 1);
 
   EXPECT_EQ(rig.start_address(), 0x0000);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_MAX_SCAN_LINE), 0x07);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_OFFSET), 0x14);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_VERTICAL_DISPLAY_END), 0x78);
-  EXPECT_EQ(rig.gfx(SceneContext::GFX_MODE), 0x00);
-  EXPECT_EQ(rig.seq(SceneContext::SEQ_MAP_MASK), 0x08);
+  EXPECT_EQ(rig.crtc(common::CRTC_MAX_SCAN_LINE), 0x07);
+  EXPECT_EQ(rig.crtc(common::CRTC_OFFSET), 0x14);
+  EXPECT_EQ(rig.crtc(common::CRTC_VERTICAL_DISPLAY_END), 0x78);
+  EXPECT_EQ(rig.gfx(common::GC_MODE), 0x00);
+  EXPECT_EQ(rig.seq(common::SEQ_MAP_MASK), 0x08);
   const std::array<std::array<uint8_t, 3>, 16> palette = {{{0, 0, 0},  {0, 0, 0},  {0, 0, 0},  {0, 0, 0},
                                                            {0, 0, 0},  {0, 0, 0},  {0, 0, 0},  {0, 0, 0},
                                                            {0, 0, 0},  {22, 0, 0}, {29, 0, 0}, {36, 0, 0},
@@ -282,11 +282,11 @@ TEST(SceneVuBarsInThePart, BarsFollowTheSong) {
     ++calls;
     const auto& regs = part.regs();
     ASSERT_EQ(part.start_address(), 0x0000);
-    ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_MAX_SCAN_LINE], 0x07);
-    ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_OFFSET], 0x14);
-    ASSERT_EQ(regs.crtc.reg[SceneContext::CRTC_VERTICAL_DISPLAY_END], 0x78);
-    ASSERT_EQ(regs.gc.reg[SceneContext::GFX_MODE], 0x00);
-    ASSERT_EQ(regs.seq.reg[SceneContext::SEQ_MAP_MASK], 0x08);
+    ASSERT_EQ(regs.crtc.reg[common::CRTC_MAX_SCAN_LINE], 0x07);
+    ASSERT_EQ(regs.crtc.reg[common::CRTC_OFFSET], 0x14);
+    ASSERT_EQ(regs.crtc.reg[common::CRTC_VERTICAL_DISPLAY_END], 0x78);
+    ASSERT_EQ(regs.gc.reg[common::GC_MODE], 0x00);
+    ASSERT_EQ(regs.seq.reg[common::SEQ_MAP_MASK], 0x08);
     for (int c = 0; c < 16; ++c) ASSERT_EQ(regs.dac.color[size_t(c)], palette[size_t(c)]) << c;
     for (uint16_t b = 0; b < ROW_BYTES; ++b) ASSERT_EQ(part.plane(3, uint16_t(47 * ROW_BYTES + b)), 0xFF);
     for (uint16_t row = 0; row <= 46; ++row)

@@ -11,9 +11,9 @@ void show_for_frames(SceneContext& ctx, uint16_t start, int retraces) {
 }
 
 void ZoomScene::enter(SceneContext& ctx, int) {
-  ctx.set_map_mask(SceneContext::ALL_PLANES);
-  ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
-  ctx.crtc_write(SceneContext::CRTC_OFFSET, ROW_OFFSET);
+  ctx.set_map_mask(common::ALL_PLANES);
+  ctx.crtc_write(common::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
+  ctx.crtc_write(common::CRTC_OFFSET, ROW_OFFSET);
   // One pass over all four planes clears screens 0-3.
   for (uint16_t offset = 0; offset < CLEAR_BYTES; ++offset) ctx.video_write(offset, 0);
 

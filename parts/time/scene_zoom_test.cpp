@@ -92,15 +92,15 @@ TEST(ZoomScene, BuildsTheSevenScreensAndLeavesThePortraitHalfAlone) {
     EXPECT_EQ(bad, 0) << std::hex << pic.destination;
   }
 
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_MAX_SCAN_LINE), 0x01);
-  EXPECT_EQ(rig.crtc(SceneContext::CRTC_OFFSET), 0x28);
+  EXPECT_EQ(rig.crtc(common::CRTC_MAX_SCAN_LINE), 0x01);
+  EXPECT_EQ(rig.crtc(common::CRTC_OFFSET), 0x28);
 }
 
 TEST(ZoomScene, StartAddressChangesAfterTheRetracesOfTheTableAndTheSilhouetteEnds) {
   PictureRig rig;
   rig.keep_images = true;
   // A manual selection right after the VU bars: CRTC 09h stands at 07h.
-  rig.ctx.crtc_write(SceneContext::CRTC_MAX_SCAN_LINE, 0x07);
+  rig.ctx.crtc_write(common::CRTC_MAX_SCAN_LINE, 0x07);
   rig.run(SLOT, 3);
   rig.pass_frames(2);
 

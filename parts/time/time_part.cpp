@@ -19,23 +19,23 @@
 #include "parts/common/dac.h"
 #include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/retrace.h"
 #include "parts/time/key_handler.h"
 #include "parts/time/noise_buffer.h"
 #include "parts/time/scene.h"
 #include "parts/time/scene_caption.h"
 #include "parts/time/scene_table.h"
+#include "pc/services.h"
 
 namespace parts::time {
 
 namespace {
 
-using common::KEYBOARD_VECTOR;
-using common::MODE_PLANAR_16;
-using common::MODE_TEXT;
+using pc::KEYBOARD_VECTOR;
+using pc::MODE_PLANAR_16;
+using pc::MODE_TEXT;
 
-using common::PIC_MASK_PORT;
+using pc::PIC_MASK_PORT;
 constexpr uint8_t IRQ0_IRQ1_UNMASK = 0xFC;
 constexpr uint8_t IRQ1_MASK_BIT = 0x02;
 
@@ -168,7 +168,7 @@ class TimePart : public pc::Program {
     // The planar mode, the identity attribute palette, all planes cleared.
     common::set_video_mode(cpu, MODE_PLANAR_16);
     common::set_identity_attribute_palette(cpu);
-    run->ctx.set_map_mask(SceneContext::ALL_PLANES);
+    run->ctx.set_map_mask(common::ALL_PLANES);
     for (uint32_t off = 0; off <= VIDEO_CLEAR_END; ++off) run->ctx.video_write(uint16_t(off), 0);
     // The music.
     if (!start_music(*run, module_segment)) {

@@ -36,9 +36,9 @@
 #include <memory>
 
 #include "music/part_manifest.h"
-#include "parts/common/pc_calls.h"
 #include "pc/dos.h"
 #include "pc/program.h"
+#include "pc/services.h"
 
 namespace parts::time {
 
@@ -49,7 +49,7 @@ inline constexpr const music::manifest::RateTable& TIME_RATE_TABLE = music::mani
 constexpr int START_SLOT = 19;
 // Every part ends with exit code 0 on every path, a start-up failure included (it says what
 // failed on the screen instead).
-using common::EXIT_CODE_OK;
+using pc::EXIT_CODE_OK;
 
 // Code piece layout.
 constexpr uint16_t KEY_HANDLER_OFFSET = 0x0000;

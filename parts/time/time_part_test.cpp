@@ -15,12 +15,12 @@
 #include "loader/loader.h"
 #include "music/music.h"
 #include "parts/common/part_test_support.h"
-#include "parts/common/pc_calls.h"
 #include "parts/time/key_handler.h"
 #include "parts/time/noise_buffer.h"
 #include "parts/time/scene.h"
 #include "parts/time/time_part.h"
 #include "pc/machine.h"
+#include "pc/services.h"
 
 namespace parts::time {
 namespace {
@@ -28,8 +28,8 @@ namespace {
 using test_support::ms;
 using test_support::seconds;
 
-constexpr uint8_t CTRL = 0x1D;
-constexpr uint8_t ENTER = 0x1C;
+constexpr uint8_t CTRL = pc::SCAN_CTRL;
+constexpr uint8_t ENTER = pc::SCAN_ENTER;
 constexpr uint8_t KEY_5 = 0x06;
 constexpr uint8_t KEY_F = 0x21;
 constexpr uint8_t KEY_Q = 0x10;
@@ -379,7 +379,7 @@ TEST(TimePart, WholeSongEntersTheCuedSlotsInOrderAndEndsAtTheExitCue) {
 
 TEST(TimePart, EscEndsThePartWithTheSameExitPath) {
   PartRun part;
-  part.machine.keyboard.queue_key_press(seconds(12), common::ESC_SCAN_CODE, KEY_HOLD);
+  part.machine.keyboard.queue_key_press(seconds(12), pc::SCAN_ESC, KEY_HOLD);
   const pc::RunResult result = part.run(seconds(20));
   part.expect_exit_path(result);
   // Acted on at the next dispatch_cue call (the caption scene calls it every frame).

@@ -5,9 +5,9 @@
 
 #include "parts/common/dac.h"
 #include "parts/common/part_music.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/vga_ports.h"
 #include "parts/vector/ball_art.h"
+#include "pc/services.h"
 
 namespace parts::vector {
 
@@ -17,13 +17,8 @@ using common::VIDEO_SEGMENT;
 using common::SEQ_RESET;
 using common::SEQ_MAP_MASK;
 using common::SEQ_MEMORY_MODE;
-constexpr uint8_t SEQ_MEMORY_UNCHAINED = 0x06;  // chain 4 off, odd/even off, extended memory
-constexpr uint8_t SEQ_RESET_SYNC = 0x01;        // synchronous reset while the clock changes
-constexpr uint8_t SEQ_RESET_RUN = 0x03;
 constexpr uint8_t MISC_DURING_RESET = 0x23;
-constexpr uint8_t MISC_BALL_MODE = 0xA3;  // 25 MHz clock, colour addressing, 480-line polarity
 using common::GC_MODE;
-constexpr uint8_t GC_MODE_256_WRITE_0 = common::GC_SHIFT_256 | common::GC_WRITE_MODE_0;
 using common::ALL_PLANES;
 constexpr uint8_t PLANE_MASK_BOTH_NIBBLES = 0x11;
 
@@ -129,18 +124,18 @@ void CompiledBallMode::compile_ball_sprites(VectorContext&) {
 }
 
 void CompiledBallMode::set_ball_video_mode(pc::Cpu& cpu) {
-  common::set_video_mode(cpu, common::MODE_PLANAR_16_640);
-  common::set_video_mode(cpu, common::MODE_CHAINED_256);
-  seq_write(cpu, SEQ_MEMORY_MODE, SEQ_MEMORY_UNCHAINED);
-  seq_write(cpu, SEQ_RESET, SEQ_RESET_SYNC);
+  common::set_video_mode(cpu, pc::MODE_PLANAR_16_640);
+  common::set_video_mode(cpu, pc::MODE_CHAINED_256);
+  seq_write(cpu, SEQ_MEMORY_MODE, common::SEQ_MEMORY_UNCHAINED);
+  seq_write(cpu, SEQ_RESET, common::SEQ_RESET_SYNC);
   cpu.out8(common::MISC_OUTPUT_PORT, MISC_DURING_RESET);
-  seq_write(cpu, SEQ_RESET, SEQ_RESET_RUN);
+  seq_write(cpu, SEQ_RESET, common::SEQ_RESET_RUN);
   common::load_crtc_table(cpu, BALL_CRTC_TABLE.data(), BALL_CRTC_TABLE.size());
 }
 
 void CompiledBallMode::enter_ball_mode(VectorContext& ctx) {
   set_ball_video_mode(ctx.cpu);
-  ctx.cpu.out8(common::MISC_OUTPUT_PORT, MISC_BALL_MODE);
+  ctx.cpu.out8(common::MISC_OUTPUT_PORT, common::MISC_25MHZ_350_LINE_SYNC);
   common::load_dac(ctx.cpu, 0, ball_palette().data(), BALL_PALETTE_BYTES);
 }
 
@@ -164,7 +159,7 @@ void CompiledBallMode::draw_ball_frame(VectorContext& ctx) {
     for (uint16_t b = 0; b < CLEAR_BOX_BYTES; ++b) mem.write8(VIDEO_SEGMENT, uint16_t(row + b), 0);
   }
   seq_write(cpu, SEQ_MAP_MASK, ALL_PLANES);
-  cpu.out16(common::GC_INDEX_PORT, uint16_t(GC_MODE | GC_MODE_256_WRITE_0 << 8));
+  cpu.out16(common::GC_INDEX_PORT, uint16_t(GC_MODE | common::GC_MODE_256_WRITE_0 << 8));
 
   ctx.depth_list.walk([&](uint16_t index) {
     const ProjectedVertex& v = ctx.projected_vertices.at(index);

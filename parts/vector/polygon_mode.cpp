@@ -11,8 +11,6 @@ namespace {
 
 using common::CRTC_OFFSET;
 constexpr uint8_t OFFSET_80_BYTE_ROWS = 0x28;  // in words: 40 words = 80 bytes per row
-// Colour addressing, 25 MHz clock, upper page, sync polarities of a 480-line display.
-constexpr uint8_t MISC_OUTPUT_480_LINES = 0xA3;
 constexpr uint8_t ATTR_OVERSCAN = 0x11;
 constexpr uint8_t OVERSCAN_BLACK = 0x00;
 constexpr uint8_t MARKER_COLOUR = 15;
@@ -49,7 +47,7 @@ void PolygonModeRenderer::set_polygon_video_mode(VectorContext& ctx) {
   pc::Cpu& cpu = ctx.cpu;
   common::retime_ega_mode(cpu, common::EGA_240_CRTC_TABLE);
   common::write_crtc(cpu, CRTC_OFFSET, OFFSET_80_BYTE_ROWS);
-  cpu.out8(common::MISC_OUTPUT_PORT, MISC_OUTPUT_480_LINES);
+  cpu.out8(common::MISC_OUTPUT_PORT, common::MISC_25MHZ_350_LINE_SYNC);
   // The index with bit 5 set keeps the display on while the border colour is written.
   cpu.in8(common::INPUT_STATUS_PORT);
   cpu.out8(common::ATTR_PORT, uint8_t(ATTR_OVERSCAN | common::ATTR_PALETTE_SOURCE));

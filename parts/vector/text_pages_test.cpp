@@ -1,5 +1,5 @@
-#include "parts/common/pc_calls.h"
 #include "parts/vector/text_pages.h"
+#include "pc/services.h"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ struct PageRig {
   int total_frames = 0;
 
   PageRig() {
-    machine.vga.set_mode(common::MODE_PLANAR_16);
+    machine.vga.set_mode(pc::MODE_PLANAR_16);
     frames.emplace_back();
     engine.on_page_frame = [this](int f, const TextPageState& s) {
       EXPECT_EQ(f, int(frames.size()));

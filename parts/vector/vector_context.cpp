@@ -4,20 +4,20 @@
 #include "parts/common/crtc.h"
 #include "parts/common/dac.h"
 #include "parts/common/part_music.h"
-#include "parts/common/pc_calls.h"
 #include "parts/common/retrace.h"
+#include "pc/services.h"
 
 namespace parts::vector {
 
 namespace {
 
-using common::KEYBOARD_DATA_PORT;
-using common::KEYBOARD_CONTROL_PORT;
-using common::KEYBOARD_ACKNOWLEDGE;
-using common::ESC_SCAN_CODE;
+using pc::KEYBOARD_DATA_PORT;
+using pc::SYSTEM_CONTROL_PORT;
+using pc::KEYBOARD_ACKNOWLEDGE;
+using pc::SCAN_ESC;
 constexpr uint8_t FADE_START_VOLUME = 0xFC;
 constexpr uint8_t FADE_STEP = 4;
-using common::EXIT_CODE_OK;
+using pc::EXIT_CODE_OK;
 
 }  // namespace
 
@@ -73,10 +73,10 @@ void VectorContext::poll_escape_and_fade() {
   }
   common::flush_key_buffer(cpu);
   const uint8_t scan = cpu.in8(KEYBOARD_DATA_PORT);
-  const uint8_t port_b = cpu.in8(KEYBOARD_CONTROL_PORT);
-  cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(port_b | KEYBOARD_ACKNOWLEDGE));
-  cpu.out8(KEYBOARD_CONTROL_PORT, uint8_t(port_b & ~KEYBOARD_ACKNOWLEDGE));
-  if (scan == ESC_SCAN_CODE && fade_volume == 0) fade_volume = FADE_START_VOLUME;
+  const uint8_t port_b = cpu.in8(SYSTEM_CONTROL_PORT);
+  cpu.out8(SYSTEM_CONTROL_PORT, uint8_t(port_b | KEYBOARD_ACKNOWLEDGE));
+  cpu.out8(SYSTEM_CONTROL_PORT, uint8_t(port_b & ~KEYBOARD_ACKNOWLEDGE));
+  if (scan == SCAN_ESC && fade_volume == 0) fade_volume = FADE_START_VOLUME;
 }
 
 void VectorContext::exit() {

@@ -8,7 +8,6 @@
 #include "music/music.h"
 #include "parts/common/image_pieces.h"
 #include "parts/common/part_music.h"
-#include "parts/common/pc_calls.h"
 #include "parts/vector/ball_mode.h"
 #include "parts/vector/cob_scroll.h"
 #include "parts/vector/objects.h"
@@ -19,12 +18,13 @@
 #include "parts/vector/script_text.h"
 #include "parts/vector/text_pages.h"
 #include "parts/vector/transform.h"
+#include "pc/services.h"
 
 namespace parts::vector {
 
 namespace {
 
-using common::EXIT_CODE_OK;
+using pc::EXIT_CODE_OK;
 constexpr uint16_t MESSAGE_OFFSET = RATE_TABLE_OFFSET + 2 * VECTOR_RATE_TABLE.size();
 const std::array<std::string, 2> MESSAGES = {
     "VECTOR: the program image does not fit in its memory block.\r\n$",

@@ -11,13 +11,13 @@
 #include "loader/loader.h"
 #include "music/music.h"
 #include "parts/common/part_test_support.h"
-#include "parts/common/pc_calls.h"
-#include "parts/vector/script.h"
-#include "parts/vector/scene_script.h"
 #include "parts/vector/objects.h"
 #include "parts/vector/polygon_mode.h"
+#include "parts/vector/scene_script.h"
+#include "parts/vector/script.h"
 #include "parts/vector/vector_part.h"
 #include "pc/machine.h"
+#include "pc/services.h"
 
 namespace parts::vector {
 namespace {
@@ -292,8 +292,8 @@ TEST(VectorPartFrame, SpinsAreAddedToTheAnglesOnEveryFrameWrappingFreely) {
 
 TEST(VectorPartEsc, HeldEscFadesOverSixtyThreeFramesThenExitsWithCodeZero) {
   PartRun part;
-  part.machine.keyboard.queue_key_press(seconds(1), common::ESC_SCAN_CODE, ms(400));
-  part.machine.keyboard.queue_key_press(seconds(2), common::ESC_SCAN_CODE, ms(400));  // during the fade: no restart
+  part.machine.keyboard.queue_key_press(seconds(1), pc::SCAN_ESC, ms(400));
+  part.machine.keyboard.queue_key_press(seconds(2), pc::SCAN_ESC, ms(400));  // during the fade: no restart
   const pc::RunResult result = part.run(seconds(10), waiting_script(5000));
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);
@@ -313,7 +313,7 @@ TEST(VectorPartEsc, EscDuringATextPageFadesAtThePagesPaceAndEndsFromInsideIt) {
   s.text_page(TEXT_EFFECT_FORWARD, {"A PAGE"}, 2000, TEXT_EFFECT_FROM_ENDS).mode(MODE_POLYGONS).object(0).frame();
   s.wait(10).frame().end();
   PartRun part;
-  part.machine.keyboard.queue_key_press(seconds(2), common::ESC_SCAN_CODE, ms(200));
+  part.machine.keyboard.queue_key_press(seconds(2), pc::SCAN_ESC, ms(200));
   const pc::RunResult result = part.run(seconds(10), s.bytes());
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);
@@ -329,7 +329,7 @@ TEST(VectorPartEnd, EndInTheMiddleOfABatchFadesOverSixtyThreeRetracesIgnoringEsc
   ScriptBuilder s;
   s.mode(MODE_POLYGONS).object(0).distance(800).end();
   PartRun part;
-  part.machine.keyboard.queue_key_press(ms(1), common::ESC_SCAN_CODE, seconds(3));
+  part.machine.keyboard.queue_key_press(ms(1), pc::SCAN_ESC, seconds(3));
   const pc::RunResult result = part.run(seconds(10), s.bytes());
   ASSERT_TRUE(result.exited);
   EXPECT_EQ(result.exit_code, 0);

@@ -8,7 +8,6 @@ namespace pc {
 
 namespace {
 
-constexpr uint16_t PARAGRAPH_BYTES = 16;
 
 constexpr uint16_t PSP_INT20 = 0x00;  // INT 20h (CDh 20h), the old way back to DOS
 constexpr uint8_t INT_OPCODE = 0xCD;

@@ -27,7 +27,7 @@ namespace song_compiler {
 namespace {
 
 constexpr uint16_t MIXING_RATE_HZ = 16000;
-constexpr uint16_t BLASTER_PORT = 0x220;
+constexpr uint16_t BLASTER_PORT = pc::BLASTER_BASE_PORT;
 constexpr int RATE_HZ = pc::AudioSink::SAMPLE_RATE_HZ;
 constexpr int FFT_SIZE = 16384;
 // The spectrum is taken over every eighth block of the song: enough to cover every part of it.
