@@ -6,13 +6,6 @@ namespace pc::vga {
 
 namespace {
 
-constexpr uint32_t REPLICATE = 0x01010101u;
-constexpr uint16_t CHAIN4_ADDRESS_MASK = 0xFFFC;
-constexpr uint16_t ODD_EVEN_ADDRESS_MASK = 0xFFFE;
-constexpr uint8_t EVEN_PLANES = 0x05;
-constexpr uint8_t ODD_PLANES = 0x0A;
-constexpr uint8_t ALL_PLANES = 0x0F;
-
 enum LogicalFunction { REPLACE = 0, AND = 1, OR = 2, XOR = 3 };
 
 uint8_t rotate_right(uint8_t v, int count) {
@@ -58,20 +51,7 @@ uint8_t VideoMemory::cpu_read(uint16_t offset, const Sequencer& seq, const Graph
   return uint8_t(match & (match >> 8) & (match >> 16) & (match >> 24));
 }
 
-void VideoMemory::cpu_write(uint16_t offset, uint8_t data, const Sequencer& seq,
-                            const GraphicsController& gc) {
-  uint16_t address = offset;
-  uint8_t planes;
-  if (seq.chain4()) {
-    planes = uint8_t(1 << (offset & 3));
-    address = offset & CHAIN4_ADDRESS_MASK;
-  } else {
-    planes = seq.odd_even_writes() ? ((offset & 1) ? ODD_PLANES : EVEN_PLANES) : ALL_PLANES;
-    if (gc.odd_even_address()) address &= ODD_EVEN_ADDRESS_MASK;
-  }
-  planes &= seq.map_mask();
-  if (!planes) return;
-
+void VideoMemory::combine_write(uint16_t address, uint8_t data, uint32_t enabled, const GraphicsController& gc) {
   const uint32_t latch = latch_;
   const uint32_t set_reset = expand(gc.reg[GraphicsController::SET_RESET] & ALL_PLANES);
   const int function = gc.logical_function();
@@ -98,7 +78,6 @@ void VideoMemory::cpu_write(uint16_t offset, uint8_t data, const Sequencer& seq,
       break;
   }
   result = (result & mask) | (latch & ~mask);
-  const uint32_t enabled = expand(planes);
   cells_[address] = (cells_[address] & ~enabled) | (result & enabled);
   if (enabled & PLANE2_BITS) ++plane2_writes_;
 }

@@ -58,7 +58,31 @@ class VideoMemory {
   // A CPU byte access at `offset` within the decoded window (the caller has already applied
   // the memory map). Every read loads the latches.
   uint8_t cpu_read(uint16_t offset, const Sequencer& seq, const GraphicsController& gc);
-  void cpu_write(uint16_t offset, uint8_t data, const Sequencer& seq, const GraphicsController& gc);
+  // Inline, because a program's every byte into the window comes here: the plain write (write
+  // mode 0, no rotation, replace, no set/reset, full bit mask) stores the CPU byte itself in
+  // each enabled plane; the other writes combine it with the latches.
+  void cpu_write(uint16_t offset, uint8_t data, const Sequencer& seq, const GraphicsController& gc) {
+    uint16_t address = offset;
+    uint8_t planes;
+    if (seq.chain4()) {
+      planes = uint8_t(1 << (offset & 3));
+      address = offset & CHAIN4_ADDRESS_MASK;
+    } else {
+      planes = seq.odd_even_writes() ? ((offset & 1) ? ODD_PLANES : EVEN_PLANES) : ALL_PLANES;
+      if (gc.odd_even_address()) address &= ODD_EVEN_ADDRESS_MASK;
+    }
+    planes &= seq.map_mask();
+    if (!planes) return;
+    const uint32_t enabled = expand(planes);
+    if (gc.write_mode() == 0 && gc.reg[GraphicsController::DATA_ROTATE] == 0 &&
+        (gc.reg[GraphicsController::ENABLE_SET_RESET] & ALL_PLANES) == 0 &&
+        gc.reg[GraphicsController::BIT_MASK] == FULL_BIT_MASK) {
+      cells_[address] = (cells_[address] & ~enabled) | (uint32_t(data) * REPLICATE & enabled);
+      if (enabled & PLANE2_BITS) ++plane2_writes_;
+      return;
+    }
+    combine_write(address, data, enabled, gc);
+  }
 
   // The four plane bytes at a plane address, byte p = plane p (the scan-out's fetch).
   uint32_t fetch(uint16_t address) const { return cells_[address]; }
@@ -78,6 +102,18 @@ class VideoMemory {
   static uint32_t expand(uint8_t planes) { return EXPANDED[planes & 0x0F]; }
 
  private:
+  static constexpr uint32_t REPLICATE = 0x01010101u;
+  static constexpr uint16_t CHAIN4_ADDRESS_MASK = 0xFFFC;
+  static constexpr uint16_t ODD_EVEN_ADDRESS_MASK = 0xFFFE;
+  static constexpr uint8_t EVEN_PLANES = 0x05;
+  static constexpr uint8_t ODD_PLANES = 0x0A;
+  static constexpr uint8_t ALL_PLANES = 0x0F;
+  static constexpr uint8_t FULL_BIT_MASK = 0xFF;
+
+  // A write in write modes 1-3, or in mode 0 with rotation, a logical function, set/reset or
+  // a partial bit mask, into the planes `enabled` (0xFF per plane) at a plane address.
+  void combine_write(uint16_t address, uint8_t data, uint32_t enabled, const GraphicsController& gc);
+
   std::vector<uint32_t> cells_;
   uint32_t latch_ = 0;
   uint64_t plane2_writes_ = 0;

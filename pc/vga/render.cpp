@@ -202,8 +202,14 @@ void Renderer::text_pixels(int chars, int char_dots, uint32_t* out) {
 void Renderer::planar_pixels(int chars, uint32_t* out) {
   // Unpanned 16-colour graphics, 8-dot characters: each location's four plane bytes give the
   // 4-bit values of its eight dots, straight to colours.
+  // A location equal to the one before gives the same eight dots (runs of one colour are
+  // common), so those are copied rather than expanded again.
   for (int c = 0; c < chars; ++c, out += 8) {
     const uint32_t cell = cells_[size_t(c)];
+    if (c > 0 && cell == cells_[size_t(c - 1)]) {
+      std::copy(out - 8, out, out);
+      continue;
+    }
     const uint64_t eight = PLANE_DOTS[cell & 0xFF] | PLANE_DOTS[(cell >> 8) & 0xFF] << 1 |
                            PLANE_DOTS[(cell >> 16) & 0xFF] << 2 | PLANE_DOTS[cell >> 24] << 3;
     for (int i = 0; i < 8; ++i) out[i] = attr_rgb_[(eight >> (8 * i)) & 0x0F];
