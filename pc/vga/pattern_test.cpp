@@ -12,7 +12,7 @@
 namespace pc::vga_test {
 namespace {
 
-constexpr uint16_t VIDEO_SEGMENT = 0xA000;
+constexpr uint16_t VIDEO_SEGMENT = uint16_t(VIDEO_WINDOW_START / PARAGRAPH_BYTES);
 
 class TestPattern {
  public:
