@@ -227,6 +227,35 @@ TEST(Dos, ArenaAllocateFreeShrinkAndRefuse) {
   EXPECT_EQ(after[0].paragraphs, before[0].paragraphs);
 }
 
+// Freeing the block between two free ones makes one block of all three (and their MCBs), found
+// first by a request that needs all of it.
+TEST(Dos, FreeingMergesWithFreeNeighboursOnBothSides) {
+  Machine m;
+  install(m, "MERGE.EXE", [&](ProgramContext& c) {
+    Cpu& cpu = c.cpu;
+    Regs r;
+    r.es = c.psp_segment;
+    r.bx = 0x1000;
+    ASSERT_FALSE(dos_call(cpu, 0x4A00, r).carry);
+    uint16_t block[4];
+    for (uint16_t& b : block) {
+      r.bx = 0x0100;
+      const Regs got = dos_call(cpu, 0x4800, r);
+      ASSERT_FALSE(got.carry);
+      b = got.ax;
+    }
+    for (int i : {0, 2, 1}) {  // the middle one last; block 3 keeps the run from the free rest
+      r.es = block[i];
+      ASSERT_FALSE(dos_call(cpu, 0x4900, r).carry);
+    }
+    r.bx = 3 * 0x0100 + 2;
+    const Regs whole = dos_call(cpu, 0x4800, r);
+    ASSERT_FALSE(whole.carry);
+    EXPECT_EQ(whole.ax, block[0]);
+  });
+  EXPECT_TRUE(m.run("MERGE.EXE").exited);
+}
+
 TEST(Dos, PathsCannotLeaveTheDrive) {
   const auto dir = std::filesystem::temp_directory_path() / "dos_drive_test";
   std::filesystem::remove_all(dir);
