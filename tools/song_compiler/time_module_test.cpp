@@ -16,16 +16,11 @@
 
 #include "embedded/time_module.h"
 #include "tools/song_compiler/module.h"
+#include "tools/song_compiler/module_file_offsets.h"
 
 namespace {
 
-constexpr std::size_t SAMPLE_HEADERS = 20;
-constexpr std::size_t SAMPLE_HEADER_BYTES = 30;
-constexpr std::size_t SONG_LENGTH_AT = 950;
-constexpr std::size_t ORDER_AT = 952;
-constexpr std::size_t SIGNATURE_AT = 1080;
-constexpr std::size_t PATTERNS_AT = 1084;
-constexpr std::size_t PATTERN_BYTES = 1024;
+using namespace song_compiler::module_file;
 constexpr int SAMPLES = 31;
 constexpr int ROWS = 64;
 constexpr int CHANNELS = 4;
