@@ -195,13 +195,20 @@ SampleData make_snare(const Instrument& ins) {
   return one_shot(v, rate, SHORT_FADE_MS);
 }
 
+// White noise from `seed` with the ring of metal(t, "metal_hz") mixed in at "metal": the raw
+// sound of hats and cymbals before their high-pass.
+std::vector<double> metallic_noise(int n, double rate, uint32_t seed, const Params& p) {
+  Noise noise(seed);
+  std::vector<double> raw(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) raw[static_cast<std::size_t>(i)] = noise.next() + p["metal"] * metal(i / rate, p["metal_hz"]);
+  return raw;
+}
+
 SampleData make_hat(const Instrument& ins) {
   const Params p(ins, {{"length_ms", 60}, {"decay_ms", 18}, {"metal", 0.35}, {"metal_hz", 410}});
   const double rate = rate_of(ins);
   const int n = samples_for_ms(p.positive("length_ms"), rate);
-  Noise noise(static_cast<uint32_t>(ins.slot) * 15485863u);
-  std::vector<double> raw(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) raw[static_cast<std::size_t>(i)] = noise.next() + p["metal"] * metal(i / rate, p["metal_hz"]);
+  const std::vector<double> raw = metallic_noise(n, rate, static_cast<uint32_t>(ins.slot) * 15485863u, p);
   const std::vector<double> hp = high_pass(high_pass(raw, HAT_HIGH_PASS), HAT_HIGH_PASS);
   std::vector<double> v(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -240,9 +247,7 @@ SampleData make_cymbal(const Instrument& ins) {
   const Params p(ins, {{"length_ms", 1100}, {"decay_ms", 380}, {"metal", 0.5}, {"metal_hz", 340}});
   const double rate = rate_of(ins);
   const int n = samples_for_ms(p.positive("length_ms"), rate);
-  Noise noise(static_cast<uint32_t>(ins.slot) * 49979687u);
-  std::vector<double> raw(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) raw[static_cast<std::size_t>(i)] = noise.next() + p["metal"] * metal(i / rate, p["metal_hz"]);
+  const std::vector<double> raw = metallic_noise(n, rate, static_cast<uint32_t>(ins.slot) * 49979687u, p);
   const std::vector<double> hp = high_pass(raw, CYMBAL_HIGH_PASS);
   std::vector<double> v(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
