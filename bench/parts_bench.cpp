@@ -5,9 +5,12 @@
 //   sheet    the front end's recorder with only a contact sheet and a WAV file (the default
 //            spread of thumbnails; the VGA draws only the frames the sheet takes)
 //
-//   parts_bench [PROGRAM.EXE ...]      default: every part of the build, in demonstration order
+//   parts_bench [--seconds S] [PROGRAM.EXE ...]
+//     default: every part of the build, in demonstration order, each for up to 400 virtual
+//     seconds; --seconds S stops each run after S virtual seconds (for profiling a slice)
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,6 +24,7 @@ namespace {
 
 // A part that has not ended by itself after this long is stopped (END PART ends only by Esc).
 constexpr pc::Picoseconds LONGEST_RUN_PS = 400 * pc::PS_PER_S;
+pc::Picoseconds run_limit_ps = LONGEST_RUN_PS;
 constexpr uint8_t DEVICE_SOUND_BLASTER = 5;
 constexpr uint8_t QUALITY = 5;
 
@@ -48,7 +52,7 @@ void measure_frames(const std::string& program) {
   options.quality = QUALITY;
   options.programs = {program};
   const auto start = std::chrono::steady_clock::now();
-  const pc::RunResult run = machine.run(loader::PROGRAM_NAME, loader::command_tail(options), LONGEST_RUN_PS);
+  const pc::RunResult run = machine.run(loader::PROGRAM_NAME, loader::command_tail(options), run_limit_ps);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   print_row(program, "frames", run.end_time, counter.frames, wall, run.exited);
 }
@@ -60,7 +64,7 @@ void measure_sheet_and_wav(const std::string& program, host::ProgramChoice choic
   options.headless = true;
   options.device = host::Device::blaster;
   options.quality = QUALITY;
-  options.run_time = LONGEST_RUN_PS;
+  options.run_time = run_limit_ps;
   options.contact_sheet_file = (out.path() / "sheet.png").string();
   options.wav_file = (out.path() / "sound.wav").string();
   host::Session session(options);
@@ -77,6 +81,16 @@ int main(int argc, char** argv) {
   for (host::ProgramChoice c : host::available_programs())
     if (c != host::ProgramChoice::modplay && c != host::ProgramChoice::demo) choices.push_back(c);
   std::vector<std::string> programs(argv + 1, argv + argc);
+  if (programs.size() >= 2 && programs[0] == "--seconds") {
+    char* end = nullptr;
+    const double seconds = std::strtod(programs[1].c_str(), &end);
+    if (end == programs[1].c_str() || *end != 0 || !(seconds > 0) || seconds > 400) {
+      std::fprintf(stderr, "parts_bench: --seconds wants a number of virtual seconds above 0, at most 400\n");
+      return 2;
+    }
+    run_limit_ps = pc::Picoseconds(seconds * double(pc::PS_PER_S));
+    programs.erase(programs.begin(), programs.begin() + 2);
+  }
   if (programs.empty()) programs = all;
   for (const std::string& p : programs) {
     measure_frames(p);
