@@ -34,12 +34,6 @@ const Glyph* glyph_of(char c) {
   return nullptr;  // blank (space, or anything the font lacks)
 }
 
-Image thumbnail(const Image& full) {
-  if (full.width <= 0 || full.height <= 0 || full.rgb.size() != size_t(full.width) * size_t(full.height))
-    return Image(ContactSheet::THUMB_WIDTH, ContactSheet::THUMB_HEIGHT);
-  return scale_area(full, ContactSheet::THUMB_WIDTH, ContactSheet::THUMB_HEIGHT);
-}
-
 }  // namespace
 
 void draw_label_text(Image& target, int x, int y, const std::string& text, uint32_t colour) {
@@ -93,31 +87,31 @@ bool ContactSheet::wants(uint64_t frame_number) const {
 
 void ContactSheet::add(const pc::Frame& frame) {
   if (!wants(frame.number)) return;
-  // The default spread drops most of the frames it holds early on, so it keeps the frames
-  // whole and scales only those still held when the sheet is drawn; the others are scaled at
-  // once, which bounds their memory by the thumbnails'.
-  Image full;
+  // Every frame is scaled when it comes, into the buffer of a thumbnail dropped earlier when
+  // there is one: a thumbnail is a fourteenth of a frame, so holding only thumbnails keeps the
+  // sheet's memory small (and is touched once), and a frame is read only while it is fresh.
+  Image picture;
   if (!spare_.empty()) {
-    // A dropped frame's buffer: no new allocation of a frame's size for every frame held.
-    full = std::move(spare_.back());
+    picture = std::move(spare_.back());
     spare_.pop_back();
   }
-  full.width = frame.width;
-  full.height = frame.height;
-  full.rgb.assign(frame.rgb.begin(), frame.rgb.end());
-  cells_.push_back({frame.number, frame.time, spreads() ? std::move(full) : thumbnail(full)});
-  if (!listed_.empty()) return;  // its size was checked before the run
-  if (every_) {
-    while (cells_.size() > MAX_THUMBNAILS) {
-      *every_ *= 2;
-      std::erase_if(cells_, [&](const Cell& c) { return c.number % *every_ != 0; });
-    }
-    return;
+  if (frame.width <= 0 || frame.height <= 0 || frame.rgb.size() != size_t(frame.width) * size_t(frame.height)) {
+    picture.width = THUMB_WIDTH;
+    picture.height = THUMB_HEIGHT;
+    picture.rgb.assign(size_t(THUMB_WIDTH) * size_t(THUMB_HEIGHT), 0);
+  } else {
+    if (!scaler_ || scaler_->source_width() != frame.width || scaler_->source_height() != frame.height)
+      scaler_.emplace(frame.width, frame.height, THUMB_WIDTH, THUMB_HEIGHT);
+    scaler_->scale(frame.rgb.data(), picture);
   }
-  while (cells_.size() > DEFAULT_MAX_THUMBNAILS) {
-    stride_ *= 2;
+  cells_.push_back({frame.number, frame.time, std::move(picture)});
+  if (!listed_.empty()) return;  // its size was checked before the run
+  const size_t limit = every_ ? MAX_THUMBNAILS : DEFAULT_MAX_THUMBNAILS;
+  uint64_t& spacing = every_ ? *every_ : stride_;
+  while (cells_.size() > limit) {
+    spacing *= 2;
     std::erase_if(cells_, [&](Cell& c) {
-      if (c.number % stride_ == 0) return false;
+      if (c.number % spacing == 0) return false;
       spare_.push_back(std::move(c.picture));
       return true;
     });
@@ -144,10 +138,7 @@ Image ContactSheet::render() const {
   Image sheet(l.width, l.height, BACKGROUND);
   for (size_t i = 0; i < cells_.size(); ++i) {
     const int x = l.thumb_x(i), y = l.thumb_y(i);
-    if (spreads())
-      blit(thumbnail(cells_[i].picture), sheet, x, y);
-    else
-      blit(cells_[i].picture, sheet, x, y);
+    blit(cells_[i].picture, sheet, x, y);
     draw_label_text(sheet, x, y + THUMB_HEIGHT + LABEL_TOP_GAP, label(cells_[i].number, cells_[i].time),
                     LABEL_COLOUR);
   }

@@ -9,9 +9,8 @@
 // multiples of a power of two.
 //
 // Size: at most MAX_THUMBNAILS thumbnails (about 40 MB of them, and as much again for the sheet
-// while it is written). The default spread holds its frames whole (at most
-// DEFAULT_MAX_THUMBNAILS + 1 of them, about 60 MB for the largest raster) and scales only those
-// left when the sheet is drawn. A --frames list or an --every N over a --seconds run that could take more
+// while it is written). Each frame taken is scaled to its thumbnail at once; the frames are not
+// held. A --frames list or an --every N over a --seconds run that could take more
 // is refused before the run (`thumbnails_needed`); an --every N run of a length not known
 // beforehand that reaches the limit keeps going with every 2Nth frame (the others dropped, the
 // spacing doubled, as often as needed) and says so (`spacing_widened`).
@@ -84,16 +83,16 @@ class ContactSheet {
   struct Cell {
     uint64_t number;
     pc::Picoseconds time;
-    Image picture;  // the thumbnail, or in the default spread the whole frame (see add)
+    Image picture;  // the thumbnail
   };
-  bool spreads() const { return listed_.empty() && !every_; }
 
   std::optional<uint64_t> every_;
   uint64_t asked_every_ = 0;
   std::set<uint64_t> listed_;
   uint64_t stride_ = 1;  // default spread: current spacing
   std::vector<Cell> cells_;
-  std::vector<Image> spare_;  // buffers of frames the spread dropped, for the next ones
+  std::vector<Image> spare_;  // buffers of thumbnails dropped, for the next ones
+  std::optional<AreaScaler> scaler_;  // for the size of the frames, remade when it changes
 };
 
 // Draws `text` (digits, '.', 's', ' ') in the label font with its top-left corner at (x, y).

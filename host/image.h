@@ -36,8 +36,46 @@ struct Image {
 Image to_picture(const pc::Frame& frame);
 
 // Area-average scaling for thumbnails: each output pixel is the mean of the source area it
-// covers (a box filter), so thin lines and dithering stay visible when shrunk.
+// covers (a box filter), so thin lines and dithering stay visible when shrunk. Throws
+// std::invalid_argument for an empty picture or size, or a source of more than
+// AreaScaler::MAX_SOURCE_PIXELS.
 Image scale_area(const Image& source, int out_width, int out_height);
+
+// The same filter for many pictures of one size (a run's frames): the filter's taps are worked
+// out once, and each picture is scaled into a buffer the caller keeps.
+class AreaScaler {
+ public:
+  // Sums of a channel's values over a whole picture stay below 2^31, so the filter runs in
+  // 32-bit lanes (see image.cpp); frames are far smaller.
+  static constexpr int64_t MAX_SOURCE_PIXELS = (int64_t(1) << 31) / 256;
+
+  AreaScaler(int source_width, int source_height, int out_width, int out_height);
+  int source_width() const { return source_width_; }
+  int source_height() const { return source_height_; }
+  // `pixels`: source_width x source_height, rows top to bottom. `out` becomes the scaled
+  // picture (its buffer reused when it has one).
+  void scale(const uint32_t* pixels, Image& out);
+
+  // One axis of the box filter: output i covers source [i * n / m, (i + 1) * n / m); source
+  // cell s weighs its overlap with that span in units of 1/m cell, divided by `unit`, the
+  // common factor of all the weights (gcd(n, m)), so the weights of one output add up to
+  // n / unit. Every output has `count` taps from `first[i]` (zero weights pad the short ones).
+  struct Axis {
+    int count = 0;
+    int64_t unit = 1;
+    std::vector<int> first;
+    std::vector<uint32_t> weights;  // `count` per output
+    Axis(int64_t n, int64_t m);
+  };
+
+ private:
+  int source_width_, source_height_, out_width_, out_height_;
+  Axis columns_, rows_;
+  // Per output row: the vertical sums of two channels in 16-bit halves, then of all three
+  // in 32-bit lanes, then the horizontal sums (see image.cpp).
+  std::vector<uint32_t> even_, odd_;
+  std::vector<uint64_t> lo_, hi_, sum_lo_, sum_hi_;
+};
 
 // Copies `source` into `target` with its top-left corner at (x, y), clipped to the target.
 void blit(const Image& source, Image& target, int x, int y);

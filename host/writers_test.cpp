@@ -364,20 +364,48 @@ TEST(Scale, AreaAverageEqualsTheBoxFilterPixelForPixel) {
   struct Case {
     int width, height, out_width, out_height;
   };
-  // The frames' rasters to thumbnails, ratios just above and below 1 and enlargement.
+  // The frames' rasters to thumbnails, ratios just above and below 1 and enlargement; row
+  // weights above what 16-bit sums of a channel hold (599 of 600 rows: weights up to 599), and
+  // many equal rows in one output row (1000 to 2: 500 rows each).
   const Case cases[] = {{738, 414, 160, 120}, {328, 414, 160, 120}, {656, 496, 160, 120}, {161, 121, 160, 120},
-                        {159, 119, 160, 120}, {7, 5, 3, 2},         {3, 2, 7, 5},         {1, 1, 4, 3}};
+                        {159, 119, 160, 120}, {7, 5, 3, 2},         {3, 2, 7, 5},         {1, 1, 4, 3},
+                        {9, 600, 4, 599},     {5, 1000, 3, 2},      {2, 3, 1, 1}};
+  // Sources: every pixel random; rows in equal pairs as a double-scanned mode gives them; pairs
+  // that differ in their last pixel only; every row the same; white, the largest sums.
+  enum class Rows { random, pairs, pairs_but_last, all_equal, white };
   uint32_t seed = 12345;
-  for (const Case& c : cases) {
-    Image source(c.width, c.height);
+  for (const Case& c : cases)
+    for (const Rows rows : {Rows::random, Rows::pairs, Rows::pairs_but_last, Rows::all_equal, Rows::white}) {
+      Image source(c.width, c.height);
+      for (uint32_t& p : source.rgb) {
+        seed = seed * 1103515245u + 12345u;
+        p = rows == Rows::white ? 0xFFFFFF : (seed >> 4) & 0xFFFFFF;
+      }
+      const bool pairs = rows == Rows::pairs || rows == Rows::pairs_but_last;
+      for (int y = 1; y < c.height; ++y)
+        if (rows == Rows::all_equal || (pairs && y % 2 == 1)) {
+          std::copy_n(&source.at(0, y - 1), c.width, &source.at(0, y));
+          if (rows == Rows::pairs_but_last) source.at(c.width - 1, y) ^= 0x808080;
+        }
+      const Image fast = scale_area(source, c.out_width, c.out_height);
+      const Image expected = box_filter_by_definition(source, c.out_width, c.out_height);
+      EXPECT_EQ(fast.rgb, expected.rgb) << c.width << "x" << c.height << " to " << c.out_width << "x" << c.out_height
+                                        << ", rows " << int(rows);
+    }
+  // One scaler for many pictures gives each the same as a scaler of its own.
+  AreaScaler scaler(328, 414, 160, 120);
+  Image reused;
+  for (int picture = 0; picture < 2; ++picture) {
+    Image source(328, 414);
     for (uint32_t& p : source.rgb) {
       seed = seed * 1103515245u + 12345u;
       p = (seed >> 4) & 0xFFFFFF;
     }
-    const Image fast = scale_area(source, c.out_width, c.out_height);
-    const Image expected = box_filter_by_definition(source, c.out_width, c.out_height);
-    EXPECT_EQ(fast.rgb, expected.rgb) << c.width << "x" << c.height << " to " << c.out_width << "x" << c.out_height;
+    scaler.scale(source.rgb.data(), reused);
+    EXPECT_EQ(reused.rgb, box_filter_by_definition(source, 160, 120).rgb) << picture;
   }
+  EXPECT_THROW(AreaScaler(1 << 16, 1 << 16, 160, 120), std::invalid_argument);
+  EXPECT_THROW(AreaScaler(328, 414, 0, 120), std::invalid_argument);
 }
 
 }  // namespace
