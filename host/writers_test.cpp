@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -18,6 +22,7 @@
 
 #include "host/image.h"
 #include "host/png_io.h"
+#include "util/png_io/png_io.h"
 #include "host/test_folder.h"
 #include "host/wav_writer.h"
 #include "host/y4m_writer.h"
@@ -50,6 +55,43 @@ TEST(Png, WritesWhatItReadsBack) {
   const auto bytes = slurp(dir / "a.png");
   ASSERT_GE(bytes.size(), 8u);
   EXPECT_EQ(text(bytes, 1, 3), "PNG");
+}
+
+// The files are libpng's simplified writer's with its fast flag, byte for byte (contact sheets
+// and frames stay the same files from one version to the next); a picture written row by row
+// is the same file as one written whole.
+TEST(Png, BytesAreTheSimplifiedWritersWithItsFastFlag) {
+  const TestFolder dir;
+  uint32_t seed = 99;
+  for (const auto& [width, height] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{160, 120}, std::pair{640, 480}}) {
+    Image image(width, height);
+    for (size_t i = 0; i < image.rgb.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      image.rgb[i] = i % 97 < 50 ? 0x202020 : (seed >> 5) & 0xFFFFFF;  // runs and noise
+    }
+    std::vector<uint8_t> rgb;
+    for (uint32_t p : image.rgb) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    png_image simple;
+    std::memset(&simple, 0, sizeof simple);
+    simple.version = PNG_IMAGE_VERSION;
+    simple.width = png_uint_32(width);
+    simple.height = png_uint_32(height);
+    simple.format = PNG_FORMAT_RGB;
+    simple.flags = PNG_IMAGE_FLAG_FAST;
+    png_alloc_size_t size = 0;
+    ASSERT_TRUE(png_image_write_to_memory(&simple, nullptr, &size, 0, rgb.data(), 0, nullptr));
+    std::vector<uint8_t> expected(size);
+    ASSERT_TRUE(png_image_write_to_memory(&simple, expected.data(), &size, 0, rgb.data(), 0, nullptr));
+    expected.resize(size);
+    png_image_free(&simple);
+    write_png(dir / "whole.png", image);
+    EXPECT_EQ(slurp(dir / "whole.png"), expected) << width << "x" << height;
+    png_io::write_rgb(dir / "rgb.png", width, height, rgb.data());
+    EXPECT_EQ(slurp(dir / "rgb.png"), expected) << width << "x" << height;
+    png_io::write_xrgb_rows(dir / "rows.png", width, height,
+                            [&](int y) { return image.rgb.data() + size_t(y) * size_t(width); });
+    EXPECT_EQ(slurp(dir / "rows.png"), expected) << width << "x" << height;
+  }
 }
 
 TEST(Png, FailuresNameTheFile) {

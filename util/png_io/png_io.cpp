@@ -4,6 +4,8 @@
 
 #include <png.h>
 
+#include <bit>
+#include <csetjmp>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -12,42 +14,75 @@ namespace png_io {
 
 namespace {
 constexpr int RGB_BYTES = 3;
+constexpr int BITS_PER_COMPONENT = 8;
+// What libpng's simplified writer sets with PNG_IMAGE_FLAG_FAST (frames are written by the
+// thousand: speed over the last bytes of compression); the files stay the same as before.
+constexpr int ZLIB_LEVEL = 3;
 
 std::string message_of(const png_image& image) {
   return image.message[0] ? std::string(image.message) : std::string("libpng error");
 }
+
+void on_error(png_structp png, png_const_charp message) {
+  *static_cast<std::string*>(png_get_error_ptr(png)) = message;
+  png_longjmp(png, 1);
+}
+void on_warning(png_structp, png_const_charp) {}
+
+enum class Layout { rgb, xrgb };
+
+// Rows as libpng's row writer takes them; with Layout::xrgb, libpng drops the unused byte and
+// orders the others as in memory (blue first on a little-endian host).
+void write_rows(const std::filesystem::path& file, int width, int height, Layout layout,
+                const std::function<const uint8_t*(int y)>& row) {
+  if (width <= 0 || height <= 0) throw std::runtime_error("cannot write an empty picture to " + file.string());
+  // Through a file of our own, put in place only when complete.
+  files::OutputFile out(file);
+  std::string why = "libpng error";
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, on_error, on_warning);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  struct Release {
+    png_structp& png;
+    png_infop& info;
+    ~Release() { png_destroy_write_struct(&png, &info); }
+  } release{png, info};
+  if (!png || !info) throw std::runtime_error("cannot write " + file.string() + ": out of memory");
+  // libpng reports errors by a long jump back here; everything with a destructor was made
+  // before it.
+  if (setjmp(png_jmpbuf(png))) throw std::runtime_error("cannot write " + file.string() + ": " + why);
+  png_init_io(png, out.stream());
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), BITS_PER_COMPONENT, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+  png_write_info(png, info);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_NO_FILTERS);
+  png_set_compression_level(png, ZLIB_LEVEL);
+  if (layout == Layout::xrgb) {
+    if constexpr (std::endian::native == std::endian::little) {
+      png_set_filler(png, 0, PNG_FILLER_AFTER);
+      png_set_bgr(png);
+    } else {
+      png_set_filler(png, 0, PNG_FILLER_BEFORE);
+    }
+  }
+  for (int y = 0; y < height; ++y) png_write_row(png, row(y));
+  png_write_end(png, info);
+  out.commit();
+}
 }  // namespace
 
 void write_rgb(const std::filesystem::path& file, int width, int height, const uint8_t* rgb) {
-  if (width <= 0 || height <= 0) throw std::runtime_error("cannot write an empty picture to " + file.string());
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = png_uint_32(width);
-  png.height = png_uint_32(height);
-  png.format = PNG_FORMAT_RGB;
-  // Frames are written by the thousand: favour speed over the last bytes of compression.
-  png.flags = PNG_IMAGE_FLAG_FAST;
-  // Through a file of our own, put in place only when complete: libpng's own file writer
-  // removes the path it was given when a write fails, whatever that path was.
-  files::OutputFile out(file);
-  const bool ok = png_image_write_to_stdio(&png, out.stream(), 0, rgb, png_int_32(width * RGB_BYTES), nullptr) != 0;
-  const std::string why = ok ? "" : message_of(png);
-  png_image_free(&png);
-  if (!ok) throw std::runtime_error("cannot write " + file.string() + ": " + why);
-  out.commit();
+  write_rows(file, width, height, Layout::rgb,
+             [&](int y) { return rgb + size_t(y) * size_t(width) * RGB_BYTES; });
 }
 
 void write_xrgb(const std::filesystem::path& file, int width, int height, const uint32_t* pixels) {
-  if (width <= 0 || height <= 0) throw std::runtime_error("cannot write an empty picture to " + file.string());
-  const size_t count = size_t(width) * size_t(height);
-  std::vector<uint8_t> bytes(count * RGB_BYTES);
-  for (size_t i = 0; i < count; ++i) {
-    bytes[i * RGB_BYTES + 0] = uint8_t(pixels[i] >> 16);
-    bytes[i * RGB_BYTES + 1] = uint8_t(pixels[i] >> 8);
-    bytes[i * RGB_BYTES + 2] = uint8_t(pixels[i]);
-  }
-  write_rgb(file, width, height, bytes.data());
+  write_xrgb_rows(file, width, height, [&](int y) { return pixels + size_t(y) * size_t(width); });
+}
+
+void write_xrgb_rows(const std::filesystem::path& file, int width, int height, const XrgbRows& row) {
+  write_rows(file, width, height, Layout::xrgb,
+             [&](int y) { return reinterpret_cast<const uint8_t*>(row(y)); });
 }
 
 RgbImage read_rgb(const std::filesystem::path& file) {
