@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "util/png_io/png_io.h"
+
 namespace host {
 
 namespace {
@@ -14,6 +16,8 @@ constexpr int GLYPH_WIDTH = 3;
 constexpr int GLYPH_HEIGHT = 5;
 constexpr int GLYPH_ADVANCE = 4;
 constexpr int LABEL_TOP_GAP = 2;  // pixels between a thumbnail and its label
+// From one row of cells to the next: a thumbnail, its label and the padding under them.
+constexpr int CELL_ROW_PITCH = ContactSheet::THUMB_HEIGHT + ContactSheet::LABEL_HEIGHT + ContactSheet::PADDING;
 
 struct Glyph {
   char c;
@@ -36,17 +40,27 @@ const Glyph* glyph_of(char c) {
 
 }  // namespace
 
-void draw_label_text(Image& target, int x, int y, const std::string& text, uint32_t colour) {
+namespace {
+
+// Row `glyph_row` (0 at the top) of `text` in the label font, its first glyph's left edge at
+// x, into a row of `width` pixels.
+void draw_label_row(uint32_t* row, int width, int x, int glyph_row, const std::string& text, uint32_t colour) {
   for (size_t i = 0; i < text.size(); ++i) {
     const Glyph* g = glyph_of(text[i]);
     if (!g) continue;
-    for (int row = 0; row < GLYPH_HEIGHT; ++row)
-      for (int col = 0; col < GLYPH_WIDTH; ++col) {
-        const int px = x + int(i) * GLYPH_ADVANCE + col, py = y + row;
-        if (g->rows[row][col] == '#' && px >= 0 && py >= 0 && px < target.width && py < target.height)
-          target.at(px, py) = colour;
-      }
+    for (int col = 0; col < GLYPH_WIDTH; ++col) {
+      const int px = x + int(i) * GLYPH_ADVANCE + col;
+      if (g->rows[glyph_row][col] == '#' && px >= 0 && px < width) row[px] = colour;
+    }
   }
+}
+
+}  // namespace
+
+void draw_label_text(Image& target, int x, int y, const std::string& text, uint32_t colour) {
+  for (int row = 0; row < GLYPH_HEIGHT; ++row)
+    if (y + row >= 0 && y + row < target.height)
+      draw_label_row(&target.at(0, y + row), target.width, x, row, text, colour);
 }
 
 int ContactSheet::Layout::thumb_x(size_t index) const {
@@ -54,7 +68,7 @@ int ContactSheet::Layout::thumb_x(size_t index) const {
 }
 
 int ContactSheet::Layout::thumb_y(size_t index) const {
-  return PADDING + int(index / size_t(columns)) * (THUMB_HEIGHT + LABEL_HEIGHT + PADDING);
+  return PADDING + int(index / size_t(columns)) * CELL_ROW_PITCH;
 }
 
 ContactSheet::Layout ContactSheet::layout(size_t count) {
@@ -62,7 +76,7 @@ ContactSheet::Layout ContactSheet::layout(size_t count) {
   l.columns = int(std::clamp<size_t>(count, 1, MAX_COLUMNS));
   l.rows = int((std::max<size_t>(count, 1) + size_t(l.columns) - 1) / size_t(l.columns));
   l.width = PADDING + l.columns * (THUMB_WIDTH + PADDING);
-  l.height = PADDING + l.rows * (THUMB_HEIGHT + LABEL_HEIGHT + PADDING);
+  l.height = PADDING + l.rows * CELL_ROW_PITCH;
   return l;
 }
 
@@ -133,16 +147,39 @@ std::string ContactSheet::label(uint64_t frame_number, pc::Picoseconds time) {
   return text;
 }
 
+void ContactSheet::draw_row(int y, uint32_t* row) const {
+  const Layout l = layout(cells_.size());
+  std::fill(row, row + l.width, BACKGROUND);
+  if (y < PADDING || y >= l.height) return;
+  const size_t cell_row = size_t((y - PADDING) / CELL_ROW_PITCH);
+  const int in_cell = (y - PADDING) % CELL_ROW_PITCH;
+  const int label_row = in_cell - THUMB_HEIGHT - LABEL_TOP_GAP;
+  for (size_t i = cell_row * size_t(l.columns); i < std::min(cells_.size(), (cell_row + 1) * size_t(l.columns)); ++i) {
+    const Cell& cell = cells_[i];
+    const int x = l.thumb_x(i);
+    if (in_cell < THUMB_HEIGHT && in_cell < cell.picture.height) {
+      const int n = std::min(cell.picture.width, l.width - x);
+      std::copy_n(cell.picture.rgb.data() + size_t(in_cell) * size_t(cell.picture.width), n, row + x);
+    } else if (label_row >= 0 && label_row < GLYPH_HEIGHT) {
+      draw_label_row(row, l.width, x, label_row, label(cell.number, cell.time), LABEL_COLOUR);
+    }
+  }
+}
+
 Image ContactSheet::render() const {
   const Layout l = layout(cells_.size());
-  Image sheet(l.width, l.height, BACKGROUND);
-  for (size_t i = 0; i < cells_.size(); ++i) {
-    const int x = l.thumb_x(i), y = l.thumb_y(i);
-    blit(cells_[i].picture, sheet, x, y);
-    draw_label_text(sheet, x, y + THUMB_HEIGHT + LABEL_TOP_GAP, label(cells_[i].number, cells_[i].time),
-                    LABEL_COLOUR);
-  }
+  Image sheet(l.width, l.height);
+  for (int y = 0; y < l.height; ++y) draw_row(y, &sheet.at(0, y));
   return sheet;
+}
+
+void ContactSheet::write(const std::filesystem::path& file) const {
+  const Layout l = layout(cells_.size());
+  std::vector<uint32_t> row(size_t(l.width));
+  png_io::write_xrgb_rows(file, l.width, l.height, [&](int y) {
+    draw_row(y, row.data());
+    return row.data();
+  });
 }
 
 }  // namespace host

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -74,7 +75,11 @@ class ContactSheet {
   uint64_t spacing_widened() const { return every_ && *every_ != asked_every_ ? *every_ : 0; }
   std::vector<uint64_t> frame_numbers() const;
 
+  // The sheet as a picture; one row of it (Layout's width) into `row`; the sheet as a PNG file,
+  // drawn row by row as it is written (throws std::runtime_error as png_io does).
   Image render() const;
+  void draw_row(int y, uint32_t* row) const;
+  void write(const std::filesystem::path& file) const;
 
   // The label drawn under a frame's thumbnail.
   static std::string label(uint64_t frame_number, pc::Picoseconds time);

@@ -4,6 +4,9 @@
 
 #include <numeric>
 
+#include "host/png_io.h"
+#include "host/test_folder.h"
+
 namespace host {
 namespace {
 
@@ -116,6 +119,32 @@ TEST(ContactSheet, RenderPutsEachThumbnailInItsCellWithItsLabel) {
   }
   EXPECT_EQ(ContactSheet::label(1234, 17'619'999'999'999), "1234 17.61s");
   EXPECT_EQ(ContactSheet::label(0, 0), "0 0.00s");
+}
+
+// Thumbnails are made as frames come and the dropped ones' buffers serve later frames: after
+// the spread has dropped frames several times, and with --every past its limit, each cell still
+// shows its own frame, and the file written row by row is the picture `render` draws.
+TEST(ContactSheet, EachCellShowsItsOwnFrameAfterDropsAndTheFileIsTheRenderedSheet) {
+  const auto colour_of = [](uint64_t n) { return uint32_t(n * 0x010307) & 0xFFFFFF; };
+  ContactSheet spread(std::nullopt, {});
+  ContactSheet every(uint64_t{1}, {});
+  for (uint64_t n = 0; n < 700; ++n) {
+    if (spread.wants(n)) spread.add(solid_frame(n, colour_of(n), 16, 12));
+    if (every.wants(n)) every.add(solid_frame(n, colour_of(n), 16, 12));
+  }
+  const TestFolder dir;
+  for (const ContactSheet* sheet : {&spread, &every}) {
+    const Image img = sheet->render();
+    const auto numbers = sheet->frame_numbers();
+    const auto l = ContactSheet::layout(numbers.size());
+    ASSERT_GT(numbers.size(), 8u);
+    for (size_t i = 0; i < numbers.size(); ++i)
+      ASSERT_EQ(img.at(l.thumb_x(i) + 5, l.thumb_y(i) + 7), colour_of(numbers[i])) << i << ": frame " << numbers[i];
+    sheet->write(dir / "sheet.png");
+    const Image back = read_png(dir / "sheet.png");
+    EXPECT_EQ(back.width, img.width);
+    EXPECT_EQ(back.rgb, img.rgb);
+  }
 }
 
 TEST(ContactSheet, LabelFontDrawsDigitsAsGlyphs) {

@@ -107,7 +107,7 @@ void Recorder::finish(pc::Picoseconds end_time) {
     if (const uint64_t every = sheet_->spacing_widened())
       std::cerr << "demo: the contact sheet took every " << every << "th frame to stay within "
                 << ContactSheet::MAX_THUMBNAILS << " thumbnails\n";
-    write_png(sheet_file_, sheet_->render());
+    sheet_->write(sheet_file_);
   }
   pass_console_text();
   if (!listed_.empty() && !frames_dir_.empty()) {
