@@ -1,6 +1,7 @@
 #include "host/image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
@@ -24,50 +25,65 @@ Image to_picture(const pc::Frame& frame) {
 
 namespace {
 
-// Each channel of a pixel is 8 bits: 0x00RRGGBB.
+// A pixel's four bytes in memory (0x00RRGGBB as a 32-bit word): where each channel is.
+constexpr size_t PIXEL_BYTES = sizeof(uint32_t);
+constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
+constexpr size_t BLUE_BYTE = LITTLE_ENDIAN_HOST ? 0 : 3;
+constexpr size_t GREEN_BYTE = LITTLE_ENDIAN_HOST ? 1 : 2;
+constexpr size_t RED_BYTE = LITTLE_ENDIAN_HOST ? 2 : 1;
+// Rows are summed byte by byte in 16 bits: weights adding up to 257 keep a sum of 8-bit
+// values within 16 bits.
 constexpr uint32_t CHANNEL_MAX = 0xFF;
-// Blue and red of a pixel (and green alone, shifted down by 8) in the two 16-bit halves of a
-// word: one multiplication weighs both, and a sum of weights up to 257 cannot carry from the
-// lower half into the upper.
-constexpr uint32_t EVEN_CHANNELS = 0x00FF00FF;
-constexpr uint32_t HALF_MASK = 0xFFFF;
-constexpr uint32_t MAX_HALVES_WEIGHT = HALF_MASK / CHANNEL_MAX;
+constexpr uint32_t MAX_GROUP_WEIGHT = 0xFFFF / CHANNEL_MAX;
 constexpr int LANE_BITS = 32;
 constexpr uint64_t LANE_MASK = 0xFFFFFFFF;
 
-// Exact floor(n / d) for n < 2^31 by one multiplication: with d <= 2^s and
-// M = ceil(2^(31+s) / d), (n * M) >> (31 + s) is n / d rounded down, as M * d exceeds
-// 2^(31+s) by less than d (the error n * (M * d - 2^(31+s)) / (d * 2^(31+s)) stays under 1/d).
-struct Divider {
+// A channel's mean from its weighted sum s (in the taps' reduced weights, so the true sum is
+// s * unit): (s * unit + total / 2) / total, the mean rounded to nearest, by one
+// multiplication. With total <= 2^k and M = ceil(2^(31+k) / total), (n * M) >> (31 + k) is
+// n / total rounded down for every n < 2^31, as M * total exceeds 2^(31+k) by less than
+// total (the error n * (M * total - 2^(31+k)) / (total * 2^(31+k)) stays under 1/total);
+// n = s * unit + total / 2 stays below 256 * total <= 2^31 (AreaScaler::MAX_SOURCE_PIXELS).
+struct Mean {
   int shift = 31;
-  uint64_t multiplier = 0;
-  explicit Divider(uint64_t d) {
-    int s = 0;
-    while ((uint64_t(1) << s) < d) ++s;
-    shift = 31 + s;
-    multiplier = ((uint64_t(1) << shift) + d - 1) / d;
+  uint64_t times = 0, plus = 0;
+  Mean(uint64_t total, uint64_t unit) {
+    int k = 0;
+    while ((uint64_t(1) << k) < total) ++k;
+    shift = 31 + k;
+    const uint64_t multiplier = ((uint64_t(1) << shift) + total - 1) / total;
+    times = unit * multiplier;
+    plus = total / 2 * multiplier;
   }
-  uint32_t operator()(uint64_t n) const { return uint32_t((n * multiplier) >> shift); }
+  uint32_t operator()(uint64_t s) const { return uint32_t((s * times + plus) >> shift); }
 };
 
+// A column's four 16-bit sums read as one word hold blue in bits 0-15, green in 16-31, red
+// in 32-47 and the unused byte's in 48-63, whatever the host's byte order (the bytes' order
+// and the sums' order turn together). Masked apart, blue and red, and green, sit in 32-bit
+// lanes that a sum of weighted values cannot carry out of.
+constexpr uint64_t EVEN_SUMS = 0x0000FFFF0000FFFF;
+constexpr int SUM_BITS = 16;
+
 // The horizontal pass of one output row: each output pixel's weighted sums of its `count`
-// source columns, blue and red in the two lanes of `lo`, green in `hi`. A fixed count lets the
-// compiler unroll the common ones.
+// columns' 16-bit sums, blue and red in the lanes of `blue_red`, green in `green`, added to
+// what they hold when `add`. A fixed count lets the compiler unroll the common ones.
 template <int COUNT>
-void sum_columns(const AreaScaler::Axis& columns, int count, const uint64_t* lo, const uint64_t* hi, uint64_t* sum_lo,
-                 uint64_t* sum_hi, size_t outputs) {
+void sum_columns(const AreaScaler::Axis& columns, int count, const uint16_t* sums, bool add, uint64_t* blue_red,
+                 uint64_t* green, size_t outputs) {
   const int n = COUNT ? COUNT : count;
   const uint32_t* w = columns.weights.data();
   for (size_t x = 0; x < outputs; ++x, w += n) {
-    const uint64_t* l = lo + columns.first[x];
-    const uint64_t* h = hi + columns.first[x];
+    const uint16_t* column = sums + size_t(columns.first[x]) * PIXEL_BYTES;
     uint64_t a = 0, b = 0;
-    for (int k = 0; k < n; ++k) {
-      a += w[k] * l[k];
-      b += w[k] * h[k];
+    for (int k = 0; k < n; ++k, column += PIXEL_BYTES) {
+      uint64_t four;
+      std::memcpy(&four, column, sizeof four);
+      a += w[k] * (four & EVEN_SUMS);
+      b += w[k] * ((four >> SUM_BITS) & EVEN_SUMS);
     }
-    sum_lo[x] = a;
-    sum_hi[x] = b;
+    blue_red[x] = add ? blue_red[x] + a : a;
+    green[x] = add ? green[x] + b : b;
   }
 }
 
@@ -99,10 +115,7 @@ AreaScaler::AreaScaler(int source_width, int source_height, int out_width, int o
   if (int64_t(source_width) * int64_t(source_height) > MAX_SOURCE_PIXELS)
     throw std::invalid_argument("cannot scale a picture of more than " + std::to_string(MAX_SOURCE_PIXELS) + " pixels");
   const size_t W = size_t(source_width), w = size_t(out_width);
-  even_.resize(W);
-  odd_.resize(W);
-  lo_.resize(W);
-  hi_.resize(W);
+  sums_.resize(W * PIXEL_BYTES);
   sum_lo_.resize(w);
   sum_hi_.resize(w);
 }
@@ -117,9 +130,8 @@ void AreaScaler::scale(const uint32_t* pixels, Image& out) {
   out.width = out_width_;
   out.height = out_height_;
   out.rgb.resize(w * size_t(out_height_));
-  const uint64_t total = uint64_t(source_width_) * uint64_t(source_height_);  // the weights' sum, before `unit`
-  const uint64_t unit = uint64_t(columns_.unit) * uint64_t(rows_.unit);
-  const Divider divide(total);
+  // The weights of one output pixel add up to the source's area (before `unit`).
+  const Mean mean(uint64_t(source_width_) * uint64_t(source_height_), uint64_t(columns_.unit) * uint64_t(rows_.unit));
   struct Tap {
     const uint32_t* row;
     uint32_t weight;
@@ -132,61 +144,43 @@ void AreaScaler::scale(const uint32_t* pixels, Image& out) {
       uint32_t weight = wy[k];
       if (weight == 0) continue;
       const uint32_t* row = pixels + size_t(rows_.first[size_t(y)] + k) * W;
-      if (!taps.empty() && taps.back().weight + weight <= MAX_HALVES_WEIGHT &&
+      if (!taps.empty() && taps.back().weight + weight <= MAX_GROUP_WEIGHT &&
           std::memcmp(row, taps.back().row, W * sizeof(uint32_t)) == 0) {
         taps.back().weight += weight;
         continue;
       }
-      for (; weight > MAX_HALVES_WEIGHT; weight -= MAX_HALVES_WEIGHT) taps.push_back({row, MAX_HALVES_WEIGHT});
+      for (; weight > MAX_GROUP_WEIGHT; weight -= MAX_GROUP_WEIGHT) taps.push_back({row, MAX_GROUP_WEIGHT});
       taps.push_back({row, weight});
     }
-    // Rows in groups whose weights add up to at most MAX_HALVES_WEIGHT, summed in 16-bit
-    // halves, each group then added into the 32-bit lanes.
+    // Rows in groups whose weights add up to at most MAX_GROUP_WEIGHT, summed byte by byte in
+    // 16 bits (the compiler's vector code does many at once); each group's sums weighed by
+    // the columns and added up in 32-bit lanes.
+    const size_t bytes = W * PIXEL_BYTES;
     for (size_t t = 0; t < taps.size();) {
       uint32_t group_weight = 0;
       const size_t begin = t;
-      while (t < taps.size() && group_weight + taps[t].weight <= MAX_HALVES_WEIGHT) group_weight += taps[t++].weight;
+      while (t < taps.size() && group_weight + taps[t].weight <= MAX_GROUP_WEIGHT) group_weight += taps[t++].weight;
       for (size_t g = begin; g < t; ++g) {
-        const uint32_t* row = taps[g].row;
-        const uint32_t weight = taps[g].weight;
+        const uint8_t* row = reinterpret_cast<const uint8_t*>(taps[g].row);
+        const uint16_t weight = uint16_t(taps[g].weight);
         if (g == begin) {
-          for (size_t x = 0; x < W; ++x) {
-            even_[x] = weight * (row[x] & EVEN_CHANNELS);
-            odd_[x] = weight * ((row[x] >> 8) & EVEN_CHANNELS);
-          }
+          for (size_t i = 0; i < bytes; ++i) sums_[i] = uint16_t(weight * row[i]);
         } else {
-          for (size_t x = 0; x < W; ++x) {
-            even_[x] += weight * (row[x] & EVEN_CHANNELS);
-            odd_[x] += weight * ((row[x] >> 8) & EVEN_CHANNELS);
-          }
+          for (size_t i = 0; i < bytes; ++i) sums_[i] = uint16_t(sums_[i] + weight * row[i]);
         }
       }
-      if (begin == 0) {
-        for (size_t x = 0; x < W; ++x) {
-          lo_[x] = (even_[x] & HALF_MASK) | uint64_t(even_[x] >> 16) << LANE_BITS;
-          hi_[x] = odd_[x] & HALF_MASK;
-        }
-      } else {
-        for (size_t x = 0; x < W; ++x) {
-          lo_[x] += (even_[x] & HALF_MASK) | uint64_t(even_[x] >> 16) << LANE_BITS;
-          hi_[x] += odd_[x] & HALF_MASK;
-        }
+      const bool add = begin != 0;
+      switch (columns_.count) {
+        case 2: sum_columns<2>(columns_, 2, sums_.data(), add, sum_lo_.data(), sum_hi_.data(), w); break;
+        case 3: sum_columns<3>(columns_, 3, sums_.data(), add, sum_lo_.data(), sum_hi_.data(), w); break;
+        case 4: sum_columns<4>(columns_, 4, sums_.data(), add, sum_lo_.data(), sum_hi_.data(), w); break;
+        case 5: sum_columns<5>(columns_, 5, sums_.data(), add, sum_lo_.data(), sum_hi_.data(), w); break;
+        default: sum_columns<0>(columns_, columns_.count, sums_.data(), add, sum_lo_.data(), sum_hi_.data(), w);
       }
     }
-    switch (columns_.count) {
-      case 2: sum_columns<2>(columns_, 2, lo_.data(), hi_.data(), sum_lo_.data(), sum_hi_.data(), w); break;
-      case 3: sum_columns<3>(columns_, 3, lo_.data(), hi_.data(), sum_lo_.data(), sum_hi_.data(), w); break;
-      case 4: sum_columns<4>(columns_, 4, lo_.data(), hi_.data(), sum_lo_.data(), sum_hi_.data(), w); break;
-      case 5: sum_columns<5>(columns_, 5, lo_.data(), hi_.data(), sum_lo_.data(), sum_hi_.data(), w); break;
-      default:
-        sum_columns<0>(columns_, columns_.count, lo_.data(), hi_.data(), sum_lo_.data(), sum_hi_.data(), w);
-    }
-    // Each channel's mean, rounded to nearest: (sum + total / 2) / total.
     uint32_t* to = out.rgb.data() + size_t(y) * w;
     for (size_t x = 0; x < w; ++x) {
-      const uint64_t blue = (sum_lo_[x] & LANE_MASK) * unit, red = (sum_lo_[x] >> LANE_BITS) * unit,
-                     green = sum_hi_[x] * unit;
-      to[x] = divide(red + total / 2) << 16 | divide(green + total / 2) << 8 | divide(blue + total / 2);
+      to[x] = mean(sum_lo_[x] >> LANE_BITS) << 16 | mean(sum_hi_[x] & LANE_MASK) << 8 | mean(sum_lo_[x] & LANE_MASK);
     }
   }
 }

@@ -71,10 +71,10 @@ class AreaScaler {
  private:
   int source_width_, source_height_, out_width_, out_height_;
   Axis columns_, rows_;
-  // Per output row: the vertical sums of two channels in 16-bit halves, then of all three
-  // in 32-bit lanes, then the horizontal sums (see image.cpp).
-  std::vector<uint32_t> even_, odd_;
-  std::vector<uint64_t> lo_, hi_, sum_lo_, sum_hi_;
+  // Per output row: the sums of its source rows byte by byte, then each output pixel's sums
+  // of those in 32-bit lanes (see image.cpp).
+  std::vector<uint16_t> sums_;
+  std::vector<uint64_t> sum_lo_, sum_hi_;
 };
 
 // Copies `source` into `target` with its top-left corner at (x, y), clipped to the target.
