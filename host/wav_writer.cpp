@@ -1,6 +1,7 @@
 #include "host/wav_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <stdexcept>
 
@@ -53,15 +54,23 @@ void WavWriter::write_header(std::FILE* file, uint32_t data_bytes) {
 
 void WavWriter::write(const std::vector<int16_t>& samples) {
   if (!out_ || samples.empty()) return;
-  std::vector<uint8_t> bytes;
-  bytes.reserve(samples.size() * 2);
-  for (int16_t s : samples) {
-    if ((samples_ + bytes.size() / 2) * 2 >= MAX_DATA_BYTES) break;
-    bytes.push_back(uint8_t(uint16_t(s)));
-    bytes.push_back(uint8_t(uint16_t(s) >> 8));
+  // Sample i of these is written while its bytes end within MAX_DATA_BYTES.
+  const uint64_t written_bytes = samples_ * 2;
+  const uint64_t room = written_bytes < MAX_DATA_BYTES ? (MAX_DATA_BYTES - written_bytes - 1) / 2 + 1 : 0;
+  const size_t count = size_t(std::min<uint64_t>(samples.size(), room));
+  if (count == 0) return;
+  // WAV samples are little-endian: on such a host, the samples' own bytes.
+  const void* data = samples.data();
+  if constexpr (std::endian::native != std::endian::little) {
+    bytes_.resize(count * 2);
+    for (size_t i = 0; i < count; ++i) {
+      bytes_[2 * i] = uint8_t(uint16_t(samples[i]));
+      bytes_[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
+    }
+    data = bytes_.data();
   }
-  if (std::fwrite(bytes.data(), 1, bytes.size(), out_->stream()) != bytes.size()) failed_ = true;
-  samples_ += bytes.size() / 2;
+  if (std::fwrite(data, 2, count, out_->stream()) != count) failed_ = true;
+  samples_ += count;
 }
 
 void WavWriter::close() {

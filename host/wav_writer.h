@@ -44,6 +44,7 @@ class WavWriter {
   int rate_hz_;
   uint64_t samples_ = 0;
   bool failed_ = false;
+  std::vector<uint8_t> bytes_;  // the samples in little-endian order, on a big-endian host
 };
 
 }  // namespace host
