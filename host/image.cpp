@@ -31,59 +31,46 @@ constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
 constexpr size_t BLUE_BYTE = LITTLE_ENDIAN_HOST ? 0 : 3;
 constexpr size_t GREEN_BYTE = LITTLE_ENDIAN_HOST ? 1 : 2;
 constexpr size_t RED_BYTE = LITTLE_ENDIAN_HOST ? 2 : 1;
-// Rows are summed byte by byte in 16 bits: weights adding up to 257 keep a sum of 8-bit
-// values within 16 bits.
+// Rows are summed byte by byte in 16 bits: weights adding up to 128 keep a sum of 8-bit
+// values within signed 16 bits, which the columns' weighing multiplies (signed 16-bit by
+// 16-bit products to 32 bits: vector code has them). An axis whose weights (reduced) add up
+// to more needs groups of rows.
 constexpr uint32_t CHANNEL_MAX = 0xFF;
-constexpr uint32_t MAX_GROUP_WEIGHT = 0xFFFF / CHANNEL_MAX;
-constexpr int LANE_BITS = 32;
-constexpr uint64_t LANE_MASK = 0xFFFFFFFF;
+constexpr uint32_t MAX_GROUP_WEIGHT = 0x7FFF / CHANNEL_MAX;
+// Output rows whose columns are weighed together: the sums of a block of rows lie side by
+// side for each column, so one weight multiplies BLOCK_ROWS x 4 sums at once (vector code).
+constexpr int BLOCK_ROWS = 4;
+// See Mean.
+constexpr double MEAN_MARGIN = 1.0 / double(uint64_t(1) << 30);
 
 // A channel's mean from its weighted sum s (in the taps' reduced weights, so the true sum is
-// s * unit): (s * unit + total / 2) / total, the mean rounded to nearest, by one
-// multiplication. With total <= 2^k and M = ceil(2^(31+k) / total), (n * M) >> (31 + k) is
-// n / total rounded down for every n < 2^31, as M * total exceeds 2^(31+k) by less than
-// total (the error n * (M * total - 2^(31+k)) / (total * 2^(31+k)) stays under 1/total);
-// n = s * unit + total / 2 stays below 256 * total <= 2^31 (AreaScaler::MAX_SOURCE_PIXELS).
+// s * unit): floor((s * unit + total / 2) / total), the mean rounded to nearest. In doubles:
+// s * unit + total / 2 is below 2^31 (AreaScaler::MAX_SOURCE_PIXELS), so the quotient q is
+// below 256 and computed within 2^-44 of itself, while the true quotient is either a whole
+// number or at least 1 / total > 2^-23 away from the next one: a margin of 2^-30 added before
+// truncation gives exactly its whole part.
 struct Mean {
-  int shift = 31;
-  uint64_t times = 0, plus = 0;
-  Mean(uint64_t total, uint64_t unit) {
-    int k = 0;
-    while ((uint64_t(1) << k) < total) ++k;
-    shift = 31 + k;
-    const uint64_t multiplier = ((uint64_t(1) << shift) + total - 1) / total;
-    times = unit * multiplier;
-    plus = total / 2 * multiplier;
-  }
-  uint32_t operator()(uint64_t s) const { return uint32_t((s * times + plus) >> shift); }
+  double times, plus;
+  Mean(uint64_t total, uint64_t unit)
+      : times(double(unit) / double(total)), plus(double(total / 2) / double(total) + MEAN_MARGIN) {}
+  uint32_t operator()(uint32_t s) const { return uint32_t(int32_t(double(int32_t(s)) * times + plus)); }
 };
 
-// A column's four 16-bit sums read as one word hold blue in bits 0-15, green in 16-31, red
-// in 32-47 and the unused byte's in 48-63, whatever the host's byte order (the bytes' order
-// and the sums' order turn together). Masked apart, blue and red, and green, sit in 32-bit
-// lanes that a sum of weighted values cannot carry out of.
-constexpr uint64_t EVEN_SUMS = 0x0000FFFF0000FFFF;
-constexpr int SUM_BITS = 16;
-
-// The horizontal pass of one output row: each output pixel's weighted sums of its `count`
-// columns' 16-bit sums, blue and red in the lanes of `blue_red`, green in `green`, added to
-// what they hold when `add`. A fixed count lets the compiler unroll the common ones.
-template <int COUNT>
-void sum_columns(const AreaScaler::Axis& columns, int count, const uint16_t* sums, bool add, uint64_t* blue_red,
-                 uint64_t* green, size_t outputs) {
-  const int n = COUNT ? COUNT : count;
+// Weighs each output pixel's columns: `sums` holds, column by column, ROWS rows of four 16-bit
+// sums (a pixel's bytes); `totals` gets, output pixel by output pixel, the same rows' four
+// weighted totals in 32 bits (added to what it holds when `add`).
+template <int ROWS>
+void weigh_columns(const AreaScaler::Axis& columns, const uint16_t* sums, bool add, uint32_t* totals, size_t outputs) {
+  constexpr size_t N = size_t(ROWS) * PIXEL_BYTES;
   const uint32_t* w = columns.weights.data();
-  for (size_t x = 0; x < outputs; ++x, w += n) {
-    const uint16_t* column = sums + size_t(columns.first[x]) * PIXEL_BYTES;
-    uint64_t a = 0, b = 0;
-    for (int k = 0; k < n; ++k, column += PIXEL_BYTES) {
-      uint64_t four;
-      std::memcpy(&four, column, sizeof four);
-      a += w[k] * (four & EVEN_SUMS);
-      b += w[k] * ((four >> SUM_BITS) & EVEN_SUMS);
+  for (size_t x = 0; x < outputs; ++x, totals += N) {
+    const uint16_t* column = sums + size_t(columns.first[x]) * N;
+    int32_t acc[N] = {};
+    for (int k = 0; k < columns.count; ++k, ++w, column += N) {
+      const int16_t weight = int16_t(*w);
+      for (size_t e = 0; e < N; ++e) acc[e] += int32_t(weight) * int32_t(int16_t(column[e]));
     }
-    blue_red[x] = add ? blue_red[x] + a : a;
-    green[x] = add ? green[x] + b : b;
+    for (size_t e = 0; e < N; ++e) totals[e] = add ? totals[e] + uint32_t(acc[e]) : uint32_t(acc[e]);
   }
 }
 
@@ -114,17 +101,22 @@ AreaScaler::AreaScaler(int source_width, int source_height, int out_width, int o
     throw std::invalid_argument("cannot scale an empty picture");
   if (int64_t(source_width) * int64_t(source_height) > MAX_SOURCE_PIXELS)
     throw std::invalid_argument("cannot scale a picture of more than " + std::to_string(MAX_SOURCE_PIXELS) + " pixels");
+  if (out_width > MAX_OUT_SIDE || out_height > MAX_OUT_SIDE)
+    throw std::invalid_argument("cannot scale a picture to more than " + std::to_string(MAX_OUT_SIDE) + " pixels a side");
+  // Without groups (the rows' weights add up to at most MAX_GROUP_WEIGHT), each output row's
+  // sums fit 16 bits and rows are weighed by the columns in blocks.
+  grouped_ = int64_t(source_height) / rows_.unit > int64_t(MAX_GROUP_WEIGHT);
   const size_t W = size_t(source_width), w = size_t(out_width);
   sums_.resize(W * PIXEL_BYTES);
-  sum_lo_.resize(w);
-  sum_hi_.resize(w);
+  block_.resize(W * BLOCK_ROWS * PIXEL_BYTES);
+  totals_.resize(w * BLOCK_ROWS * PIXEL_BYTES);
 }
 
 void AreaScaler::scale(const uint32_t* pixels, Image& out) {
   // The filter is separable: each output pixel's sum of weight x value is the sum over its
   // source rows (row weight) of the row's sums over its columns (column weight), exact in
-  // integers. So the source rows of an output row are weighed into one row of sums, column by
-  // column, then each output pixel weighs its columns of those sums. Rows equal to the one
+  // integers. So the source rows of an output row are weighed into one row of sums, byte by
+  // byte, then each output pixel weighs its columns of those sums. Rows equal to the one
   // before (a double-scanned mode's pairs) are weighed once, with both weights.
   const size_t W = size_t(source_width_), w = size_t(out_width_);
   out.width = out_width_;
@@ -132,6 +124,8 @@ void AreaScaler::scale(const uint32_t* pixels, Image& out) {
   out.rgb.resize(w * size_t(out_height_));
   // The weights of one output pixel add up to the source's area (before `unit`).
   const Mean mean(uint64_t(source_width_) * uint64_t(source_height_), uint64_t(columns_.unit) * uint64_t(rows_.unit));
+  const size_t bytes = W * PIXEL_BYTES;
+  const int block = grouped_ ? 1 : BLOCK_ROWS;
   struct Tap {
     const uint32_t* row;
     uint32_t weight;
@@ -152,10 +146,9 @@ void AreaScaler::scale(const uint32_t* pixels, Image& out) {
       for (; weight > MAX_GROUP_WEIGHT; weight -= MAX_GROUP_WEIGHT) taps.push_back({row, MAX_GROUP_WEIGHT});
       taps.push_back({row, weight});
     }
-    // Rows in groups whose weights add up to at most MAX_GROUP_WEIGHT, summed byte by byte in
-    // 16 bits (the compiler's vector code does many at once); each group's sums weighed by
-    // the columns and added up in 32-bit lanes.
-    const size_t bytes = W * PIXEL_BYTES;
+    // Rows in groups whose weights add up to at most MAX_GROUP_WEIGHT (one group unless the
+    // axis needs more), summed byte by byte in 16 bits (vector code).
+    const int in_block = y % block;
     for (size_t t = 0; t < taps.size();) {
       uint32_t group_weight = 0;
       const size_t begin = t;
@@ -165,22 +158,28 @@ void AreaScaler::scale(const uint32_t* pixels, Image& out) {
         const uint16_t weight = uint16_t(taps[g].weight);
         if (g == begin) {
           for (size_t i = 0; i < bytes; ++i) sums_[i] = uint16_t(weight * row[i]);
-        } else {
+        } else if (g + 1 < t || grouped_) {
           for (size_t i = 0; i < bytes; ++i) sums_[i] = uint16_t(sums_[i] + weight * row[i]);
         }
+        if (!grouped_ && g + 1 == t) {
+          // The last row of the group: its sums go to the block, beside the other rows'.
+          uint16_t* to = block_.data() + size_t(in_block) * PIXEL_BYTES;
+          const uint16_t* from = sums_.data();
+          const bool alone = g == begin;
+          for (size_t x = 0; x < W; ++x, to += BLOCK_ROWS * PIXEL_BYTES, from += PIXEL_BYTES, row += PIXEL_BYTES)
+            for (size_t c = 0; c < PIXEL_BYTES; ++c)
+              to[c] = alone ? from[c] : uint16_t(from[c] + weight * row[c]);
+        }
       }
-      const bool add = begin != 0;
-      switch (columns_.count) {
-        case 2: sum_columns<2>(columns_, 2, sums_.data(), add, sum_lo_.data(), sum_hi_.data(), w); break;
-        case 3: sum_columns<3>(columns_, 3, sums_.data(), add, sum_lo_.data(), sum_hi_.data(), w); break;
-        case 4: sum_columns<4>(columns_, 4, sums_.data(), add, sum_lo_.data(), sum_hi_.data(), w); break;
-        case 5: sum_columns<5>(columns_, 5, sums_.data(), add, sum_lo_.data(), sum_hi_.data(), w); break;
-        default: sum_columns<0>(columns_, columns_.count, sums_.data(), add, sum_lo_.data(), sum_hi_.data(), w);
-      }
+      if (grouped_) weigh_columns<1>(columns_, sums_.data(), begin != 0, totals_.data(), w);
     }
-    uint32_t* to = out.rgb.data() + size_t(y) * w;
-    for (size_t x = 0; x < w; ++x) {
-      to[x] = mean(sum_lo_[x] >> LANE_BITS) << 16 | mean(sum_hi_[x] & LANE_MASK) << 8 | mean(sum_lo_[x] & LANE_MASK);
+    if (in_block != block - 1 && y != out_height_ - 1) continue;
+    if (!grouped_) weigh_columns<BLOCK_ROWS>(columns_, block_.data(), false, totals_.data(), w);
+    for (int r = 0; r <= in_block; ++r) {
+      uint32_t* to = out.rgb.data() + size_t(y - in_block + r) * w;
+      const uint32_t* total = totals_.data() + size_t(r) * PIXEL_BYTES;
+      for (size_t x = 0; x < w; ++x, total += size_t(block) * PIXEL_BYTES)
+        to[x] = mean(total[RED_BYTE]) << 16 | mean(total[GREEN_BYTE]) << 8 | mean(total[BLUE_BYTE]);
     }
   }
 }

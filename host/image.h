@@ -46,8 +46,10 @@ Image scale_area(const Image& source, int out_width, int out_height);
 class AreaScaler {
  public:
   // Sums of a channel's values over a whole picture stay below 2^31, so the filter runs in
-  // 32-bit lanes (see image.cpp); frames are far smaller.
+  // 32 bits (see image.cpp); frames are far smaller.
   static constexpr int64_t MAX_SOURCE_PIXELS = (int64_t(1) << 31) / 256;
+  // The filter's weights fit signed 16 bits.
+  static constexpr int MAX_OUT_SIDE = 0x7FFF;
 
   AreaScaler(int source_width, int source_height, int out_width, int out_height);
   int source_width() const { return source_width_; }
@@ -71,10 +73,11 @@ class AreaScaler {
  private:
   int source_width_, source_height_, out_width_, out_height_;
   Axis columns_, rows_;
-  // Per output row: the sums of its source rows byte by byte, then each output pixel's sums
-  // of those in 32-bit lanes (see image.cpp).
-  std::vector<uint16_t> sums_;
-  std::vector<uint64_t> sum_lo_, sum_hi_;
+  bool grouped_ = false;  // whether an output row's source rows are summed in groups
+  // Per output row: the sums of its source rows byte by byte; those of a block of rows side by
+  // side for each column; each output pixel's weighted totals (see image.cpp).
+  std::vector<uint16_t> sums_, block_;
+  std::vector<uint32_t> totals_;
 };
 
 // Copies `source` into `target` with its top-left corner at (x, y), clipped to the target.
