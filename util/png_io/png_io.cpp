@@ -4,7 +4,6 @@
 
 #include <png.h>
 
-#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <stdexcept>
@@ -29,11 +28,8 @@ void on_error(png_structp png, png_const_charp message) {
 }
 void on_warning(png_structp, png_const_charp) {}
 
-enum class Layout { rgb, xrgb };
-
-// Rows as libpng's row writer takes them; with Layout::xrgb, libpng drops the unused byte and
-// orders the others as in memory (blue first on a little-endian host).
-void write_rows(const std::filesystem::path& file, int width, int height, Layout layout,
+// Rows of 8-bit RGB, as libpng's row writer takes them.
+void write_rows(const std::filesystem::path& file, int width, int height,
                 const std::function<const uint8_t*(int y)>& row) {
   if (width <= 0 || height <= 0) throw std::runtime_error("cannot write an empty picture to " + file.string());
   // Through a file of our own, put in place only when complete.
@@ -57,14 +53,6 @@ void write_rows(const std::filesystem::path& file, int width, int height, Layout
   png_write_info(png, info);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_NO_FILTERS);
   png_set_compression_level(png, ZLIB_LEVEL);
-  if (layout == Layout::xrgb) {
-    if constexpr (std::endian::native == std::endian::little) {
-      png_set_filler(png, 0, PNG_FILLER_AFTER);
-      png_set_bgr(png);
-    } else {
-      png_set_filler(png, 0, PNG_FILLER_BEFORE);
-    }
-  }
   for (int y = 0; y < height; ++y) png_write_row(png, row(y));
   png_write_end(png, info);
   out.commit();
@@ -72,8 +60,7 @@ void write_rows(const std::filesystem::path& file, int width, int height, Layout
 }  // namespace
 
 void write_rgb(const std::filesystem::path& file, int width, int height, const uint8_t* rgb) {
-  write_rows(file, width, height, Layout::rgb,
-             [&](int y) { return rgb + size_t(y) * size_t(width) * RGB_BYTES; });
+  write_rows(file, width, height, [&](int y) { return rgb + size_t(y) * size_t(width) * RGB_BYTES; });
 }
 
 void write_xrgb(const std::filesystem::path& file, int width, int height, const uint32_t* pixels) {
@@ -81,8 +68,18 @@ void write_xrgb(const std::filesystem::path& file, int width, int height, const 
 }
 
 void write_xrgb_rows(const std::filesystem::path& file, int width, int height, const XrgbRows& row) {
-  write_rows(file, width, height, Layout::xrgb,
-             [&](int y) { return reinterpret_cast<const uint8_t*>(row(y)); });
+  // One row at a time in RGB (cheaper here than libpng's own dropping and swapping of bytes).
+  std::vector<uint8_t> rgb(width > 0 ? size_t(width) * RGB_BYTES : 0);
+  write_rows(file, width, height, [&](int y) {
+    const uint32_t* pixels = row(y);
+    uint8_t* to = rgb.data();
+    for (int x = 0; x < width; ++x, to += RGB_BYTES) {
+      to[0] = uint8_t(pixels[x] >> 16);
+      to[1] = uint8_t(pixels[x] >> 8);
+      to[2] = uint8_t(pixels[x]);
+    }
+    return rgb.data();
+  });
 }
 
 RgbImage read_rgb(const std::filesystem::path& file) {
