@@ -8,9 +8,9 @@
 // between half and all of DEFAULT_MAX_THUMBNAILS thumbnails, at frame numbers that are
 // multiples of a power of two.
 //
-// Size: at most MAX_THUMBNAILS thumbnails (about 40 MB of them, and as much again for the sheet
-// while it is written). Each frame taken is scaled to its thumbnail at once; the frames are not
-// held. A --frames list or an --every N over a --seconds run that could take more
+// Size: at most MAX_THUMBNAILS thumbnails (about 40 MB of them; the sheet itself is drawn row
+// by row into its file). Each frame taken is scaled to its thumbnail at once; the frames are
+// not held. A --frames list or an --every N over a --seconds run that could take more
 // is refused before the run (`thumbnails_needed`); an --every N run of a length not known
 // beforehand that reaches the limit keeps going with every 2Nth frame (the others dropped, the
 // spacing doubled, as often as needed) and says so (`spacing_widened`).

@@ -37,8 +37,8 @@ Image to_picture(const pc::Frame& frame);
 
 // Area-average scaling for thumbnails: each output pixel is the mean of the source area it
 // covers (a box filter), so thin lines and dithering stay visible when shrunk. Throws
-// std::invalid_argument for an empty picture or size, or a source of more than
-// AreaScaler::MAX_SOURCE_PIXELS.
+// std::invalid_argument for an empty picture or size, a source of more than
+// AreaScaler::MAX_SOURCE_PIXELS or an output side above AreaScaler::MAX_OUT_SIDE.
 Image scale_area(const Image& source, int out_width, int out_height);
 
 // The same filter for many pictures of one size (a run's frames): the filter's taps are worked
