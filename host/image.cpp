@@ -31,15 +31,15 @@ constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;
 constexpr size_t BLUE_BYTE = LITTLE_ENDIAN_HOST ? 0 : 3;
 constexpr size_t GREEN_BYTE = LITTLE_ENDIAN_HOST ? 1 : 2;
 constexpr size_t RED_BYTE = LITTLE_ENDIAN_HOST ? 2 : 1;
-// Rows are summed byte by byte in 16 bits: weights adding up to 128 keep a sum of 8-bit
-// values within signed 16 bits, which the columns' weighing multiplies (signed 16-bit by
-// 16-bit products to 32 bits: vector code has them). An axis whose weights (reduced) add up
-// to more needs groups of rows.
+// Weights adding up to at most MAX_SHORT_WEIGHT keep a sum of 8-bit values within signed 16
+// bits, which the columns' weighing multiplies by 16-bit weights to 32 bits (vector code has
+// such products). An axis whose weights (reduced) add up to no more sums rows in 16 bits;
+// another sums them in 32, each row weighed by at most MAX_SHORT_WEIGHT at a time.
 constexpr uint32_t CHANNEL_MAX = 0xFF;
-constexpr uint32_t MAX_GROUP_WEIGHT = 0x7FFF / CHANNEL_MAX;
+constexpr uint32_t MAX_SHORT_WEIGHT = 0x7FFF / CHANNEL_MAX;
 // Output rows whose columns are weighed together: the sums of a block of rows lie side by
 // side for each column, so one weight multiplies BLOCK_ROWS x 4 sums at once (vector code).
-constexpr int BLOCK_ROWS = 4;
+constexpr size_t BLOCK_ROWS = 4;
 // See Mean.
 constexpr double MEAN_MARGIN = 1.0 / double(uint64_t(1) << 30);
 
@@ -56,21 +56,21 @@ struct Mean {
   uint32_t operator()(uint32_t s) const { return uint32_t(int32_t(double(int32_t(s)) * times + plus)); }
 };
 
-// Weighs each output pixel's columns: `sums` holds, column by column, ROWS rows of four 16-bit
-// sums (a pixel's bytes); `totals` gets, output pixel by output pixel, the same rows' four
-// weighted totals in 32 bits (added to what it holds when `add`).
-template <int ROWS>
-void weigh_columns(const AreaScaler::Axis& columns, const uint16_t* sums, bool add, uint32_t* totals, size_t outputs) {
-  constexpr size_t N = size_t(ROWS) * PIXEL_BYTES;
+// Weighs each output pixel's columns: `sums` holds, column by column, BLOCK_ROWS rows of four
+// sums (a pixel's bytes), each in 16 bits or, for an axis whose weights need it, 32;
+// `totals` gets, output pixel by output pixel, the same rows' four weighted totals.
+template <typename Sum>
+void weigh_columns(const AreaScaler::Axis& columns, const Sum* sums, uint32_t* totals, size_t outputs) {
+  constexpr size_t N = size_t(BLOCK_ROWS) * PIXEL_BYTES;
   const uint32_t* w = columns.weights.data();
   for (size_t x = 0; x < outputs; ++x, totals += N) {
-    const uint16_t* column = sums + size_t(columns.first[x]) * N;
+    const Sum* column = sums + size_t(columns.first[x]) * N;
     int32_t acc[N] = {};
     for (int k = 0; k < columns.count; ++k, ++w, column += N) {
-      const int16_t weight = int16_t(*w);
-      for (size_t e = 0; e < N; ++e) acc[e] += int32_t(weight) * int32_t(int16_t(column[e]));
+      const Sum weight = Sum(*w);
+      for (size_t e = 0; e < N; ++e) acc[e] += int32_t(weight) * int32_t(column[e]);
     }
-    for (size_t e = 0; e < N; ++e) totals[e] = add ? totals[e] + uint32_t(acc[e]) : uint32_t(acc[e]);
+    for (size_t e = 0; e < N; ++e) totals[e] = uint32_t(acc[e]);
   }
 }
 
@@ -103,12 +103,17 @@ AreaScaler::AreaScaler(int source_width, int source_height, int out_width, int o
     throw std::invalid_argument("cannot scale a picture of more than " + std::to_string(MAX_SOURCE_PIXELS) + " pixels");
   if (out_width > MAX_OUT_SIDE || out_height > MAX_OUT_SIDE)
     throw std::invalid_argument("cannot scale a picture to more than " + std::to_string(MAX_OUT_SIDE) + " pixels a side");
-  // Without groups (the rows' weights add up to at most MAX_GROUP_WEIGHT), each output row's
-  // sums fit 16 bits and rows are weighed by the columns in blocks.
-  grouped_ = int64_t(source_height) / rows_.unit > int64_t(MAX_GROUP_WEIGHT);
+  // Whether an output row's sums need 32 bits (its rows' weights add up to more than
+  // MAX_SHORT_WEIGHT).
+  wide_ = int64_t(source_height) / rows_.unit > int64_t(MAX_SHORT_WEIGHT);
   const size_t W = size_t(source_width), w = size_t(out_width);
-  sums_.resize(W * PIXEL_BYTES);
-  block_.resize(W * BLOCK_ROWS * PIXEL_BYTES);
+  if (wide_) {
+    wide_sums_.resize(W * PIXEL_BYTES);
+    wide_block_.resize(W * BLOCK_ROWS * PIXEL_BYTES);
+  } else {
+    sums_.resize(W * PIXEL_BYTES);
+    block_.resize(W * BLOCK_ROWS * PIXEL_BYTES);
+  }
   totals_.resize(w * BLOCK_ROWS * PIXEL_BYTES);
 }
 
@@ -125,7 +130,6 @@ void AreaScaler::scale(const uint32_t* pixels, Image& out) {
   // The weights of one output pixel add up to the source's area (before `unit`).
   const Mean mean(uint64_t(source_width_) * uint64_t(source_height_), uint64_t(columns_.unit) * uint64_t(rows_.unit));
   const size_t bytes = W * PIXEL_BYTES;
-  const int block = grouped_ ? 1 : BLOCK_ROWS;
   struct Tap {
     const uint32_t* row;
     uint32_t weight;
@@ -138,47 +142,57 @@ void AreaScaler::scale(const uint32_t* pixels, Image& out) {
       uint32_t weight = wy[k];
       if (weight == 0) continue;
       const uint32_t* row = pixels + size_t(rows_.first[size_t(y)] + k) * W;
-      if (!taps.empty() && taps.back().weight + weight <= MAX_GROUP_WEIGHT &&
+      if (!taps.empty() && taps.back().weight + weight <= MAX_SHORT_WEIGHT &&
           std::memcmp(row, taps.back().row, W * sizeof(uint32_t)) == 0) {
         taps.back().weight += weight;
         continue;
       }
-      for (; weight > MAX_GROUP_WEIGHT; weight -= MAX_GROUP_WEIGHT) taps.push_back({row, MAX_GROUP_WEIGHT});
+      for (; weight > MAX_SHORT_WEIGHT; weight -= MAX_SHORT_WEIGHT) taps.push_back({row, MAX_SHORT_WEIGHT});
       taps.push_back({row, weight});
     }
-    // Rows in groups whose weights add up to at most MAX_GROUP_WEIGHT (one group unless the
-    // axis needs more), summed byte by byte in 16 bits (vector code).
-    const int in_block = y % block;
-    for (size_t t = 0; t < taps.size();) {
-      uint32_t group_weight = 0;
-      const size_t begin = t;
-      while (t < taps.size() && group_weight + taps[t].weight <= MAX_GROUP_WEIGHT) group_weight += taps[t++].weight;
-      for (size_t g = begin; g < t; ++g) {
-        const uint8_t* row = reinterpret_cast<const uint8_t*>(taps[g].row);
-        const uint16_t weight = uint16_t(taps[g].weight);
-        if (g == begin) {
+    // The rows summed byte by byte (vector code) into the output row's place in the block: in
+    // 16 bits when the axis allows (the last row straight into the block), else in 32.
+    const size_t in_block = size_t(y % BLOCK_ROWS);
+    for (size_t t = 0; t < taps.size(); ++t) {
+      const uint8_t* row = reinterpret_cast<const uint8_t*>(taps[t].row);
+      const uint16_t weight = uint16_t(taps[t].weight);
+      const bool first = t == 0, last = t + 1 == taps.size();
+      if (wide_) {
+        if (first) {
+          for (size_t i = 0; i < bytes; ++i) wide_sums_[i] = uint16_t(weight * row[i]);
+        } else {
+          for (size_t i = 0; i < bytes; ++i) wide_sums_[i] += uint16_t(weight * row[i]);
+        }
+      } else if (!last) {
+        if (first) {
           for (size_t i = 0; i < bytes; ++i) sums_[i] = uint16_t(weight * row[i]);
-        } else if (g + 1 < t || grouped_) {
+        } else {
           for (size_t i = 0; i < bytes; ++i) sums_[i] = uint16_t(sums_[i] + weight * row[i]);
         }
-        if (!grouped_ && g + 1 == t) {
-          // The last row of the group: its sums go to the block, beside the other rows'.
-          uint16_t* to = block_.data() + size_t(in_block) * PIXEL_BYTES;
-          const uint16_t* from = sums_.data();
-          const bool alone = g == begin;
-          for (size_t x = 0; x < W; ++x, to += BLOCK_ROWS * PIXEL_BYTES, from += PIXEL_BYTES, row += PIXEL_BYTES)
-            for (size_t c = 0; c < PIXEL_BYTES; ++c)
-              to[c] = alone ? from[c] : uint16_t(from[c] + weight * row[c]);
-        }
+      } else {
+        int16_t* to = block_.data() + in_block * PIXEL_BYTES;
+        const uint16_t* from = sums_.data();
+        for (size_t x = 0; x < W; ++x, to += BLOCK_ROWS * PIXEL_BYTES, from += PIXEL_BYTES, row += PIXEL_BYTES)
+          for (size_t c = 0; c < PIXEL_BYTES; ++c)
+            to[c] = int16_t(first ? weight * row[c] : uint16_t(from[c] + weight * row[c]));
       }
-      if (grouped_) weigh_columns<1>(columns_, sums_.data(), begin != 0, totals_.data(), w);
     }
-    if (in_block != block - 1 && y != out_height_ - 1) continue;
-    if (!grouped_) weigh_columns<BLOCK_ROWS>(columns_, block_.data(), false, totals_.data(), w);
-    for (int r = 0; r <= in_block; ++r) {
-      uint32_t* to = out.rgb.data() + size_t(y - in_block + r) * w;
-      const uint32_t* total = totals_.data() + size_t(r) * PIXEL_BYTES;
-      for (size_t x = 0; x < w; ++x, total += size_t(block) * PIXEL_BYTES)
+    if (wide_) {
+      int32_t* to = wide_block_.data() + in_block * PIXEL_BYTES;
+      const uint32_t* from = wide_sums_.data();
+      for (size_t x = 0; x < W; ++x, to += BLOCK_ROWS * PIXEL_BYTES, from += PIXEL_BYTES)
+        for (size_t c = 0; c < PIXEL_BYTES; ++c) to[c] = int32_t(from[c]);
+    }
+    if (in_block != BLOCK_ROWS - 1 && y != out_height_ - 1) continue;
+    if (wide_)
+      weigh_columns(columns_, wide_block_.data(), totals_.data(), w);
+    else
+      weigh_columns(columns_, block_.data(), totals_.data(), w);
+    const size_t per_pixel = totals_.size() / w;  // BLOCK_ROWS x 4
+    for (size_t r = 0; r <= in_block; ++r) {
+      uint32_t* to = out.rgb.data() + (size_t(y) - in_block + r) * w;
+      const uint32_t* total = totals_.data() + r * PIXEL_BYTES;
+      for (size_t x = 0; x < w; ++x, total += per_pixel)
         to[x] = mean(total[RED_BYTE]) << 16 | mean(total[GREEN_BYTE]) << 8 | mean(total[BLUE_BYTE]);
     }
   }

@@ -73,10 +73,14 @@ class AreaScaler {
  private:
   int source_width_, source_height_, out_width_, out_height_;
   Axis columns_, rows_;
-  bool grouped_ = false;  // whether an output row's source rows are summed in groups
+  bool wide_ = false;  // whether an output row's sums need 32 bits
   // Per output row: the sums of its source rows byte by byte; those of a block of rows side by
-  // side for each column; each output pixel's weighted totals (see image.cpp).
-  std::vector<uint16_t> sums_, block_;
+  // side for each column (in 16 bits, or 32); each output pixel's weighted totals
+  // (see image.cpp).
+  std::vector<uint16_t> sums_;
+  std::vector<uint32_t> wide_sums_;
+  std::vector<int16_t> block_;
+  std::vector<int32_t> wide_block_;
   std::vector<uint32_t> totals_;
 };
 

@@ -406,12 +406,13 @@ TEST(Scale, AreaAverageEqualsTheBoxFilterPixelForPixel) {
   struct Case {
     int width, height, out_width, out_height;
   };
-  // The frames' rasters to thumbnails, ratios just above and below 1 and enlargement; row
-  // weights above what 16-bit sums of a channel hold (599 of 600 rows: weights up to 599), and
-  // many equal rows in one output row (1000 to 2: 500 rows each).
-  const Case cases[] = {{738, 414, 160, 120}, {328, 414, 160, 120}, {656, 496, 160, 120}, {161, 121, 160, 120},
-                        {159, 119, 160, 120}, {7, 5, 3, 2},         {3, 2, 7, 5},         {1, 1, 4, 3},
-                        {9, 600, 4, 599},     {5, 1000, 3, 2},      {2, 3, 1, 1}};
+  // The frames' rasters to thumbnails (328x491: rows whose weights add up to more than 16-bit
+  // sums hold), ratios just above and below 1 and enlargement; single row weights above what
+  // 16-bit sums hold (599 of 600 rows: weights up to 599), and many equal rows in one output
+  // row (1000 to 2: 500 rows each).
+  const Case cases[] = {{738, 414, 160, 120}, {328, 414, 160, 120}, {656, 496, 160, 120}, {328, 491, 160, 120},
+                        {161, 121, 160, 120}, {159, 119, 160, 120}, {7, 5, 3, 2},         {3, 2, 7, 5},
+                        {1, 1, 4, 3},         {9, 600, 4, 599},     {5, 1000, 3, 2},      {2, 3, 1, 1}};
   // Sources: every pixel random; rows in equal pairs as a double-scanned mode gives them; pairs
   // that differ in their last pixel only; every row the same; white, the largest sums.
   enum class Rows { random, pairs, pairs_but_last, all_equal, white };
