@@ -38,10 +38,6 @@ const Glyph* glyph_of(char c) {
   return nullptr;  // blank (space, or anything the font lacks)
 }
 
-}  // namespace
-
-namespace {
-
 // Row `glyph_row` (0 at the top) of `text` in the label font, its first glyph's left edge at
 // x, into a row of `width` pixels.
 void draw_label_row(uint32_t* row, int width, int x, int glyph_row, const std::string& text, uint32_t colour) {
