@@ -151,16 +151,14 @@ void OutputDevices::blaster_shutdown() {
 // --- Sample interrupts ---------------------------------------------------------------------------
 
 bool OutputDevices::count_down() {
-  pc::Memory& m = cpu_.mem();
-  const uint16_t left = uint16_t(m.read16(workspace_, workspace::SLICE_COUNTDOWN) - 1);
-  m.write16(workspace_, workspace::SLICE_COUNTDOWN, left);
+  const uint16_t left = uint16_t(workspace_word(workspace::SLICE_COUNTDOWN) - 1);
+  set_workspace_word(workspace::SLICE_COUNTDOWN, left);
   return left == 0;
 }
 
 void OutputDevices::advance_pacing_counter() {
-  pc::Memory& m = cpu_.mem();
-  const uint16_t count = m.read16(workspace_, workspace::PACING_COUNTER);
-  if (count < PACING_COUNTER_MAX) m.write16(workspace_, workspace::PACING_COUNTER, uint16_t(count + 1));
+  const uint16_t count = workspace_word(workspace::PACING_COUNTER);
+  if (count < PACING_COUNTER_MAX) set_workspace_word(workspace::PACING_COUNTER, uint16_t(count + 1));
 }
 
 void OutputDevices::speaker_interrupt() {

@@ -112,6 +112,21 @@ class OutputDevices {
   // Lowers the slice countdown; true when it reached 0 and a slice is due.
   bool count_down();
   void advance_pacing_counter();
+  // A word of the workspace at a fixed offset, by its linear address: the offsets the sample
+  // interrupt uses lie far below the segment's end, so no word wraps inside the segment and
+  // this is the same access as a read or write at workspace_:offset, without forming the
+  // address of each byte anew.
+  uint16_t workspace_word(uint16_t offset) {
+    pc::Memory& m = cpu_.mem();
+    const uint32_t at = workspace_linear_ + offset;
+    return uint16_t(m.read8(at) | (m.read8(at + 1) << 8));
+  }
+  void set_workspace_word(uint16_t offset, uint16_t value) {
+    pc::Memory& m = cpu_.mem();
+    const uint32_t at = workspace_linear_ + offset;
+    m.write8(at, uint8_t(value));
+    m.write8(at + 1, uint8_t(value >> 8));
+  }
   void end_of_interrupt() { cpu_.out8(pc::PIC_COMMAND_PORT, pc::END_OF_INTERRUPT); }
 
   pc::Cpu& cpu_;

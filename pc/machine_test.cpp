@@ -112,6 +112,45 @@ TEST(Pic, EndOfInterruptClearsTheHighestInService) {
   EXPECT_EQ(pic.isr(), 0x00);
 }
 
+// Priority as the 8259 ranks it: the lowest-numbered unmasked request is taken when nothing of
+// its rank or above is in service; a masked request blocks nothing, an in-service level blocks
+// its own rank and below even when masked.
+TEST(Pic, RequestTakenByRankAgainstWhatIsInService) {
+  struct Case {
+    uint8_t in_service, requests, mask;
+    int vector;  // -1: no request deliverable
+  } cases[] = {
+      {0x00, 0x02, 0x00, 0x09}, {0x00, 0x00, 0x00, -1},   {0x04, 0x06, 0x00, 0x09},
+      {0x04, 0x08, 0x00, -1},   {0x04, 0x04, 0x00, -1},   {0x00, 0x03, 0x01, 0x09},
+      {0x00, 0x01, 0x01, -1},   {0x00, 0x80, 0x80, -1},   {0x00, 0x81, 0x7F, 0x0F},
+      {0x01, 0x02, 0x01, -1},   {0x28, 0x04, 0x00, 0x0A}, {0x28, 0x10, 0x00, -1},
+      {0x80, 0x7F, 0x00, 0x08},
+  };
+  for (const Case& c : cases) {
+    Pic pic;
+    // Into service from the lowest rank up: each acknowledge takes the new, higher request.
+    for (int irq = 7; irq >= 0; --irq) {
+      if (!(c.in_service & (1 << irq))) continue;
+      pic.raise(irq);
+      pic.acknowledge();
+    }
+    for (int irq = 0; irq < 8; ++irq)
+      if (c.requests & (1 << irq)) pic.raise(irq);
+    pic.port_out(Pic::DATA_PORT, c.mask);
+    ASSERT_EQ(pic.isr(), c.in_service);
+    SCOPED_TRACE(testing::Message() << "in service " << int(c.in_service) << ", requests " << int(c.requests)
+                                    << ", mask " << int(c.mask));
+    EXPECT_EQ(pic.has_request(), c.vector >= 0);
+    if (c.vector >= 0) {
+      EXPECT_EQ(pic.acknowledge(), c.vector);
+    }
+    // A non-specific end of interrupt ends the highest rank in service only.
+    pic.port_out(Pic::COMMAND_PORT, Pic::NONSPECIFIC_EOI);
+    const uint8_t before = uint8_t(c.vector >= 0 ? c.in_service | (1 << (c.vector - 8)) : c.in_service);
+    EXPECT_EQ(pic.isr(), uint8_t(before & (before - 1)));
+  }
+}
+
 TEST(Cpu, InterruptDuringCliIsDeliveredAtSti) {
   Bench b;
   b.program_channel0(1193);

@@ -1,5 +1,7 @@
 #include "pc/pic.h"
 
+#include <bit>
+
 namespace pc {
 
 namespace {
@@ -24,16 +26,16 @@ void Pic::raise(int irq) {
 }
 
 int Pic::highest_request() const {
-  const uint8_t candidates = irr_ & ~imr_;
-  for (int i = 0; i < 8; ++i) {
-    const uint8_t bit = uint8_t(1u << i);
-    if (isr_ & bit) return -1;  // something of equal or higher priority is in service
-    if (candidates & bit) return i;
-  }
-  return -1;
+  const unsigned candidates = irr_ & ~imr_ & 0xFFu;
+  if (candidates == 0) return -1;
+  // Bit 0 ranks highest: the request is the lowest set bit, and it is taken only when nothing
+  // of equal or higher priority (that bit or a lower one) is in service.
+  const int irq = std::countr_zero(candidates);
+  const unsigned this_and_higher = (2u << irq) - 1;
+  return (isr_ & this_and_higher) ? -1 : irq;
 }
 
-bool Pic::has_request() const { return (irr_ & ~imr_) && highest_request() >= 0; }
+bool Pic::has_request() const { return highest_request() >= 0; }
 
 uint8_t Pic::acknowledge() {
   const int irq = highest_request();
@@ -67,12 +69,7 @@ void Pic::port_out(uint16_t port, uint8_t value) {
       if (value & OCW2_SPECIFIC) {
         isr_ &= uint8_t(~(1u << (value & OCW2_LEVEL_MASK)));
       } else {
-        for (int i = 0; i < 8; ++i) {
-          if (isr_ & (1u << i)) {
-            isr_ &= uint8_t(~(1u << i));
-            break;
-          }
-        }
+        isr_ &= uint8_t(isr_ - 1);  // the lowest set bit: the highest priority in service
       }
     }
     return;
