@@ -41,6 +41,7 @@ void OutputDevices::shutdown(uint8_t device, uint16_t workspace_segment) {
 void OutputDevices::bind(uint16_t workspace_segment) {
   workspace_ = workspace_segment;
   workspace_linear_ = pc::Memory::lin(workspace_segment, 0);
+  counters_ = cpu_.mem().ram_range(workspace_linear_ + COUNTERS_FIRST, workspace_linear_ + COUNTERS_END);
   const uint16_t parameter = cpu_.mem().read16(workspace_segment, PARAMS_DEVICE_PARAMETER);
   dac_port_ = parameter;
   dsp_reset_port_ = register_port(parameter, dsp::RESET_OFFSET);

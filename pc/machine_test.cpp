@@ -195,6 +195,21 @@ TEST(Memory, AddressesWrapAtOneMegabyteAndRomIgnoresWrites) {
   EXPECT_THROW(m.load(0x9FFF0, std::vector<uint8_t>(32).data(), 32), MachineFault);
 }
 
+// RAM's host bytes are the bytes read8 and write8 reach, and only RAM's: a range reaching into
+// the video window (or past the address space) has none.
+TEST(Memory, RamRangeIsTheBytesOfRamOnly) {
+  Memory m;
+  uint8_t* bytes = m.ram_range(0x9FFF0, RAM_END);
+  ASSERT_NE(bytes, nullptr);
+  bytes[0] = 0x5A;
+  EXPECT_EQ(m.read8(0x9FFF0), 0x5A);
+  m.write8(0x9FFFF, 0xC3);
+  EXPECT_EQ(bytes[0xF], 0xC3);
+  EXPECT_EQ(m.ram_range(0x9FFF0, RAM_END + 1), nullptr);
+  EXPECT_EQ(m.ram_range(0xFFFF0, 0x100010), nullptr);
+  EXPECT_EQ(m.ram_range(0x20, 0x10), nullptr);
+}
+
 // ------------------------------------------------------------------------------------------
 // DOS
 
