@@ -259,14 +259,23 @@ void AudioSink::render_batch(std::size_t count) {
     }
     float* deltas = c.deltas.data();
     double level = c.level;
-    for (std::size_t i = 0; i < count; ++i) {
-      level += deltas[i];
-      channel_[i] = level;
+    if (c.path.empty()) {
+      // A line output: its levels go into the mix as they are summed.
+      for (std::size_t i = 0; i < count; ++i) {
+        level += deltas[i];
+        mix_[i] += level;
+      }
+    } else {
+      for (std::size_t i = 0; i < count; ++i) {
+        level += deltas[i];
+        channel_[i] = level;
+      }
     }
     c.level = level;
     // The steps' tails reach past the batch: move them to the front.
     std::copy(deltas + count, deltas + count + STEP_TAPS, deltas);
     std::fill(deltas + STEP_TAPS, deltas + count + STEP_TAPS, 0.0f);
+    if (c.path.empty()) continue;
     // The acoustic path, section by section, in runs that end on the flush grid.
     for (std::size_t from = 0; from < count;) {
       const int64_t k = next_sample_ + int64_t(from);

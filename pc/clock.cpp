@@ -28,15 +28,21 @@ void Clock::cancel(int source) {
 }
 
 void Clock::recompute_next() {
-  next_at_ = NEVER;
-  next_source_ = -1;
-  for (int i = 0; i < int(sources_.size()); ++i) {
+  // In locals: the stores into the members would otherwise, for the compiler, be able to move
+  // the sources, which it would then read anew at every turn.
+  Picoseconds earliest = NEVER;
+  int earliest_source = -1;
+  const Source* sources = sources_.data();
+  const int count = int(sources_.size());
+  for (int i = 0; i < count; ++i) {
     // Strictly less: on equal times the lower-numbered source wins.
-    if (sources_[i].at < next_at_) {
-      next_at_ = sources_[i].at;
-      next_source_ = i;
+    if (sources[i].at < earliest) {
+      earliest = sources[i].at;
+      earliest_source = i;
     }
   }
+  next_at_ = earliest;
+  next_source_ = earliest_source;
 }
 
 void Clock::fire_next() {

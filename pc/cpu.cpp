@@ -7,6 +7,7 @@ namespace pc {
 
 namespace {
 constexpr uint16_t VECTOR_BYTES = 4;
+constexpr uint32_t VECTOR_TABLE_BYTES = 256 * VECTOR_BYTES;
 std::string hex2(uint8_t v) {
   char b[8];
   std::snprintf(b, sizeof b, "%02Xh", v);
@@ -14,7 +15,8 @@ std::string hex2(uint8_t v) {
 }
 }  // namespace
 
-Cpu::Cpu(Clock& clock, Memory& memory, PortMap& ports) : clock_(clock), mem_(memory), ports_(ports) {}
+Cpu::Cpu(Clock& clock, Memory& memory, PortMap& ports)
+    : clock_(clock), mem_(memory), ports_(ports), ivt_(memory.ram_range(0, VECTOR_TABLE_BYTES)) {}
 
 void Cpu::register_routine(FarPtr at, std::string name, Routine routine) {
   routines_[at.linear()] = Entry{std::move(name), std::make_shared<const Routine>(std::move(routine))};
@@ -48,7 +50,11 @@ void Cpu::call_far(FarPtr target, Regs& regs) {
   (*routine)(regs);
 }
 
-FarPtr Cpu::vector(uint8_t n) { return mem_.read_far(0, uint16_t(n * VECTOR_BYTES)); }
+FarPtr Cpu::vector(uint8_t n) {
+  // The table lies in RAM (0000:0000-0000:03FF): its bytes are read as the memory holds them.
+  const uint8_t* entry = ivt_ + n * VECTOR_BYTES;
+  return FarPtr{uint16_t(entry[0] | (entry[1] << 8)), uint16_t(entry[2] | (entry[3] << 8))};
+}
 
 void Cpu::set_vector(uint8_t n, FarPtr handler) { mem_.write_far(0, uint16_t(n * VECTOR_BYTES), handler); }
 
@@ -187,8 +193,14 @@ uint8_t Cpu::in8(uint16_t port) {
 void Cpu::out8(uint16_t port, uint8_t value) {
   ports_.out8(port, value);
   // Not the fast path of elapse(): an out may unmask or acknowledge an interrupt, which is
-  // then taken right after the instruction.
-  run_until(clock_.now() + IO_CYCLE);
+  // then taken right after the instruction. Without one to take and no event in the cycle,
+  // run_until would only move the clock.
+  const Picoseconds target = clock_.now() + IO_CYCLE;
+  if (target < clock_.next_event() && !interrupt_deliverable()) {
+    clock_.set_now(target);
+    return;
+  }
+  run_until(target);
 }
 
 uint16_t Cpu::in16(uint16_t port) {

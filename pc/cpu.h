@@ -69,10 +69,18 @@ using Routine = std::function<void(Regs&)>;
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  // True when an unmasked request outranks every interrupt in service.
-  virtual bool has_request() const = 0;
+  // The INTR line: true when an unmasked request outranks every interrupt in service. The
+  // controller drives it whenever its registers change, so the processor samples it at every
+  // point where it may take an interrupt without a call.
+  bool has_request() const { return intr_; }
   // The acknowledge cycle: the request goes in service; returns its vector number.
   virtual uint8_t acknowledge() = 0;
+
+ protected:
+  void drive_intr(bool level) { intr_ = level; }
+
+ private:
+  bool intr_ = false;
 };
 
 class Cpu : public BusTimer {
@@ -160,6 +168,7 @@ class Cpu : public BusTimer {
   Clock& clock_;
   Memory& mem_;
   PortMap& ports_;
+  const uint8_t* ivt_;  // the interrupt vector table's bytes in RAM
   std::array<VectorCache, 256> vector_cache_{};
   uint64_t routines_generation_ = 1;
   InterruptController* pic_ = nullptr;

@@ -23,6 +23,7 @@ void Pic::raise(int irq) {
     return;
   }
   irr_ |= bit;
+  update_intr();
 }
 
 int Pic::highest_request() const {
@@ -35,13 +36,13 @@ int Pic::highest_request() const {
   return (isr_ & this_and_higher) ? -1 : irq;
 }
 
-bool Pic::has_request() const { return highest_request() >= 0; }
 
 uint8_t Pic::acknowledge() {
   const int irq = highest_request();
   if (irq < 0) return uint8_t(vector_base_ + 7);  // spurious interrupt, as the chip gives IRQ 7
   irr_ &= uint8_t(~(1u << irq));
   isr_ |= uint8_t(1u << irq);
+  update_intr();
   return uint8_t(vector_base_ + irq);
 }
 
@@ -51,6 +52,11 @@ uint8_t Pic::port_in(uint16_t port) {
 }
 
 void Pic::port_out(uint16_t port, uint8_t value) {
+  write_register(port, value);
+  update_intr();
+}
+
+void Pic::write_register(uint16_t port, uint8_t value) {
   if (port == COMMAND_PORT) {
     if (value & ICW1_FLAG) {  // ICW1: start of initialisation
       init_step_ = 2;
