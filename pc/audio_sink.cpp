@@ -96,7 +96,32 @@ const StepTable& step_table() {
   return table;
 }
 
+// Adds one band-limited step to the deltas: out[j] += step x value[j] + along x slope[j].
+// Every tap is the same four roundings in float whichever way it is computed, so the wide
+// variant, eight taps an instruction where the processor has AVX2, gives the same bits as the
+// plain one (AVX2 brings no fused multiply-add, which would round once where these round
+// twice).
+void add_taps_plain(float* __restrict out, const float* __restrict values, const float* __restrict slopes,
+                    float step, float along) {
+  for (int j = 0; j < STEP_TAPS; ++j) out[j] += step * values[j] + along * slopes[j];
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void add_taps_wide(float* __restrict out, const float* __restrict values,
+                                                    const float* __restrict slopes, float step, float along) {
+  for (int j = 0; j < STEP_TAPS; ++j) out[j] += step * values[j] + along * slopes[j];
+}
+bool wide_taps_available() { return __builtin_cpu_supports("avx2"); }
+#else
+void add_taps_wide(float* out, const float* values, const float* slopes, float step, float along) {
+  add_taps_plain(out, values, slopes, step, along);
+}
+bool wide_taps_available() { return false; }
+#endif
+
 }  // namespace
+
+void AudioSink::set_plain_taps(bool plain) { wide_taps_ = !plain && wide_taps_available(); }
 
 AudioSink::Biquad AudioSink::realise(const FilterSection& section) {
   // The bilinear transform s -> (1 - z^-1) / (1 + z^-1) with the corner prewarped, so that it
@@ -122,6 +147,7 @@ AudioSink::AudioSink(std::vector<SoundDevice*> devices)
     // The pole of y[n] = x[n] - x[n-1] + p y[n-1] for a -3 dB corner at the cutoff.
     : dc_pole_(std::exp(-2.0 * std::numbers::pi * DC_BLOCK_CUTOFF_HZ / SAMPLE_RATE_HZ)) {
   step_table();  // built once, before the first render
+  set_plain_taps(false);
   for (SoundDevice* d : devices) {
     Channel c{d, std::vector<float>(std::size_t(MAX_BATCH_SAMPLES) + STEP_TAPS, 0.0f), 0, {}};
     for (const FilterSection& s : d->acoustic_response()) c.path.push_back(realise(s));
@@ -187,11 +213,9 @@ void AudioSink::add_steps(Channel& channel, std::size_t count) {
     constexpr double ROWS_PER_PS = double(STEP_PHASES) * SAMPLE_RATE_HZ / PS_PER_S;
     const double position = at <= edges_[sample] ? 0 : double(at - edges_[sample]) * ROWS_PER_PS;
     const int row = std::min(int(position), STEP_PHASES - 1);
-    const float* __restrict values = table.values(row);
-    const float* __restrict slopes = values + STEP_TAPS;
+    const float* values = table.values(row);
     const float step = float(size), along = float(size * (position - row));
-    float* __restrict out = deltas + sample;
-    for (int j = 0; j < STEP_TAPS; ++j) out[j] += step * values[j] + along * slopes[j];
+    (wide_taps_ ? add_taps_wide : add_taps_plain)(deltas + sample, values, values + STEP_TAPS, step, along);
     channel.tail_end = next_sample_ + int64_t(sample) + STEP_TAPS;
   });
 }

@@ -64,6 +64,10 @@ class AudioSink {
   // Hands over the samples produced since the last call.
   std::vector<int16_t> take();
 
+  // Adds every step's taps one at a time, also where the processor could add eight at once
+  // (for tests: both ways give the same samples).
+  void set_plain_taps(bool plain);
+
   // Samples produced so far (taken or not), and the time up to which they cover.
   int64_t samples_rendered() const { return next_sample_; }
   Picoseconds rendered_until() const { return sample_start(next_sample_); }
@@ -113,6 +117,7 @@ class AudioSink {
   std::vector<double> mix_;
   std::vector<double> channel_;  // one channel's samples on their way to the mix
   int64_t next_sample_ = 0;
+  bool wide_taps_ = false;
   double dc_pole_;
   double previous_input_ = 0;
   double previous_output_ = 0;

@@ -381,6 +381,32 @@ TEST(AudioSink, RenderingInPiecesOrAtOnceGivesTheSameSamples) {
   EXPECT_GT(peak_magnitude(at_once), 10000);
 }
 
+TEST(AudioSink, StepsAddedEightAtATimeGiveTheSameSamples) {
+  // Steps of every size at every phase of the sample period, into a line output and the
+  // speaker's path, rendered with the taps added one by one and (where the processor can) eight
+  // at a time: the same samples, bit for bit.
+  struct Setup {
+    TestDevice line;
+    Speaker speaker;
+    AudioSink sink{{&line, &speaker}};
+  } plain, wide;
+  plain.sink.set_plain_taps(true);
+  for (Setup* s : {&plain, &wide}) {
+    s->speaker.port_b(0, Speaker::PORT_B_SPEAKER_DATA);
+    constexpr int CHANGES = 20000;
+    constexpr Picoseconds SPACING = 7'654'321;  // unrelated to the sample period
+    for (int i = 0; i < CHANGES; ++i) {
+      const Picoseconds at = Picoseconds(i) * SPACING;
+      s->line.history.set(at, std::sin(i * 0.731) * 0.9);
+      s->speaker.timer_output(at + SPACING / 3, i % 5 < 2);
+    }
+    s->sink.render_to(CHANGES * SPACING + PS_PER_MS);
+  }
+  const std::vector<int16_t> one_by_one = plain.sink.take();
+  EXPECT_EQ(wide.sink.take(), one_by_one);
+  EXPECT_GT(peak_magnitude(one_by_one), 10000);
+}
+
 TEST(AudioSink, DacSquareWaveAtOneKilohertzIsALoudCleanTone) {
   Clock clock;
   LptDac dac(clock);
