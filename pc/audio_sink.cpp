@@ -33,9 +33,10 @@ double bessel_i0(double x) {
 double step_kernel(double x) {
   constexpr double half_width = AudioSink::STEP_LATENCY_SAMPLES;
   constexpr double cutoff = 2 * AudioSink::STEP_CUTOFF_HZ / AudioSink::SAMPLE_RATE_HZ;  // of Nyquist
+  // The window's normalisation, the same value at every x: worked out once.
+  static const double window_at_centre = bessel_i0(AudioSink::STEP_KAISER_BETA);
   const double r = x / half_width;
-  const double window = bessel_i0(AudioSink::STEP_KAISER_BETA * std::sqrt(std::max(0.0, 1 - r * r))) /
-                        bessel_i0(AudioSink::STEP_KAISER_BETA);
+  const double window = bessel_i0(AudioSink::STEP_KAISER_BETA * std::sqrt(std::max(0.0, 1 - r * r))) / window_at_centre;
   const double arg = std::numbers::pi * cutoff * x;
   const double sinc = arg == 0 ? 1 : std::sin(arg) / arg;
   return cutoff * sinc * window;
@@ -267,38 +268,49 @@ void AudioSink::Biquad::flush_negligible() {
 void AudioSink::render_batch(std::size_t count) {
   edges_.resize(count + 1);
   sample_starts(next_sample_, count + 1, edges_.data());
-  mix_.assign(count, 0.0);
+  mix_.resize(count);
   channel_.resize(count);
+  // The mix starts at 0 and each sounding channel adds its samples in turn. The first one adds
+  // to 0 without the mix being cleared first (0 + x is still worked out: it turns -0 into +0,
+  // as the sum from a cleared mix does).
+  bool mixed = false;
+  const auto mix_in = [&](auto sample_of) {
+    if (mixed) {
+      for (std::size_t i = 0; i < count; ++i) mix_[i] += sample_of(i);
+    } else {
+      for (std::size_t i = 0; i < count; ++i) mix_[i] = 0.0 + sample_of(i);
+    }
+    mixed = true;
+  };
   for (Channel& c : channels_) {
     add_steps(c, count);
     if (c.tail_end <= next_sample_) {
       // No step reaches into this batch: the channel holds its level. Adding up zeros and
       // running its path would give that level, or exactly nothing when it rests.
       if (c.path.empty()) {
-        if (c.level != 0)
-          for (std::size_t i = 0; i < count; ++i) mix_[i] += c.level;
+        if (c.level != 0) mix_in([&](std::size_t) { return c.level; });
         continue;
       }
       if (c.silent()) continue;
     }
     float* deltas = c.deltas.data();
     double level = c.level;
+    // Each delta is cleared as it is taken; the tails of the steps, past the batch, move to
+    // the front, and behind them the deltas are clear again.
+    const auto next_level = [&](std::size_t i) {
+      level += deltas[i];
+      deltas[i] = 0.0f;
+      return level;
+    };
     if (c.path.empty()) {
       // A line output: its levels go into the mix as they are summed.
-      for (std::size_t i = 0; i < count; ++i) {
-        level += deltas[i];
-        mix_[i] += level;
-      }
+      mix_in(next_level);
     } else {
-      for (std::size_t i = 0; i < count; ++i) {
-        level += deltas[i];
-        channel_[i] = level;
-      }
+      for (std::size_t i = 0; i < count; ++i) channel_[i] = next_level(i);
     }
     c.level = level;
-    // The steps' tails reach past the batch: move them to the front.
     std::copy(deltas + count, deltas + count + STEP_TAPS, deltas);
-    std::fill(deltas + STEP_TAPS, deltas + count + STEP_TAPS, 0.0f);
+    std::fill(deltas + std::max<std::size_t>(count, STEP_TAPS), deltas + count + STEP_TAPS, 0.0f);
     if (c.path.empty()) continue;
     // The acoustic path, section by section, in runs that end on the flush grid.
     for (std::size_t from = 0; from < count;) {
@@ -309,8 +321,9 @@ void AudioSink::render_batch(std::size_t count) {
       run_path(c.path, channel_.data() + from, to - from);
       from = to;
     }
-    for (std::size_t i = 0; i < count; ++i) mix_[i] += channel_[i];
+    mix_in([&](std::size_t i) { return channel_[i]; });
   }
+  if (!mixed) std::fill(mix_.begin(), mix_.end(), 0.0);
   const std::size_t first = pending_.size();
   pending_.resize(first + count);
   int16_t* out = pending_.data() + first;
