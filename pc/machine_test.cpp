@@ -52,6 +52,23 @@ TEST(Pit, Divisor149GivesExactRateOverTenSeconds) {
   EXPECT_EQ(b.ticks, 80079);
 }
 
+// The first input clock edge after t, at edges and between them, from power-on to far beyond
+// any run (where t x PIT_CLOCK no longer fits in 64 bits).
+TEST(Pit, FirstEdgeAfterIsTheEdgeThatFollows) {
+  for (int64_t k : {int64_t(0), int64_t(1), int64_t(2), int64_t(Pit::PIT_CLOCK) - 1, int64_t(Pit::PIT_CLOCK),
+                    int64_t(123456789), int64_t(7) * Pit::PIT_CLOCK * 3600 + 5, int64_t(1) << 40}) {
+    const Picoseconds edge = Pit::edge_time(k);
+    for (Picoseconds t : {edge - 1, edge, edge + 1, edge + 419'000}) {
+      if (t < 0) continue;
+      const int64_t next = Pit::first_edge_after(t);
+      EXPECT_GT(Pit::edge_time(next), t) << t;
+      if (next > 0) {
+        EXPECT_LE(Pit::edge_time(next - 1), t) << t;
+      }
+    }
+  }
+}
+
 TEST(Pit, NewCountTakesEffectAtTheEndOfThePeriod) {
   Bench b;
   b.program_channel0(1000);

@@ -28,8 +28,11 @@ Picoseconds Pit::edge_time(int64_t k) {
 }
 
 int64_t Pit::first_edge_after(Picoseconds t) {
-  // Smallest k with edge_time(k) > t; start from the floor estimate and correct.
-  int64_t k = int64_t((Wide(t) * PIT_CLOCK) / PS_PER_S);
+  // Smallest k with edge_time(k) > t; start from the floor estimate floor(t x PIT_CLOCK / 10^12)
+  // and correct. For t >= 0 the estimate is worked out per whole second and the rest, each
+  // product within 64 bits, without a 128-bit division.
+  int64_t k = t >= 0 ? t / PS_PER_S * PIT_CLOCK + t % PS_PER_S * PIT_CLOCK / PS_PER_S
+                     : int64_t((Wide(t) * PIT_CLOCK) / PS_PER_S);
   while (edge_time(k) <= t) ++k;
   while (k > 0 && edge_time(k - 1) > t) --k;
   return k;
