@@ -157,67 +157,66 @@ AudioSink::AudioSink(std::vector<SoundDevice*> devices)
 }
 
 Picoseconds AudioSink::sample_start(int64_t k) {
-  // Split k so that the product stays in 64 bits for any run length.
-  const int64_t seconds = k / SAMPLE_RATE_HZ;
-  const int64_t rest = k % SAMPLE_RATE_HZ;
-  return seconds * PS_PER_S + (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ;
+  // Split k so that the product stays in 64 bits for any run length; unsigned for k >= 0, so
+  // that the divisions by the constant rate are plain multiplications.
+  if (k < 0) {
+    const int64_t seconds = k / SAMPLE_RATE_HZ, rest = k % SAMPLE_RATE_HZ;
+    return seconds * PS_PER_S + (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ;
+  }
+  const uint64_t n = uint64_t(k);
+  const uint64_t seconds = n / SAMPLE_RATE_HZ, rest = n % SAMPLE_RATE_HZ;
+  return Picoseconds(seconds * PS_PER_S + (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ);
 }
 
-void AudioSink::sample_starts(int64_t first, std::size_t count, Picoseconds* out) {
-  // sample_start(k) step by step: within a second, the numerator rest x 10^12 + rate / 2
-  // grows by 10^12 per sample, its quotient by 10^12 / rate and its remainder by 10^12 % rate.
-  constexpr int64_t STEP = PS_PER_S / SAMPLE_RATE_HZ, CARRY = PS_PER_S % SAMPLE_RATE_HZ;
-  int64_t second = first / SAMPLE_RATE_HZ, rest = first % SAMPLE_RATE_HZ;
-  int64_t quotient = (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ;
-  int64_t remainder = (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) % SAMPLE_RATE_HZ;
-  for (std::size_t i = 0; i < count; ++i) {
-    out[i] = second * PS_PER_S + quotient;
-    if (++rest == SAMPLE_RATE_HZ) {
-      ++second;
-      rest = 0;
-      quotient = SAMPLE_RATE_HZ / 2 / SAMPLE_RATE_HZ;
-      remainder = SAMPLE_RATE_HZ / 2 % SAMPLE_RATE_HZ;
-      continue;
-    }
-    quotient += STEP;
-    remainder += CARRY;
-    if (remainder >= SAMPLE_RATE_HZ) {
-      remainder -= SAMPLE_RATE_HZ;
-      ++quotient;
-    }
-  }
+AudioSink::SampleStarts::SampleStarts(int64_t first)
+    : second_(first / SAMPLE_RATE_HZ),
+      rest_(first % SAMPLE_RATE_HZ),
+      quotient_((rest_ * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ),
+      remainder_((rest_ * PS_PER_S + SAMPLE_RATE_HZ / 2) % SAMPLE_RATE_HZ) {}
+
+int64_t AudioSink::sample_holding(Picoseconds t) {
+  // From the estimate floor(t x rate / 10^12), per whole second and the rest so that every
+  // product stays in 64 bits; the rounding in sample_start puts it at most one off either way.
+  int64_t k = t / PS_PER_S * SAMPLE_RATE_HZ + t % PS_PER_S * SAMPLE_RATE_HZ / PS_PER_S;
+  while (sample_start(k) > t) --k;
+  while (sample_start(k + 1) <= t) ++k;
+  return k;
 }
 
 void AudioSink::render_to(Picoseconds now) {
   if (sample_start(next_sample_ + 1) > now) return;
-  // The first sample whose period has not ended: from the estimate floor(now x rate), which
-  // is at most one off either way because of the rounding in sample_start.
-  int64_t end_sample = now / PS_PER_S * SAMPLE_RATE_HZ + now % PS_PER_S * SAMPLE_RATE_HZ / PS_PER_S;
-  while (sample_start(end_sample) > now) --end_sample;
-  while (sample_start(end_sample + 1) <= now) ++end_sample;
+  // The first sample whose period has not ended.
+  const int64_t end_sample = sample_holding(now);
   pending_.reserve(pending_.size() + std::size_t(end_sample - next_sample_));
   while (next_sample_ < end_sample) {
     render_batch(std::size_t(std::min<int64_t>(end_sample - next_sample_, MAX_BATCH_SAMPLES)));
   }
 }
 
-void AudioSink::add_steps(Channel& channel, std::size_t count) {
+void AudioSink::add_steps(Channel& channel, std::size_t count, Picoseconds batch_end) {
   const StepTable& table = step_table();
   float* deltas = channel.deltas.data();
-  std::size_t sample = 0;  // the batch's sample whose period holds the step
-  channel.device->levels().take_changes_before(edges_[count], [&](Picoseconds at, double size) {
-    while (at >= edges_[sample + 1]) ++sample;
-    // A change from before this batch (a device that wrote into time already rendered) is
-    // taken at its start.
+  // The sample whose period holds the step, and its period [start, end). A change from before
+  // this batch (a device that wrote into time already rendered) is taken at the batch's start.
+  int64_t sample = next_sample_;
+  SampleStarts starts(sample);
+  Picoseconds start = starts.next(), end = starts.next();
+  channel.device->levels().take_changes_before(batch_end, [&](Picoseconds at, double size) {
+    while (at >= end) {
+      ++sample;
+      start = end;
+      end = starts.next();
+    }
     // The phase in table rows, taking every period as 10^12 / 48000 ps (the rounded periods
     // differ from it by less than 10^-7 of a row).
     constexpr double ROWS_PER_PS = double(STEP_PHASES) * SAMPLE_RATE_HZ / PS_PER_S;
-    const double position = at <= edges_[sample] ? 0 : double(at - edges_[sample]) * ROWS_PER_PS;
+    const double position = at <= start ? 0 : double(at - start) * ROWS_PER_PS;
     const int row = std::min(int(position), STEP_PHASES - 1);
     const float* values = table.values(row);
     const float step = float(size), along = float(size * (position - row));
-    (wide_taps_ ? add_taps_wide : add_taps_plain)(deltas + sample, values, values + STEP_TAPS, step, along);
-    channel.tail_end = next_sample_ + int64_t(sample) + STEP_TAPS;
+    (wide_taps_ ? add_taps_wide : add_taps_plain)(deltas + (sample - next_sample_), values, values + STEP_TAPS, step,
+                                                  along);
+    channel.tail_end = sample + STEP_TAPS;
   });
 }
 
@@ -266,8 +265,7 @@ void AudioSink::Biquad::flush_negligible() {
 }
 
 void AudioSink::render_batch(std::size_t count) {
-  edges_.resize(count + 1);
-  sample_starts(next_sample_, count + 1, edges_.data());
+  const Picoseconds batch_end = sample_start(next_sample_ + int64_t(count));
   mix_.resize(count);
   channel_.resize(count);
   // The mix starts at 0 and each sounding channel adds its samples in turn. The first one adds
@@ -283,7 +281,7 @@ void AudioSink::render_batch(std::size_t count) {
     mixed = true;
   };
   for (Channel& c : channels_) {
-    add_steps(c, count);
+    add_steps(c, count, batch_end);
     if (c.tail_end <= next_sample_) {
       // No step reaches into this batch: the channel holds its level. Adding up zeros and
       // running its path would give that level, or exactly nothing when it rests.

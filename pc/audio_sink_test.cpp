@@ -239,11 +239,17 @@ TEST(AudioSink, SampleClockFollowsVirtualTimeExactly) {
   EXPECT_EQ(AudioSink::sample_start(1), 20833333);
   EXPECT_EQ(AudioSink::sample_start(48000), PS_PER_S);
   EXPECT_EQ(AudioSink::sample_start(48000 * int64_t(3600) + 1), 3600 * PS_PER_S + 20833333);
-  // A run of starts, across a second's boundary, an hour in.
-  constexpr int64_t FIRST = 48000 * int64_t(3600) - 1000;
-  std::vector<Picoseconds> starts(3000);
-  AudioSink::sample_starts(FIRST, starts.size(), starts.data());
-  for (std::size_t i = 0; i < starts.size(); ++i) ASSERT_EQ(starts[i], AudioSink::sample_start(FIRST + int64_t(i))) << i;
+  // The sample that holds a time, at the ends of the periods of a run across a second's
+  // boundary an hour in, and of the first periods.
+  // Stepped through one by one, the starts are the same.
+  for (int64_t first : {int64_t(0), 48000 * int64_t(3600) - 1000}) {
+    AudioSink::SampleStarts starts(first);
+    for (int64_t k = first; k < first + 3000; ++k) {
+      ASSERT_EQ(starts.next(), AudioSink::sample_start(k)) << k;
+      ASSERT_EQ(AudioSink::sample_holding(AudioSink::sample_start(k)), k);
+      ASSERT_EQ(AudioSink::sample_holding(AudioSink::sample_start(k + 1) - 1), k);
+    }
+  }
   TestDevice d;
   AudioSink sink({&d});
   sink.render_to(PS_PER_S - 1);
