@@ -105,6 +105,11 @@ void Cpu::deliver_pending() {
 }
 
 void Cpu::run_until(Picoseconds target) {
+  if (target < clock_.next_event() && !interrupt_deliverable()) {
+    // The usual case (a bus cycle, a poll's turn): nothing to take, no event on the way.
+    clock_.set_now(target);
+    return;
+  }
   deliver_pending();
   while (clock_.next_event() <= target) {
     clock_.fire_next();
@@ -193,14 +198,8 @@ uint8_t Cpu::in8(uint16_t port) {
 void Cpu::out8(uint16_t port, uint8_t value) {
   ports_.out8(port, value);
   // Not the fast path of elapse(): an out may unmask or acknowledge an interrupt, which is
-  // then taken right after the instruction. Without one to take and no event in the cycle,
-  // run_until would only move the clock.
-  const Picoseconds target = clock_.now() + IO_CYCLE;
-  if (target < clock_.next_event() && !interrupt_deliverable()) {
-    clock_.set_now(target);
-    return;
-  }
-  run_until(target);
+  // then taken right after the instruction.
+  run_until(clock_.now() + IO_CYCLE);
 }
 
 uint16_t Cpu::in16(uint16_t port) {
