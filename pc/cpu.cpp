@@ -61,17 +61,8 @@ void Cpu::set_vector(uint8_t n, FarPtr handler) { mem_.write_far(0, uint16_t(n *
 void Cpu::dispatch(uint8_t n, Regs& regs) {
   const FarPtr handler = vector(n);
   VectorCache& cache = vector_cache_[n];
-  if (cache.generation != routines_generation_ || cache.handler_linear != handler.linear()) {
-    auto it = routines_.find(handler.linear());
-    if (it == routines_.end())
-      throw MachineFault(handler.linear(),
-                         "interrupt " + hex2(n) + " to " + to_string(handler) + ", where no routine is");
-    cache = VectorCache{handler.linear(), &it->second, routines_generation_};
-  }
-  if (++nesting_ > MAX_INTERRUPT_NESTING) {
-    nesting_ = 0;
-    throw MachineFault(handler.linear(), "interrupts nested deeper than the machine allows");
-  }
+  if (cache.generation != routines_generation_ || cache.handler_linear != handler.linear()) look_up(n, handler, cache);
+  if (++nesting_ > MAX_INTERRUPT_NESTING) nested_too_deep(handler);
   const bool saved_if = if_;
   regs.interrupt = if_;
   regs.cs = handler.segment;
@@ -86,6 +77,19 @@ void Cpu::dispatch(uint8_t n, Regs& regs) {
   }
   --nesting_;
   if_ = saved_if;  // IRET restores the flags
+}
+
+// Out of line, as the rare paths of dispatch: the common one keeps its registers.
+void Cpu::look_up(uint8_t n, FarPtr handler, VectorCache& cache) {
+  auto it = routines_.find(handler.linear());
+  if (it == routines_.end())
+    throw MachineFault(handler.linear(), "interrupt " + hex2(n) + " to " + to_string(handler) + ", where no routine is");
+  cache = VectorCache{handler.linear(), &it->second, routines_generation_};
+}
+
+void Cpu::nested_too_deep(FarPtr handler) {
+  nesting_ = 0;
+  throw MachineFault(handler.linear(), "interrupts nested deeper than the machine allows");
 }
 
 void Cpu::software_int(uint8_t n, Regs& regs) { dispatch(n, regs); }

@@ -164,6 +164,8 @@ class Cpu : public BusTimer {
     const Entry* entry = nullptr;
     uint64_t generation = 0;
   };
+  [[gnu::noinline, gnu::cold]] void look_up(uint8_t vector, FarPtr handler, VectorCache& cache);
+  [[noreturn, gnu::noinline, gnu::cold]] void nested_too_deep(FarPtr handler);
 
   Clock& clock_;
   Memory& mem_;

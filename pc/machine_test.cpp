@@ -160,6 +160,7 @@ TEST(Pic, RequestTakenByRankAgainstWhatIsInService) {
     EXPECT_EQ(pic.has_request(), c.vector >= 0);
     if (c.vector >= 0) {
       EXPECT_EQ(pic.acknowledge(), c.vector);
+      EXPECT_FALSE(pic.has_request());
     }
     // A non-specific end of interrupt ends the highest rank in service only.
     pic.port_out(Pic::COMMAND_PORT, Pic::NONSPECIFIC_EOI);

@@ -42,7 +42,8 @@ uint8_t Pic::acknowledge() {
   if (irq < 0) return uint8_t(vector_base_ + 7);  // spurious interrupt, as the chip gives IRQ 7
   irr_ &= uint8_t(~(1u << irq));
   isr_ |= uint8_t(1u << irq);
-  update_intr();
+  // It was the highest unmasked request; in service it now blocks itself and every lower one.
+  drive_intr(false);
   return uint8_t(vector_base_ + irq);
 }
 
