@@ -157,13 +157,18 @@ std::optional<uint8_t> Cpu::poll_in8(uint16_t port, uint8_t mask, uint8_t want, 
     // into its cycle (ending strictly before the next event: run_until fires events at the
     // end time itself).
     const Picoseconds stable = ports_.stable_until(port, mask, t);
-    const Picoseconds next = clock_.next_event();
-    constexpr int64_t UNBOUNDED = INT64_MAX;
-    int64_t turns = UNBOUNDED;
-    if (next != Clock::NEVER) turns = cycles_before(t, next, IO_CYCLE) - 1;
-    if (stable != PortMap::NEVER_CHANGES) turns = std::min(turns, cycles_before(t, stable, IO_CYCLE));
-    if (max_polls != 0) turns = std::min(turns, int64_t(left));
-    if (turns == UNBOUNDED) turns = 1;  // nothing would ever end the loop: go turn by turn
+    int64_t turns = 1;
+    // Where the next read may differ already (a device about to change, as a DSP about to
+    // take its byte), the count would come to one turn at most: it is not worked out.
+    if (stable == PortMap::NEVER_CHANGES || stable > t + IO_CYCLE) {
+      const Picoseconds next = clock_.next_event();
+      constexpr int64_t UNBOUNDED = INT64_MAX;
+      turns = UNBOUNDED;
+      if (next != Clock::NEVER) turns = cycles_before(t, next, IO_CYCLE) - 1;
+      if (stable != PortMap::NEVER_CHANGES) turns = std::min(turns, cycles_before(t, stable, IO_CYCLE));
+      if (max_polls != 0) turns = std::min(turns, int64_t(left));
+      if (turns == UNBOUNDED) turns = 1;  // nothing would ever end the loop: go turn by turn
+    }
     if (turns <= 1) {
       run_until(t + IO_CYCLE);
       --left;
