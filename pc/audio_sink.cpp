@@ -201,11 +201,24 @@ void AudioSink::add_steps(Channel& channel, std::size_t count, Picoseconds batch
   int64_t sample = next_sample_;
   SampleStarts starts(sample);
   Picoseconds start = starts.next(), end = starts.next();
+  // `starts` holds the start of sample + 2 next.
   channel.device->levels().take_changes_before(batch_end, [&](Picoseconds at, double size) {
-    while (at >= end) {
-      ++sample;
-      start = end;
-      end = starts.next();
+    if (at >= end) {
+      // No period is longer than LONGEST_PERIOD, so sample + m starts at or before the change:
+      // the periods up to it are passed over at once, the rest stepped through.
+      constexpr Picoseconds LONGEST_PERIOD = PS_PER_S / SAMPLE_RATE_HZ + 1;
+      const int64_t m = 1 + (at - end) / LONGEST_PERIOD;
+      if (m >= 2) {
+        starts.skip(m - 2);
+        sample += m;
+        start = starts.next();
+        end = starts.next();
+      }
+      while (at >= end) {
+        ++sample;
+        start = end;
+        end = starts.next();
+      }
     }
     // The phase in table rows, taking every period as 10^12 / 48000 ps (the rounded periods
     // differ from it by less than 10^-7 of a row).

@@ -101,6 +101,20 @@ class AudioSink {
       return start;
     }
 
+    // Passes over the starts of the next n >= 0 samples.
+    void skip(int64_t n) {
+      if (rest_ + n >= SAMPLE_RATE_HZ) {
+        *this = SampleStarts(second_ * SAMPLE_RATE_HZ + rest_ + n);
+        return;
+      }
+      rest_ += n;
+      quotient_ += n * STEP;
+      remainder_ += n * CARRY;
+      const int64_t carry = remainder_ / SAMPLE_RATE_HZ;
+      quotient_ += carry;
+      remainder_ -= carry * SAMPLE_RATE_HZ;
+    }
+
    private:
     static constexpr int64_t STEP = PS_PER_S / SAMPLE_RATE_HZ, CARRY = PS_PER_S % SAMPLE_RATE_HZ;
     int64_t second_, rest_, quotient_, remainder_;

@@ -241,6 +241,17 @@ TEST(AudioSink, SampleClockFollowsVirtualTimeExactly) {
   EXPECT_EQ(AudioSink::sample_start(48000 * int64_t(3600) + 1), 3600 * PS_PER_S + 20833333);
   // The sample that holds a time, at the ends of the periods of a run across a second's
   // boundary an hour in, and of the first periods.
+  // Passed over in runs of every length, across seconds, they are the same as well.
+  {
+    AudioSink::SampleStarts starts(47000);
+    int64_t k = 47000;
+    for (int64_t n = 0; n < 300; ++n) {
+      starts.skip(n);
+      k += n;
+      ASSERT_EQ(starts.next(), AudioSink::sample_start(k)) << k;
+      ++k;
+    }
+  }
   // Stepped through one by one, the starts are the same.
   for (int64_t first : {int64_t(0), 48000 * int64_t(3600) - 1000}) {
     AudioSink::SampleStarts starts(first);
