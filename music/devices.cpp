@@ -151,17 +151,6 @@ void OutputDevices::blaster_shutdown() {
 
 // --- Sample interrupts ---------------------------------------------------------------------------
 
-bool OutputDevices::count_down() {
-  const uint16_t left = uint16_t(workspace_word(workspace::SLICE_COUNTDOWN) - 1);
-  set_workspace_word(workspace::SLICE_COUNTDOWN, left);
-  return left == 0;
-}
-
-void OutputDevices::advance_pacing_counter() {
-  const uint16_t count = workspace_word(workspace::PACING_COUNTER);
-  if (count < PACING_COUNTER_MAX) set_workspace_word(workspace::PACING_COUNTER, uint16_t(count + 1));
-}
-
 void OutputDevices::speaker_interrupt() {
   advance_pacing_counter();
   const uint16_t sum = mixer_.mix_sample();

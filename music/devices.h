@@ -110,8 +110,15 @@ class OutputDevices {
   void dsp_reset();
   bool wait_dsp_ready(int polls);
   // Lowers the slice countdown; true when it reached 0 and a slice is due.
-  bool count_down();
-  void advance_pacing_counter();
+  bool count_down() {
+    const uint16_t left = uint16_t(workspace_word(workspace::SLICE_COUNTDOWN) - 1);
+    set_workspace_word(workspace::SLICE_COUNTDOWN, left);
+    return left == 0;
+  }
+  void advance_pacing_counter() {
+    const uint16_t count = workspace_word(workspace::PACING_COUNTER);
+    if (count < PACING_COUNTER_MAX) set_workspace_word(workspace::PACING_COUNTER, uint16_t(count + 1));
+  }
   // A word of the workspace that the sample interrupt counts in: through RAM's host bytes when
   // the workspace lies in RAM (the same bytes, see Memory::ram_range), else by its linear
   // address. The offsets lie far below the segment's end, so no word wraps inside the segment:
