@@ -19,18 +19,28 @@ Cpu::Cpu(Clock& clock, Memory& memory, PortMap& ports)
     : clock_(clock), mem_(memory), ports_(ports), ivt_(memory.ram_range(0, VECTOR_TABLE_BYTES)) {}
 
 void Cpu::register_routine(FarPtr at, std::string name, Routine routine) {
-  routines_[at.linear()] = Entry{std::move(name), std::make_shared<const Routine>(std::move(routine))};
+  Entry& entry = routines_[at.linear()];
+  retire(std::move(entry.routine));
+  entry = Entry{std::move(name), std::make_shared<const Routine>(std::move(routine))};
   ++routines_generation_;
 }
 
 void Cpu::unregister_range(uint32_t first_linear, uint32_t end_linear) {
   for (auto it = routines_.begin(); it != routines_.end();) {
-    if (it->first >= first_linear && it->first < end_linear)
+    if (it->first >= first_linear && it->first < end_linear) {
+      retire(std::move(it->second.routine));
       it = routines_.erase(it);
-    else
+    } else {
       ++it;
+    }
   }
   ++routines_generation_;
+}
+
+void Cpu::retire(std::shared_ptr<const Routine> routine) {
+  // An interrupt handler runs by reference to its routine (dispatch keeps no copy): one that
+  // is replaced or unregistered while interrupts are in progress lives on until they end.
+  if (routine && nesting_ > 0) retired_.push_back(std::move(routine));
 }
 
 bool Cpu::has_routine(FarPtr at) const { return routines_.count(at.linear()) != 0; }
@@ -67,9 +77,9 @@ void Cpu::dispatch(uint8_t n, Regs& regs) {
   regs.interrupt = if_;
   regs.cs = handler.segment;
   if_ = false;
-  const std::shared_ptr<const Routine> routine = cache.entry->routine;
+  const Routine& routine = *cache.entry->routine;  // kept alive by retire() while it runs
   try {
-    (*routine)(regs);
+    routine(regs);
   } catch (...) {
     --nesting_;
     if_ = saved_if;
@@ -77,6 +87,7 @@ void Cpu::dispatch(uint8_t n, Regs& regs) {
   }
   --nesting_;
   if_ = saved_if;  // IRET restores the flags
+  if (nesting_ == 0 && !retired_.empty()) retired_.clear();
 }
 
 // Out of line, as the rare paths of dispatch: the common one keeps its registers.

@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/memory.h"
@@ -165,6 +166,7 @@ class Cpu : public BusTimer {
     uint64_t generation = 0;
   };
   [[gnu::noinline, gnu::cold]] void look_up(uint8_t vector, FarPtr handler, VectorCache& cache);
+  void retire(std::shared_ptr<const Routine> routine);
   [[noreturn, gnu::noinline, gnu::cold]] void nested_too_deep(FarPtr handler);
 
   Clock& clock_;
@@ -175,6 +177,7 @@ class Cpu : public BusTimer {
   uint64_t routines_generation_ = 1;
   InterruptController* pic_ = nullptr;
   std::unordered_map<uint32_t, Entry> routines_;
+  std::vector<std::shared_ptr<const Routine>> retired_;  // routines dropped while interrupts run
   bool if_ = true;
   bool every_turn_ = false;
   int nesting_ = 0;

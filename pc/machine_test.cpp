@@ -2,6 +2,8 @@
 // drive, program load and exit.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -177,6 +179,36 @@ TEST(Cpu, InterruptDuringCliIsDeliveredAtSti) {
   EXPECT_EQ(b.ticks, 0);
   b.cpu.sti();
   EXPECT_EQ(b.ticks, 1);
+}
+
+// A handler that unregisters (or replaces) its own routine while it runs goes on to its end
+// with its state intact, and is freed once the interrupt is over.
+TEST(Cpu, AHandlerThatDropsItsOwnRoutineRunsToItsEnd) {
+  for (bool replace : {false, true}) {
+    Bench b;
+    constexpr FarPtr HANDLER{0x0000, 0x2000};
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = token;
+    bool alive_after_drop = false;
+    int runs = 0;
+    b.cpu.register_routine(HANDLER, "leaving", [&, token, replace](Regs&) {
+      ++runs;
+      if (replace)
+        b.cpu.register_routine(HANDLER, "next", [&](Regs&) { b.cpu.out8(0x20, Pic::NONSPECIFIC_EOI); });
+      else
+        b.cpu.unregister_range(HANDLER.linear(), HANDLER.linear() + 1);
+      alive_after_drop = !watch.expired();  // the routine, and what it holds, still exist
+      b.cpu.out8(0x20, Pic::NONSPECIFIC_EOI);
+    });
+    token.reset();
+    b.cpu.set_vector(INT_TIMER, HANDLER);
+    b.program_channel0(1193);  // about 1 ms
+    b.cpu.run_until(b.clock.now() + 1500 * PS_PER_US);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(alive_after_drop) << replace;
+    EXPECT_TRUE(watch.expired()) << replace;  // freed when the interrupt ended
+    EXPECT_EQ(b.cpu.has_routine(HANDLER), replace);
+  }
 }
 
 TEST(Cpu, CallToAnEmptyAddressFaultsNamingIt) {
