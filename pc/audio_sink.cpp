@@ -345,9 +345,11 @@ void AudioSink::render_batch(std::size_t count) {
     if (std::abs(filtered) < NEGLIGIBLE) filtered = 0;
     previous_input = input;
     previous_output = filtered;
-    const double scaled = std::clamp(filtered * FULL_SCALE, double(INT16_MIN), double(INT16_MAX));
-    // Round half away from zero with an inline conversion (std::round is a library call).
-    out[i] = int16_t(scaled + (scaled >= 0 ? 0.5 : -0.5));
+    // Clamped by min and max, not by branches (no value here is NaN, so it is std::clamp).
+    const double scaled = std::min(std::max(filtered * FULL_SCALE, double(INT16_MIN)), double(INT16_MAX));
+    // Round half away from zero with an inline conversion (std::round is a library call); the
+    // half takes the value's sign (for -0 it is -0.5, which truncates to 0 as +0.5 does).
+    out[i] = int16_t(scaled + std::copysign(0.5, scaled));
   }
   previous_input_ = previous_input;
   previous_output_ = previous_output;
