@@ -36,7 +36,6 @@ int Pic::highest_request() const {
   return (isr_ & this_and_higher) ? -1 : irq;
 }
 
-
 uint8_t Pic::acknowledge() {
   const int irq = highest_request();
   if (irq < 0) return uint8_t(vector_base_ + 7);  // spurious interrupt, as the chip gives IRQ 7
