@@ -15,8 +15,7 @@ std::string hex2(uint8_t v) {
 }
 }  // namespace
 
-Cpu::Cpu(Clock& clock, Memory& memory, PortMap& ports)
-    : clock_(clock), mem_(memory), ports_(ports), ivt_(memory.ram_range(0, VECTOR_TABLE_BYTES)) {}
+Cpu::Cpu(Clock& clock, Memory& memory, PortMap& ports) : clock_(clock), mem_(memory), ports_(ports) {}
 
 void Cpu::register_routine(FarPtr at, std::string name, Routine routine) {
   Entry& entry = routines_[at.linear()];
@@ -62,7 +61,7 @@ void Cpu::call_far(FarPtr target, Regs& regs) {
 
 FarPtr Cpu::vector(uint8_t n) {
   // The table lies in RAM (0000:0000-0000:03FF): its bytes are read as the memory holds them.
-  const uint8_t* entry = ivt_ + n * VECTOR_BYTES;
+  const uint8_t* entry = mem_.ram_range(0, VECTOR_TABLE_BYTES) + n * VECTOR_BYTES;
   return FarPtr{uint16_t(entry[0] | (entry[1] << 8)), uint16_t(entry[2] | (entry[3] << 8))};
 }
 

@@ -172,7 +172,6 @@ class Cpu : public BusTimer {
   Clock& clock_;
   Memory& mem_;
   PortMap& ports_;
-  const uint8_t* ivt_;  // the interrupt vector table's bytes in RAM
   std::array<VectorCache, 256> vector_cache_{};
   uint64_t routines_generation_ = 1;
   InterruptController* pic_ = nullptr;
