@@ -54,7 +54,8 @@ void WavWriter::write_header(std::FILE* file, uint32_t data_bytes) {
 
 void WavWriter::write(const std::vector<int16_t>& samples) {
   if (!out_ || samples.empty()) return;
-  // The samples written are those whose bytes begin below MAX_DATA_BYTES.
+  // As many samples as the data chunk still takes (those whose bytes begin below
+  // MAX_DATA_BYTES).
   const uint64_t written_bytes = samples_ * 2;
   const uint64_t room = written_bytes < MAX_DATA_BYTES ? (MAX_DATA_BYTES - written_bytes - 1) / 2 + 1 : 0;
   const size_t count = size_t(std::min<uint64_t>(samples.size(), room));
