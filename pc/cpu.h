@@ -110,6 +110,7 @@ class Cpu : public BusTimer {
 
   Memory& mem() { return mem_; }
   Clock& clock() { return clock_; }
+  Clock& bus_clock() override { return clock_; }
   Picoseconds now() const { return clock_.now(); }
 
   void spin() { elapse(SPIN_CYCLE); }

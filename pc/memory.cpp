@@ -1,6 +1,8 @@
 #include "pc/memory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace pc {
 
@@ -8,8 +10,31 @@ namespace {
 constexpr uint8_t FLOATING_BUS = 0xFF;
 constexpr uint32_t UNMAPPED_START = VIDEO_ROM_START + VIDEO_ROM_BYTES;
 
+constexpr uint32_t SEGMENT_BYTES = 0x10000;
+constexpr size_t NO_REPEAT = std::numeric_limits<size_t>::max();
+
 bool in_window(uint32_t linear) { return linear >= VIDEO_WINDOW_START && linear < VIDEO_WINDOW_END; }
+
+// How many bytes from `offset` of a segment whose offset 0 is at `linear - offset` stay in
+// one stretch of linear addresses: before the offset wraps and before the address space does.
+uint32_t contiguous_bytes(uint32_t linear, uint16_t offset) {
+  return std::min(SEGMENT_BYTES - offset, ADDRESS_SPACE_BYTES - linear);
+}
+
+// From `linear` on, the bytes up to the end of its area (RAM, video window, the rest).
+uint32_t area_bytes(uint32_t linear) {
+  if (linear < RAM_END) return RAM_END - linear;
+  if (linear < VIDEO_WINDOW_END) return VIDEO_WINDOW_END - linear;
+  return ADDRESS_SPACE_BYTES - linear;
+}
 }  // namespace
+
+size_t MemoryWindow::window_write_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first,
+                                      size_t count, Picoseconds) {
+  if (count == 0) return 0;
+  window_write(linear, values[first & repeat_mask]);
+  return 1;
+}
 
 Memory::Memory() : bytes_(ADDRESS_SPACE_BYTES, 0), ram_(bytes_.data()) {
   std::memset(bytes_.data() + UNMAPPED_START, FLOATING_BUS, SYSTEM_ROM_START - UNMAPPED_START);
@@ -18,6 +43,7 @@ Memory::Memory() : bytes_(ADDRESS_SPACE_BYTES, 0), ram_(bytes_.data()) {
 void Memory::attach_video(MemoryWindow* window, BusTimer* timer, Picoseconds access_ps) {
   video_ = window;
   timer_ = timer;
+  clock_ = timer ? &timer->bus_clock() : nullptr;
   video_access_ps_ = access_ps;
 }
 
@@ -25,7 +51,7 @@ uint8_t Memory::read_above_ram(uint32_t linear) {
   if (in_window(linear)) {
     if (!video_) return FLOATING_BUS;
     const uint8_t v = video_->window_read(linear);
-    if (timer_) timer_->elapse(video_access_ps_);
+    if (timer_) charge_video_access();
     return v;
   }
   return bytes_[linear];
@@ -34,7 +60,79 @@ uint8_t Memory::read_above_ram(uint32_t linear) {
 void Memory::write_above_ram(uint32_t linear, uint8_t value) {
   if (in_window(linear) && video_) {
     video_->window_write(linear, value);
-    if (timer_) timer_->elapse(video_access_ps_);
+    if (timer_) charge_video_access();
+  }
+}
+
+size_t Memory::quiet_video_accesses() const {
+  if (!timer_ || video_access_ps_ <= 0) return NO_REPEAT;
+  const Picoseconds next = clock_->next_event();
+  if (next == Clock::NEVER) return NO_REPEAT;
+  // Access i (from 0) ends at now + (i + 1) x access time, which must come before `next`.
+  const Picoseconds ahead = next - clock_->now();
+  return ahead <= 0 ? 0 : size_t((ahead - 1) / video_access_ps_);
+}
+
+void Memory::store_window_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first, size_t count) {
+  if (!video_) return;  // writes are lost, and no bus cycle is run for them
+  for (size_t done = 0; done < count;) {
+    const size_t quiet = quiet_video_accesses();
+    if (quiet == 0) {
+      // This byte's access reaches the next event: it goes alone, through the timer.
+      write_above_ram(uint32_t(linear + done), values[(first + done) & repeat_mask]);
+      ++done;
+      continue;
+    }
+    const size_t made = video_->window_write_run(uint32_t(linear + done), values, repeat_mask, first + done,
+                                                 std::min(quiet, count - done), video_access_ps_);
+    if (timer_) clock_->set_now(clock_->now() + Picoseconds(made) * video_access_ps_);
+    done += made;
+  }
+}
+
+void Memory::store_run(uint16_t segment, uint16_t offset, const uint8_t* values, size_t repeat_mask, uint32_t count) {
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t linear = lin(segment, offset);
+    const uint32_t n = std::min({count - done, contiguous_bytes(linear, offset), area_bytes(linear)});
+    if (linear < RAM_END) {
+      for (uint32_t i = 0; i < n; ++i) ram_[linear + i] = values[(done + i) & repeat_mask];
+    } else if (in_window(linear)) {
+      store_window_run(linear, values, repeat_mask, done, n);
+    }  // ROM and unmapped addresses: the writes are lost
+    done += n;
+    offset = uint16_t(offset + n);
+  }
+}
+
+void Memory::fill8(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count) {
+  store_run(segment, offset, &value, 0, count);
+}
+
+void Memory::fill16(uint16_t segment, uint16_t offset, uint16_t value, uint32_t words) {
+  constexpr size_t WORD_PATTERN = 1;  // the low byte at even positions of the run, the high at odd
+  const uint8_t bytes[2] = {uint8_t(value), uint8_t(value >> 8)};
+  store_run(segment, offset, bytes, WORD_PATTERN, 2 * words);
+}
+
+void Memory::copy8(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset,
+                   uint32_t count) {
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t to = lin(to_segment, to_offset);
+    const uint32_t from = lin(from_segment, from_offset);
+    const uint32_t n = std::min({count - done, contiguous_bytes(to, to_offset), area_bytes(to),
+                                 contiguous_bytes(from, from_offset), area_bytes(from)});
+    if (in_window(to) && from < RAM_END) {
+      // RAM to the window: no RAM byte can change during a quiet stretch of the run, and each
+      // stretch reads its bytes as it begins.
+      store_window_run(to, ram_ + from, NO_REPEAT, 0, n);
+    } else {
+      // Anything else moves byte by byte: a read of the window takes time and loads the
+      // latches before the byte is written, and a copy within RAM may run into its source.
+      for (uint32_t i = 0; i < n; ++i) write8(to + i, read8(from + i));
+    }
+    done += n;
+    to_offset = uint16_t(to_offset + n);
+    from_offset = uint16_t(from_offset + n);
   }
 }
 

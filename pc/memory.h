@@ -9,14 +9,22 @@
 // Addresses are formed as segment * 16 + offset and wrap at 1 MiB, as on the 8086. A word at
 // offset FFFFh takes its high byte from offset 0000h of the same segment (8086 behaviour; a
 // 286 or later would fault). Writes to ROM are ignored, as on the real bus.
-// Every byte access to the video window costs the window's access time in virtual time
-// (charged through `BusTimer`), so drawing takes time the way it did on the ISA bus.
+// Every byte access to the video window costs the window's access time in virtual time, so
+// drawing takes time the way it did on the ISA bus. An access whose time ends before the
+// clock's next event only moves the clock (nothing can happen in between); one that reaches
+// the event goes through `BusTimer`, which fires it and delivers interrupts.
+//
+// String stores and moves (fill8, fill16, copy8) are REP STOSB, REP STOSW and REP MOVSB with
+// the direction flag clear: the same bytes in the same order at the same virtual times as the
+// loop of single accesses, with events fired and interrupts taken between the same two bytes.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "pc/clock.h"
 #include "pc/types.h"
 
 namespace pc {
@@ -36,12 +44,22 @@ class MemoryWindow {
   virtual ~MemoryWindow() = default;
   virtual uint8_t window_read(uint32_t linear) = 0;
   virtual void window_write(uint32_t linear, uint8_t value) = 0;
+  // Up to `count` writes to linear, linear + 1, ... (all inside the window), write i storing
+  // values[(first + i) & repeat_mask], made `access_ps` apart from the clock's present time
+  // on, as window_write would make them one by one with the clock moved on between them. The
+  // device makes as many as it can without catching up with time in between (at least one)
+  // and returns how many; the caller charges their time. This default makes one.
+  virtual size_t window_write_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first,
+                                  size_t count, Picoseconds access_ps);
 };
 
-// Lets memory charge virtual time for slow accesses without knowing who keeps time.
+// Lets memory charge virtual time for slow accesses without knowing who delivers interrupts.
 class BusTimer {
  public:
   virtual ~BusTimer() = default;
+  // The clock whose quiet time, up to its next event, memory may pass by itself.
+  virtual Clock& bus_clock() = 0;
+  // Time passing that may reach the clock's next event.
   virtual void elapse(Picoseconds duration) = 0;
 };
 
@@ -77,6 +95,15 @@ class Memory {
     write8(segment, offset, uint8_t(value));
     write8(segment, uint16_t(offset + 1), uint8_t(value >> 8));
   }
+  // `count` bytes of `value` from segment:offset on (REP STOSB), offsets wrapping within the
+  // segment.
+  void fill8(uint16_t segment, uint16_t offset, uint8_t value, uint32_t count);
+  // `words` words of `value`, each its low byte, then its high byte (REP STOSW).
+  void fill16(uint16_t segment, uint16_t offset, uint16_t value, uint32_t words);
+  // `count` bytes from `from_segment:from_offset` to `to_segment:to_offset`, each read, then
+  // written, lowest first (REP MOVSB: an overlap that runs ahead of the source repeats it).
+  void copy8(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset, uint32_t count);
+
   FarPtr read_far(uint16_t segment, uint16_t offset) {
     return FarPtr{read16(segment, offset), read16(segment, uint16_t(offset + 2))};
   }
@@ -97,12 +124,29 @@ class Memory {
  private:
   uint8_t read_above_ram(uint32_t linear);
   void write_above_ram(uint32_t linear, uint8_t value);
+  // One video window access's time.
+  void charge_video_access() {
+    const Picoseconds end = clock_->now() + video_access_ps_;
+    if (end < clock_->next_event())
+      clock_->set_now(end);
+    else
+      timer_->elapse(video_access_ps_);
+  }
+  // How many video window accesses from now on end before the clock's next event.
+  size_t quiet_video_accesses() const;
+  // The bytes (first + i) & repeat_mask of `values` to `count` addresses from `linear` on,
+  // all inside the window (the video part of a fill or a copy).
+  void store_window_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first, size_t count);
+  // A fill's or a copy's stores from byte `first` of `values` on (repeating as repeat_mask
+  // says), byte by byte in order, to segment:offset on.
+  void store_run(uint16_t segment, uint16_t offset, const uint8_t* values, size_t repeat_mask, uint32_t count);
   void check_host_range(uint32_t linear, size_t count, bool allow_rom) const;
 
   std::vector<uint8_t> bytes_;  // the whole 1 MiB; the window's part is unused
   uint8_t* ram_;                // bytes_.data(), which never moves
   MemoryWindow* video_ = nullptr;
   BusTimer* timer_ = nullptr;
+  Clock* clock_ = nullptr;  // timer_'s clock
   Picoseconds video_access_ps_ = 0;
 };
 

@@ -28,22 +28,29 @@ void VideoMemory::clear() {
   ++plane2_writes_;
 }
 
-uint8_t VideoMemory::cpu_read(uint16_t offset, const Sequencer& seq, const GraphicsController& gc) {
-  uint16_t address = offset;
-  int plane;
-  if (seq.chain4()) {
-    plane = offset & 3;
-    address = offset & CHAIN4_ADDRESS_MASK;
-  } else {
-    if (gc.odd_even_reads())
-      plane = (gc.reg[GraphicsController::READ_MAP] & 2) | (offset & 1);
-    else
-      plane = gc.reg[GraphicsController::READ_MAP] & 3;
-    if (gc.odd_even_address()) address &= ODD_EVEN_ADDRESS_MASK;
+void VideoMemory::set_data_path(const Sequencer& seq, const GraphicsController& gc) {
+  const uint8_t read_map = gc.reg[GraphicsController::READ_MAP];
+  for (int phase = 0; phase < OFFSET_PHASES; ++phase) {
+    uint8_t planes;
+    int read_plane;
+    if (seq.chain4()) {
+      planes = uint8_t(1 << phase);
+      read_plane = phase;
+    } else {
+      planes = seq.odd_even_writes() ? ((phase & 1) ? ODD_PLANES : EVEN_PLANES) : ALL_PLANES;
+      read_plane = gc.odd_even_reads() ? (read_map & 2) | (phase & 1) : read_map & 3;
+    }
+    write_planes_[size_t(phase)] = expand(planes & seq.map_mask());
+    read_shift_[size_t(phase)] = uint8_t(8 * read_plane);
   }
-  latch_ = cells_[address];
-  if (!gc.read_mode_compare()) return uint8_t(latch_ >> (8 * plane));
+  address_mask_ = seq.chain4() ? CHAIN4_ADDRESS_MASK : gc.odd_even_address() ? ODD_EVEN_ADDRESS_MASK : FULL_ADDRESS_MASK;
+  plain_write_ = gc.write_mode() == 0 && gc.reg[GraphicsController::DATA_ROTATE] == 0 &&
+                 (gc.reg[GraphicsController::ENABLE_SET_RESET] & ALL_PLANES) == 0 &&
+                 gc.reg[GraphicsController::BIT_MASK] == FULL_BIT_MASK;
+  read_compare_ = gc.read_mode_compare();
+}
 
+uint8_t VideoMemory::compare_read(const GraphicsController& gc) const {
   // Read mode 1: a bit is 1 where every compared plane holds its colour-compare bit.
   const uint32_t compare = expand(gc.reg[GraphicsController::COLOR_COMPARE] & ALL_PLANES);
   const uint32_t ignored = ~expand(gc.reg[GraphicsController::COLOR_DONT_CARE] & ALL_PLANES);

@@ -53,30 +53,29 @@ class VideoMemory {
   static constexpr uint32_t LOCATIONS = 0x10000;
   static constexpr int PLANES = 4;
 
-  VideoMemory() : cells_(LOCATIONS, 0) {}
+  VideoMemory() : cells_(LOCATIONS, 0) { set_data_path(Sequencer{}, GraphicsController{}); }
+
+  // The CPU's data path is a function of a few sequencer and graphics controller registers
+  // (memory mode, map mask; mode, miscellaneous, rotate, set/reset enable, bit mask, read map
+  // select): the owner calls this whenever one of them may have changed, so that a byte access
+  // finds its planes and its plane address by the offset's two low bits and one mask.
+  void set_data_path(const Sequencer& seq, const GraphicsController& gc);
 
   // A CPU byte access at `offset` within the decoded window (the caller has already applied
   // the memory map). Every read loads the latches.
-  uint8_t cpu_read(uint16_t offset, const Sequencer& seq, const GraphicsController& gc);
+  uint8_t cpu_read(uint16_t offset, const GraphicsController& gc) {
+    latch_ = cells_[offset & address_mask_];
+    if (!read_compare_) return uint8_t(latch_ >> read_shift_[offset & 3]);
+    return compare_read(gc);
+  }
   // Inline, because a program's every byte into the window comes here: the plain write (write
   // mode 0, no rotation, replace, no set/reset, full bit mask) stores the CPU byte itself in
   // each enabled plane; the other writes combine it with the latches.
-  void cpu_write(uint16_t offset, uint8_t data, const Sequencer& seq, const GraphicsController& gc) {
-    uint16_t address = offset;
-    uint8_t planes;
-    if (seq.chain4()) {
-      planes = uint8_t(1 << (offset & 3));
-      address = offset & CHAIN4_ADDRESS_MASK;
-    } else {
-      planes = seq.odd_even_writes() ? ((offset & 1) ? ODD_PLANES : EVEN_PLANES) : ALL_PLANES;
-      if (gc.odd_even_address()) address &= ODD_EVEN_ADDRESS_MASK;
-    }
-    planes &= seq.map_mask();
-    if (!planes) return;
-    const uint32_t enabled = expand(planes);
-    if (gc.write_mode() == 0 && gc.reg[GraphicsController::DATA_ROTATE] == 0 &&
-        (gc.reg[GraphicsController::ENABLE_SET_RESET] & ALL_PLANES) == 0 &&
-        gc.reg[GraphicsController::BIT_MASK] == FULL_BIT_MASK) {
+  void cpu_write(uint16_t offset, uint8_t data, const GraphicsController& gc) {
+    const uint32_t enabled = write_planes_[offset & 3];
+    if (!enabled) return;
+    const uint16_t address = offset & address_mask_;
+    if (plain_write_) {
       cells_[address] = (cells_[address] & ~enabled) | (uint32_t(data) * REPLICATE & enabled);
       if (enabled & PLANE2_BITS) ++plane2_writes_;
       return;
@@ -105,19 +104,31 @@ class VideoMemory {
   static constexpr uint32_t REPLICATE = 0x01010101u;
   static constexpr uint16_t CHAIN4_ADDRESS_MASK = 0xFFFC;
   static constexpr uint16_t ODD_EVEN_ADDRESS_MASK = 0xFFFE;
+  static constexpr uint16_t FULL_ADDRESS_MASK = 0xFFFF;
   static constexpr uint8_t EVEN_PLANES = 0x05;
   static constexpr uint8_t ODD_PLANES = 0x0A;
   static constexpr uint8_t ALL_PLANES = 0x0F;
   static constexpr uint8_t FULL_BIT_MASK = 0xFF;
+  static constexpr int OFFSET_PHASES = 4;  // the offset's two low bits choose planes in chain-4
 
   // A write in write modes 1-3, or in mode 0 with rotation, a logical function, set/reset or
   // a partial bit mask, into the planes `enabled` (0xFF per plane) at a plane address.
   void combine_write(uint16_t address, uint8_t data, uint32_t enabled, const GraphicsController& gc);
+  // Read mode 1 on the latches just loaded.
+  uint8_t compare_read(const GraphicsController& gc) const;
 
   std::vector<uint32_t> cells_;
   uint32_t latch_ = 0;
   uint64_t plane2_writes_ = 0;
   static constexpr uint32_t PLANE2_BITS = 0x00FF0000;
+
+  // The data path as set_data_path worked it out, by the offset's two low bits: the planes a
+  // write stores (0xFF per plane) and the shift that brings the read plane's byte down.
+  std::array<uint32_t, OFFSET_PHASES> write_planes_{};
+  std::array<uint8_t, OFFSET_PHASES> read_shift_{};
+  uint16_t address_mask_ = FULL_ADDRESS_MASK;
+  bool plain_write_ = false;
+  bool read_compare_ = false;
 };
 
 }  // namespace pc::vga

@@ -75,6 +75,7 @@ bool Vga::set_mode(uint8_t mode) {
   sync();
   vga::load_mode_registers(*table, regs_);
   vga::load_default_colors(table->colors, regs_.dac);
+  data_path_changed();
   if (!(mode & KEEP_MEMORY)) vram_.clear();
   if (table->text && !(mode & KEEP_MEMORY)) {
     // The BIOS clears the text screen to blanks: space (plane 0) in attribute 07h (plane 1),
@@ -464,6 +465,7 @@ void Vga::port_out(uint16_t port, uint8_t value) {
       return;
     case MISC_WRITE_STATUS0:
       r.misc = value;
+      data_path_changed();
       horizontal_timing_changed();
       return;
     case SUBSYSTEM_ENABLE: r.subsystem_enable = value; return;
@@ -471,6 +473,7 @@ void Vga::port_out(uint16_t port, uint8_t value) {
     case SEQ_DATA:
       if (r.seq.index >= Sequencer::REGISTER_COUNT) return;
       r.seq.reg[r.seq.index] = value;
+      data_path_changed();
       if (r.seq.index == Sequencer::CLOCKING_MODE) horizontal_timing_changed();
       return;
     case DAC_MASK:
@@ -484,7 +487,10 @@ void Vga::port_out(uint16_t port, uint8_t value) {
       return;
     case GC_INDEX: r.gc.index = value & vga::GraphicsController::INDEX_MASK; return;
     case GC_DATA:
-      if (r.gc.index < vga::GraphicsController::REGISTER_COUNT) r.gc.reg[r.gc.index] = value;
+      if (r.gc.index < vga::GraphicsController::REGISTER_COUNT) {
+        r.gc.reg[r.gc.index] = value;
+        data_path_changed();
+      }
       return;
     default: break;
   }
@@ -511,30 +517,54 @@ void Vga::write_crtc(uint8_t value) {
 // ---------------------------------------------------------------------------------------------
 // Video memory window
 
-uint32_t Vga::window_offset(uint32_t linear) const {
-  if (!(regs_.misc & vga::MISC_RAM_ENABLE)) return NO_WINDOW;
+void Vga::data_path_changed() {
+  vram_.set_data_path(regs_.seq, regs_.gc);
+  // The addresses the window decodes (MISC bit 1, GC 06h bits 3-2). In the 128 KiB map plane
+  // addresses are 16 bits, so its upper half aliases the lower: offsets are taken modulo 64 KiB.
+  if (!(regs_.misc & vga::MISC_RAM_ENABLE)) {
+    window_first_ = WINDOW_A0000;
+    window_bytes_ = 0;
+    return;
+  }
   switch (regs_.gc.memory_map()) {
-    case 0:  // A0000h-BFFFFh: plane addresses are 16 bits, so the upper half aliases the lower
-      return (linear - WINDOW_A0000) & (WINDOW_64K - 1);
-    case 1: return linear < WINDOW_A0000 + WINDOW_64K ? linear - WINDOW_A0000 : NO_WINDOW;
-    case 2: return linear >= WINDOW_B0000 && linear < WINDOW_B0000 + WINDOW_32K ? linear - WINDOW_B0000 : NO_WINDOW;
-    default: return linear >= WINDOW_B8000 ? linear - WINDOW_B8000 : NO_WINDOW;
+    case 0: window_first_ = WINDOW_A0000; window_bytes_ = 2 * WINDOW_64K; break;
+    case 1: window_first_ = WINDOW_A0000; window_bytes_ = WINDOW_64K; break;
+    case 2: window_first_ = WINDOW_B0000; window_bytes_ = WINDOW_32K; break;
+    default: window_first_ = WINDOW_B8000; window_bytes_ = WINDOW_32K; break;
   }
 }
 
 uint8_t Vga::window_read(uint32_t linear) {
   // Reads change only the latches, which the picture does not show: no need to catch up.
-  const uint32_t offset = window_offset(linear);
-  if (offset == NO_WINDOW) return UNDECODED;
-  return vram_.cpu_read(uint16_t(offset), regs_.seq, regs_.gc);
+  const uint32_t from_first = linear - window_first_;
+  if (from_first >= window_bytes_) return UNDECODED;
+  return vram_.cpu_read(uint16_t(from_first), regs_.gc);
 }
 
 void Vga::window_write(uint32_t linear, uint8_t value) {
-  const uint32_t offset = window_offset(linear);
-  if (offset == NO_WINDOW) return;
+  const uint32_t from_first = linear - window_first_;
+  if (from_first >= window_bytes_) return;
   sync();
   ++writes_;
-  vram_.cpu_write(uint16_t(offset), value, regs_.seq, regs_.gc);
+  vram_.cpu_write(uint16_t(from_first), value, regs_.gc);
+}
+
+size_t Vga::window_write_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first, size_t count,
+                             Picoseconds access_ps) {
+  if (count == 0) return 0;
+  sync();
+  // Write i lands at now + i x access_ps; those before the next boundary find the beam where
+  // sync() left it, so none of them needs it to catch up. The first always does.
+  const Picoseconds quiet = next_boundary_ - clock_.now();
+  const size_t before_boundary = size_t(quiet / access_ps + (quiet % access_ps != 0));
+  const size_t n = std::min(count, before_boundary);
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t from_first = linear + uint32_t(i) - window_first_;
+    if (from_first >= window_bytes_) continue;
+    ++writes_;
+    vram_.cpu_write(uint16_t(from_first), values[(first + i) & repeat_mask], regs_.gc);
+  }
+  return n;
 }
 
 }  // namespace pc
