@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "pc/vga/vga_test_rig.h"
 
@@ -161,6 +163,122 @@ TEST(VgaAddressing, EveryByteCostsOneVideoMemoryCycle) {
   rig.mem.write16(0xA000, 0, 0x1234);
   rig.mem.read8(0xA000, 0);
   EXPECT_EQ(rig.clock.now() - before, 3 * VRAM_CYCLE);
+}
+
+// String stores and moves against the loop of single accesses they stand for, with a timer
+// interrupt falling every few dozen bytes, now exactly where an access ends, now within one,
+// whose handler changes the map mask, writes the run's RAM source ahead of the copy and notes
+// the time; the frames drawn meanwhile show the video memory line by line as it was written.
+class RunRig : public InterruptController, public EventTarget {
+ public:
+  static constexpr uint8_t VECTOR = 0x08;
+  // The handler's port write takes 10 accesses' time: after it, the next tick falls at the end
+  // of an access, within one, and at the end of one again.
+  static constexpr std::array<Picoseconds, 3> PERIODS = {37 * VRAM_CYCLE, 37 * VRAM_CYCLE + VRAM_CYCLE * 7 / 10,
+                                                         41 * VRAM_CYCLE + VRAM_CYCLE * 3 / 10};
+  static constexpr uint16_t SOURCE_SEGMENT = 0x2000;
+
+  explicit RunRig(uint8_t mode) : source_(rig.clock.add_source(this)) {
+    rig.frames.keep_all = true;
+    rig.vga.set_mode(mode);
+    rig.cpu.attach_interrupt_controller(this);
+    const FarPtr handler{0x0000, 0x1000};
+    rig.cpu.register_routine(handler, "tick", [this](Regs&) {
+      times.push_back(rig.clock.now());
+      planes_ ^= 0x0C;
+      rig.seq(0x02, planes_);
+      const uint16_t ahead = uint16_t(0x100 + 40 * times.size());
+      rig.mem.write8(SOURCE_SEGMENT, ahead, uint8_t(times.size()));
+    });
+    rig.cpu.set_vector(VECTOR, handler);
+    for (uint32_t i = 0; i < 0x10000; ++i) rig.mem.write8(SOURCE_SEGMENT, uint16_t(i), uint8_t(i * 7 + (i >> 8)));
+  }
+  // The first tick at the end of the fifth access from now.
+  void start_ticks() { rig.clock.schedule(source_, rig.clock.now() + 5 * VRAM_CYCLE); }
+  bool has_request() const override { return raised_; }
+  uint8_t acknowledge() override {
+    raised_ = false;
+    return VECTOR;
+  }
+  void on_event(int, Picoseconds when) override {
+    raised_ = true;
+    rig.clock.schedule(source_, when + PERIODS[ticks_++ % PERIODS.size()]);
+  }
+
+  Rig rig;
+  std::vector<Picoseconds> times;
+
+ private:
+  int source_;
+  bool raised_ = false;
+  size_t ticks_ = 0;
+  uint8_t planes_ = 0x0F;
+};
+
+struct RunCase {
+  const char* name;
+  uint8_t mode;
+  std::function<void(Memory&)> run, loop;
+};
+
+TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
+  constexpr uint16_t A = 0xA000, S = RunRig::SOURCE_SEGMENT;
+  const RunCase cases[] = {
+      {"fill8, mode 13h, a whole segment from 0", 0x13, [](Memory& m) { m.fill8(A, 0, 0x5A, 0x10000); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x10000; ++i) m.write8(A, uint16_t(i), 0x5A);
+       }},
+      {"fill16, mode 13h, an odd start wrapping at the segment's end", 0x13,
+       [](Memory& m) { m.fill16(A, 0xC001, 0x1234, 0x9000); },
+       [](Memory& m) {
+         for (uint32_t w = 0; w < 0x9000; ++w) m.write16(A, uint16_t(0xC001 + 2 * w), 0x1234);
+       }},
+      {"copy8 from RAM, mode 13h", 0x13, [](Memory& m) { m.copy8(A, 0x0300, S, 0x0100, 0xC000); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0xC000; ++i) m.write8(A, uint16_t(0x300 + i), m.read8(S, uint16_t(0x100 + i)));
+       }},
+      {"fill8 from RAM into the window (9F00h:0000h on)", 0x13, [](Memory& m) { m.fill8(0x9F00, 0, 0xC3, 0x8000); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x8000; ++i) m.write8(0x9F00, uint16_t(i), 0xC3);
+       }},
+      {"copy8 from RAM, text mode (odd/even, B8000h only)", 0x03,
+       [](Memory& m) { m.copy8(0xB000, 0x7000, S, 0x0100, 0x3000); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x3000; ++i) m.write8(0xB000, uint16_t(0x7000 + i), m.read8(S, uint16_t(0x100 + i)));
+       }},
+      {"copy8 within the window, mode 12h, write mode 1", 0x12,
+       [](Memory& m) { m.copy8(A, 0x4000, A, 0x0000, 0x2000); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x2000; ++i) m.write8(A, uint16_t(0x4000 + i), m.read8(A, uint16_t(i)));
+       }},
+  };
+  for (const RunCase& c : cases) {
+    RunRig by_run(c.mode), by_loop(c.mode);
+    for (RunRig* r : {&by_run, &by_loop}) {
+      if (c.mode == 0x12) {
+        r->rig.mem.fill8(A, 0, 0x3C, 0x2000);
+        r->rig.gc(0x05, 0x01);
+      }
+      r->rig.run_frames(1);
+      r->start_ticks();
+    }
+    c.run(by_run.rig.mem);
+    c.loop(by_loop.rig.mem);
+    by_run.rig.run_frames(1);
+    by_loop.rig.run_frames(1);
+    EXPECT_EQ(by_run.rig.clock.now(), by_loop.rig.clock.now()) << c.name;
+    EXPECT_GT(by_loop.times.size(), 10u) << c.name;
+    EXPECT_EQ(by_run.times, by_loop.times) << c.name;
+    ASSERT_EQ(by_run.rig.frames.all.size(), by_loop.rig.frames.all.size()) << c.name;
+    for (size_t f = 0; f < by_run.rig.frames.all.size(); ++f)
+      EXPECT_TRUE(by_run.rig.frames.all[f].rgb == by_loop.rig.frames.all[f].rgb) << c.name << ", frame " << f;
+    bool planes_equal = true;
+    for (int p = 0; p < 4; ++p)
+      for (uint32_t a = 0; a < 0x10000; ++a)
+        planes_equal = planes_equal && by_run.rig.vga.plane_byte(p, uint16_t(a)) == by_loop.rig.vga.plane_byte(p, uint16_t(a));
+    EXPECT_TRUE(planes_equal) << c.name;
+    EXPECT_EQ(by_run.rig.mem.peek(0x9F000, 0x1000), by_loop.rig.mem.peek(0x9F000, 0x1000)) << c.name;
+  }
 }
 
 }  // namespace
