@@ -29,6 +29,8 @@ uint32_t area_bytes(uint32_t linear) {
 }
 }  // namespace
 
+size_t MemoryWindow::window_copy_run(uint32_t, uint32_t, size_t, Picoseconds) { return 0; }
+
 size_t MemoryWindow::window_write_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first,
                                       size_t count, Picoseconds) {
   if (count == 0) return 0;
@@ -90,6 +92,24 @@ void Memory::store_window_run(uint32_t linear, const uint8_t* values, size_t rep
   }
 }
 
+void Memory::copy_window_run(uint32_t to, uint32_t from, size_t count) {
+  constexpr size_t ACCESSES_PER_MOVE = 2;  // the read, then the write
+  for (size_t done = 0; done < count;) {
+    const size_t quiet_moves = quiet_video_accesses() / ACCESSES_PER_MOVE;
+    const size_t made = quiet_moves == 0 || !video_ ? 0
+                        : video_->window_copy_run(uint32_t(to + done), uint32_t(from + done),
+                                                  std::min(quiet_moves, count - done), video_access_ps_);
+    if (made == 0) {
+      // A move whose accesses reach the next event or the beam's next boundary goes alone.
+      write_above_ram(uint32_t(to + done), read_above_ram(uint32_t(from + done)));
+      ++done;
+      continue;
+    }
+    if (timer_) clock_->set_now(clock_->now() + Picoseconds(ACCESSES_PER_MOVE * made) * video_access_ps_);
+    done += made;
+  }
+}
+
 void Memory::store_run(uint16_t segment, uint16_t offset, const uint8_t* values, size_t repeat_mask, uint32_t count) {
   for (uint32_t done = 0; done < count;) {
     const uint32_t linear = lin(segment, offset);
@@ -125,6 +145,8 @@ void Memory::copy8(uint16_t to_segment, uint16_t to_offset, uint16_t from_segmen
       // RAM to the window: no RAM byte can change during a quiet stretch of the run, and each
       // stretch reads its bytes as it begins.
       store_window_run(to, ram_ + from, NO_REPEAT, 0, n);
+    } else if (in_window(to) && in_window(from)) {
+      copy_window_run(to, from, n);
     } else {
       // Anything else moves byte by byte: a read of the window takes time and loads the
       // latches before the byte is written, and a copy within RAM may run into its source.

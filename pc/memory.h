@@ -51,6 +51,11 @@ class MemoryWindow {
   // and returns how many; the caller charges their time. This default makes one.
   virtual size_t window_write_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first,
                                   size_t count, Picoseconds access_ps);
+  // Up to `count` moves within the window: move i reads from + i, then writes what it read to
+  // to + i, each access `access_ps` after the one before, from the clock's present time on.
+  // Returns how many moves it made without catching up with time in between (0 when the first
+  // move's write would need it); the caller charges their time. This default makes none.
+  virtual size_t window_copy_run(uint32_t to, uint32_t from, size_t count, Picoseconds access_ps);
 };
 
 // Lets memory charge virtual time for slow accesses without knowing who delivers interrupts.
@@ -137,6 +142,8 @@ class Memory {
   // The bytes (first + i) & repeat_mask of `values` to `count` addresses from `linear` on,
   // all inside the window (the video part of a fill or a copy).
   void store_window_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first, size_t count);
+  // `count` moves from `from` on to `to` on, both inside the window.
+  void copy_window_run(uint32_t to, uint32_t from, size_t count);
   // A fill's or a copy's stores from byte `first` of `values` on (repeating as repeat_mask
   // says), byte by byte in order, to segment:offset on.
   void store_run(uint16_t segment, uint16_t offset, const uint8_t* values, size_t repeat_mask, uint32_t count);

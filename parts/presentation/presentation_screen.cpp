@@ -168,7 +168,7 @@ bool Screen::scroller_step() {
   // Four pixels to the left, lowest address first, then the glyph's new column at byte 79.
   for (uint16_t r = 0; r < SCROLLER_ROWS; ++r) {
     const uint16_t row = uint16_t(r * ROW_BYTES);
-    for (uint16_t b = 0; b < SCROLLER_BYTES; ++b) vcopy(uint16_t(row + b + 1), uint16_t(row + b));
+    vcopy_run(uint16_t(row + 1), row, SCROLLER_BYTES);
   }
   constexpr uint16_t GLYPH_ROW_BYTES = GLYPH_WIDTH_PX / 4;
   for (uint16_t r = 0; r < SCROLLER_ROWS; ++r)
@@ -376,8 +376,7 @@ void Screen::reveal_portrait() {
   for (uint16_t i = 0; i < REVEAL_ROWS_PER_FRAME; ++i) {
     const PortraitRowSpan& span = s_.portrait_spans[s_.effect_row];
     const uint16_t packed = s_.packed_rows[s_.effect_row];
-    for (uint16_t j = 0; j < span.group_count; ++j)
-      vcopy(uint16_t(packed + j), uint16_t(s_.effect_vram_address + span.start_group + j));
+    vcopy_run(packed, uint16_t(s_.effect_vram_address + span.start_group), span.group_count);
     s_.effect_vram_address = uint16_t(s_.effect_vram_address + ROW_BYTES);
     s_.effect_row = uint16_t(s_.effect_row + 1);
   }
@@ -394,8 +393,7 @@ void Screen::reveal_portrait_interlaced() {
   for (uint16_t i = 0; i < INTERLACE_ROWS_PER_FRAME; ++i) {
     const PortraitRowSpan& span = s_.portrait_spans[s_.effect_row];
     const uint16_t packed = s_.packed_rows[s_.effect_row];
-    for (uint16_t j = 0; j < span.group_count; ++j)
-      vcopy(uint16_t(packed + j), uint16_t(s_.effect_vram_address + span.start_group + j));
+    vcopy_run(packed, uint16_t(s_.effect_vram_address + span.start_group), span.group_count);
     s_.effect_vram_address = uint16_t(s_.effect_vram_address + INTERLACE_STEP_ROWS * ROW_BYTES);
     s_.effect_row = uint16_t(s_.effect_row + INTERLACE_STEP_ROWS);
   }

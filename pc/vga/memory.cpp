@@ -44,10 +44,30 @@ void VideoMemory::set_data_path(const Sequencer& seq, const GraphicsController& 
     read_shift_[size_t(phase)] = uint8_t(8 * read_plane);
   }
   address_mask_ = seq.chain4() ? CHAIN4_ADDRESS_MASK : gc.odd_even_address() ? ODD_EVEN_ADDRESS_MASK : FULL_ADDRESS_MASK;
+  read_compare_ = gc.read_mode_compare();
+  set_write_function(gc);
+}
+
+void VideoMemory::set_write_function(const GraphicsController& gc) {
   plain_write_ = gc.write_mode() == 0 && gc.reg[GraphicsController::DATA_ROTATE] == 0 &&
                  (gc.reg[GraphicsController::ENABLE_SET_RESET] & ALL_PLANES) == 0 &&
                  gc.reg[GraphicsController::BIT_MASK] == FULL_BIT_MASK;
-  read_compare_ = gc.read_mode_compare();
+}
+
+void VideoMemory::cpu_write_run(uint16_t offset, const uint8_t* values, size_t repeat_mask, size_t first,
+                                size_t count, const GraphicsController& gc) {
+  if (!plain_write_) {
+    for (size_t i = 0; i < count; ++i) cpu_write(uint16_t(offset + i), values[(first + i) & repeat_mask], gc);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t at = uint16_t(offset + i);
+    const uint32_t enabled = write_planes_[at & 3];
+    if (!enabled) continue;
+    const uint16_t address = at & address_mask_;
+    cells_[address] = (cells_[address] & ~enabled) | (uint32_t(values[(first + i) & repeat_mask]) * REPLICATE & enabled);
+    if (enabled & PLANE2_BITS) ++plane2_writes_;
+  }
 }
 
 uint8_t VideoMemory::compare_read(const GraphicsController& gc) const {

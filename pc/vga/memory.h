@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -60,6 +61,8 @@ class VideoMemory {
   // select): the owner calls this whenever one of them may have changed, so that a byte access
   // finds its planes and its plane address by the offset's two low bits and one mask.
   void set_data_path(const Sequencer& seq, const GraphicsController& gc);
+  // The part of it that GC 01h, 03h and 08h change: whether a write is the plain write.
+  void set_write_function(const GraphicsController& gc);
 
   // A CPU byte access at `offset` within the decoded window (the caller has already applied
   // the memory map). Every read loads the latches.
@@ -82,6 +85,11 @@ class VideoMemory {
     }
     combine_write(address, data, enabled, gc);
   }
+
+  // cpu_write of values[(first + i) & repeat_mask] at offset + i (16 bits, wrapping), for i
+  // from 0 to count - 1, in that order.
+  void cpu_write_run(uint16_t offset, const uint8_t* values, size_t repeat_mask, size_t first, size_t count,
+                     const GraphicsController& gc);
 
   // The four plane bytes at a plane address, byte p = plane p (the scan-out's fetch).
   uint32_t fetch(uint16_t address) const { return cells_[address]; }

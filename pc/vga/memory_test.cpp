@@ -169,6 +169,8 @@ TEST(VgaAddressing, EveryByteCostsOneVideoMemoryCycle) {
 // interrupt falling every few dozen bytes, now exactly where an access ends, now within one,
 // whose handler changes the map mask, writes the run's RAM source ahead of the copy and notes
 // the time; the frames drawn meanwhile show the video memory line by line as it was written.
+// A run that starts at the line the beam is on and outruns it splits that line where the line's
+// display period ends, so a write that lands on the wrong side of the line's end shows.
 class RunRig : public InterruptController, public EventTarget {
  public:
   static constexpr uint8_t VECTOR = 0x08;
@@ -218,38 +220,52 @@ class RunRig : public InterruptController, public EventTarget {
 struct RunCase {
   const char* name;
   uint8_t mode;
+  int start_line;  // the run starts as this line begins
   std::function<void(Memory&)> run, loop;
 };
 
 TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
   constexpr uint16_t A = 0xA000, S = RunRig::SOURCE_SEGMENT;
   const RunCase cases[] = {
-      {"fill8, mode 13h, a whole segment from 0", 0x13, [](Memory& m) { m.fill8(A, 0, 0x5A, 0x10000); },
+      {"fill8, mode 13h, a whole segment from line 100's row on", 0x13, 100,
+       [](Memory& m) { m.fill8(A, 50 * 320, 0x5A, 0x10000); },
        [](Memory& m) {
-         for (uint32_t i = 0; i < 0x10000; ++i) m.write8(A, uint16_t(i), 0x5A);
+         for (uint32_t i = 0; i < 0x10000; ++i) m.write8(A, uint16_t(50 * 320 + i), 0x5A);
        }},
-      {"fill16, mode 13h, an odd start wrapping at the segment's end", 0x13,
+      {"fill16, mode 13h, an odd start wrapping at the segment's end", 0x13, 0,
        [](Memory& m) { m.fill16(A, 0xC001, 0x1234, 0x9000); },
        [](Memory& m) {
          for (uint32_t w = 0; w < 0x9000; ++w) m.write16(A, uint16_t(0xC001 + 2 * w), 0x1234);
        }},
-      {"copy8 from RAM, mode 13h", 0x13, [](Memory& m) { m.copy8(A, 0x0300, S, 0x0100, 0xC000); },
+      {"copy8 from RAM, mode 13h, from line 20's row on", 0x13, 20,
+       [](Memory& m) { m.copy8(A, 10 * 320, S, 0x0100, 0xC000); },
        [](Memory& m) {
-         for (uint32_t i = 0; i < 0xC000; ++i) m.write8(A, uint16_t(0x300 + i), m.read8(S, uint16_t(0x100 + i)));
+         for (uint32_t i = 0; i < 0xC000; ++i) m.write8(A, uint16_t(10 * 320 + i), m.read8(S, uint16_t(0x100 + i)));
        }},
-      {"fill8 from RAM into the window (9F00h:0000h on)", 0x13, [](Memory& m) { m.fill8(0x9F00, 0, 0xC3, 0x8000); },
+      {"fill8 from RAM into the window (9F00h:0000h on)", 0x13, 0,
+       [](Memory& m) { m.fill8(0x9F00, 0, 0xC3, 0x8000); },
        [](Memory& m) {
          for (uint32_t i = 0; i < 0x8000; ++i) m.write8(0x9F00, uint16_t(i), 0xC3);
        }},
-      {"copy8 from RAM, text mode (odd/even, B8000h only)", 0x03,
+      {"copy8 from RAM, text mode (odd/even, B8000h only)", 0x03, 0,
        [](Memory& m) { m.copy8(0xB000, 0x7000, S, 0x0100, 0x3000); },
        [](Memory& m) {
          for (uint32_t i = 0; i < 0x3000; ++i) m.write8(0xB000, uint16_t(0x7000 + i), m.read8(S, uint16_t(0x100 + i)));
        }},
-      {"copy8 within the window, mode 12h, write mode 1", 0x12,
-       [](Memory& m) { m.copy8(A, 0x4000, A, 0x0000, 0x2000); },
+      // A move is a read and a write: the line's end falls between the two in one of these.
+      {"copy8 within the window, mode 12h, write mode 1, line 300 split", 0x12, 300,
+       [](Memory& m) { m.copy8(A, 300 * 80 - 60, A, 0x0000, 0x2000); },
        [](Memory& m) {
-         for (uint32_t i = 0; i < 0x2000; ++i) m.write8(A, uint16_t(0x4000 + i), m.read8(A, uint16_t(i)));
+         for (uint32_t i = 0; i < 0x2000; ++i) m.write8(A, uint16_t(300 * 80 - 60 + i), m.read8(A, uint16_t(i)));
+       }},
+      {"copy8 within the window, one access later", 0x12, 300,
+       [](Memory& m) {
+         m.read8(A, 0);
+         m.copy8(A, 300 * 80 - 60, A, 0x0000, 0x2000);
+       },
+       [](Memory& m) {
+         m.read8(A, 0);
+         for (uint32_t i = 0; i < 0x2000; ++i) m.write8(A, uint16_t(300 * 80 - 60 + i), m.read8(A, uint16_t(i)));
        }},
   };
   for (const RunCase& c : cases) {
@@ -260,6 +276,7 @@ TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
         r->rig.gc(0x05, 0x01);
       }
       r->rig.run_frames(1);
+      r->rig.run_to_line(c.start_line);
       r->start_ticks();
     }
     c.run(by_run.rig.mem);

@@ -473,7 +473,7 @@ void Vga::port_out(uint16_t port, uint8_t value) {
     case SEQ_DATA:
       if (r.seq.index >= Sequencer::REGISTER_COUNT) return;
       r.seq.reg[r.seq.index] = value;
-      data_path_changed();
+      if (r.seq.index == Sequencer::MAP_MASK || r.seq.index == Sequencer::MEMORY_MODE) data_path_changed();
       if (r.seq.index == Sequencer::CLOCKING_MODE) horizontal_timing_changed();
       return;
     case DAC_MASK:
@@ -489,7 +489,7 @@ void Vga::port_out(uint16_t port, uint8_t value) {
     case GC_DATA:
       if (r.gc.index < vga::GraphicsController::REGISTER_COUNT) {
         r.gc.reg[r.gc.index] = value;
-        data_path_changed();
+        gc_written(r.gc.index);
       }
       return;
     default: break;
@@ -516,6 +516,19 @@ void Vga::write_crtc(uint8_t value) {
 
 // ---------------------------------------------------------------------------------------------
 // Video memory window
+
+void Vga::gc_written(uint8_t index) {
+  using vga::GraphicsController;
+  switch (index) {
+    case GraphicsController::READ_MAP:
+    case GraphicsController::MODE:
+    case GraphicsController::MISC: data_path_changed(); return;
+    case GraphicsController::ENABLE_SET_RESET:
+    case GraphicsController::DATA_ROTATE:
+    case GraphicsController::BIT_MASK: vram_.set_write_function(regs_.gc); return;
+    default: return;  // set/reset and the colour compare registers are read as each access uses them
+  }
+}
 
 void Vga::data_path_changed() {
   vram_.set_data_path(regs_.seq, regs_.gc);
@@ -544,9 +557,30 @@ uint8_t Vga::window_read(uint32_t linear) {
 void Vga::window_write(uint32_t linear, uint8_t value) {
   const uint32_t from_first = linear - window_first_;
   if (from_first >= window_bytes_) return;
+  // Catching up is rare (once a line at most); apart, the common write needs no stack frame.
+  if (clock_.now() >= next_boundary_) [[unlikely]]
+    return catch_up_and_store(uint16_t(from_first), value);
+  store(uint16_t(from_first), value);
+}
+
+void Vga::catch_up_and_store(uint16_t offset, uint8_t value) {
+  advance(clock_.now());
+  store(offset, value);
+}
+
+size_t Vga::window_copy_run(uint32_t to, uint32_t from, size_t count, Picoseconds access_ps) {
   sync();
-  ++writes_;
-  vram_.cpu_write(uint16_t(from_first), value, regs_.gc);
+  // Move i's write lands at now + (2 i + 1) x access_ps; reads need no catching up.
+  const Picoseconds quiet = next_boundary_ - clock_.now() - access_ps;
+  if (quiet <= 0) return 0;
+  const Picoseconds move_ps = 2 * access_ps;
+  const size_t n = std::min(count, size_t(quiet / move_ps + (quiet % move_ps != 0)));
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t value = window_read(uint32_t(from + i));
+    const uint32_t to_first = uint32_t(to + i) - window_first_;
+    if (to_first < window_bytes_) store(uint16_t(to_first), value);
+  }
+  return n;
 }
 
 size_t Vga::window_write_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first, size_t count,
@@ -558,11 +592,14 @@ size_t Vga::window_write_run(uint32_t linear, const uint8_t* values, size_t repe
   const Picoseconds quiet = next_boundary_ - clock_.now();
   const size_t before_boundary = size_t(quiet / access_ps + (quiet % access_ps != 0));
   const size_t n = std::min(count, before_boundary);
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t from_first = linear + uint32_t(i) - window_first_;
-    if (from_first >= window_bytes_) continue;
-    ++writes_;
-    vram_.cpu_write(uint16_t(from_first), values[(first + i) & repeat_mask], regs_.gc);
+  // The run's addresses are consecutive, so the writes the window decodes are one stretch of it.
+  const int64_t decoded_from = int64_t(window_first_) - int64_t(linear);
+  const int64_t decoded_end = decoded_from + int64_t(window_bytes_);
+  const size_t lo = size_t(std::clamp<int64_t>(decoded_from, 0, int64_t(n)));
+  const size_t hi = size_t(std::clamp<int64_t>(decoded_end, 0, int64_t(n)));
+  if (lo < hi) {
+    writes_ += hi - lo;
+    vram_.cpu_write_run(uint16_t(linear + lo - window_first_), values, repeat_mask, first + lo, hi - lo, regs_.gc);
   }
   return n;
 }

@@ -92,6 +92,8 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   // The writes of a run that land before the beam's next line boundary.
   size_t window_write_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first, size_t count,
                           Picoseconds access_ps) override;
+  // The moves of a run whose writes land before the beam's next line boundary.
+  size_t window_copy_run(uint32_t to, uint32_t from, size_t count, Picoseconds access_ps) override;
   void on_event(int source, Picoseconds when) override;
 
   // BIOS INT 10h function 00h: mode 03h, 0Dh, 12h or 13h; bit 7 of `mode` keeps video memory
@@ -141,6 +143,14 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   // Works out the CPU's data path and the window's decode anew from MISC, the sequencer and
   // the graphics controller, after a write to any of them.
   void data_path_changed();
+  // After a write to graphics controller register `index`: what of that it changes.
+  void gc_written(uint8_t index);
+  // A CPU write at a decoded window offset, the beam caught up.
+  void store(uint16_t offset, uint8_t value) {
+    ++writes_;
+    vram_.cpu_write(offset, value, regs_.gc);
+  }
+  void catch_up_and_store(uint16_t offset, uint8_t value);
   uint16_t crtc_base() const;
   void write_crtc(uint8_t value);
 
