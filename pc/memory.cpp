@@ -31,10 +31,9 @@ uint32_t area_bytes(uint32_t linear) {
 
 size_t MemoryWindow::window_copy_run(uint32_t, uint32_t, size_t, Picoseconds) { return 0; }
 
-size_t MemoryWindow::window_write_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first,
-                                      size_t count, Picoseconds) {
+size_t MemoryWindow::window_write_run(const WindowWrites& writes, size_t count, Picoseconds) {
   if (count == 0) return 0;
-  window_write(linear, values[first & repeat_mask]);
+  window_write(writes.address(0), writes.value(0));
   return 1;
 }
 
@@ -75,20 +74,20 @@ size_t Memory::quiet_video_accesses() const {
   return ahead <= 0 ? 0 : size_t((ahead - 1) / video_access_ps_);
 }
 
-void Memory::store_window_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first, size_t count) {
+void Memory::store_window_run(WindowWrites writes, size_t count) {
   if (!video_) return;  // writes are lost, and no bus cycle is run for them
-  for (size_t done = 0; done < count;) {
+  while (count > 0) {
     const size_t quiet = quiet_video_accesses();
+    size_t made = 1;
     if (quiet == 0) {
       // This byte's access reaches the next event: it goes alone, through the timer.
-      write_above_ram(uint32_t(linear + done), values[(first + done) & repeat_mask]);
-      ++done;
-      continue;
+      write_above_ram(writes.address(0), writes.value(0));
+    } else {
+      made = video_->window_write_run(writes, std::min(quiet, count), video_access_ps_);
+      if (timer_) clock_->set_now(clock_->now() + Picoseconds(made) * video_access_ps_);
     }
-    const size_t made = video_->window_write_run(uint32_t(linear + done), values, repeat_mask, first + done,
-                                                 std::min(quiet, count - done), video_access_ps_);
-    if (timer_) clock_->set_now(clock_->now() + Picoseconds(made) * video_access_ps_);
-    done += made;
+    writes.skip(made);
+    count -= made;
   }
 }
 
@@ -117,7 +116,7 @@ void Memory::store_run(uint16_t segment, uint16_t offset, const uint8_t* values,
     if (linear < RAM_END) {
       for (uint32_t i = 0; i < n; ++i) ram_[linear + i] = values[(done + i) & repeat_mask];
     } else if (in_window(linear)) {
-      store_window_run(linear, values, repeat_mask, done, n);
+      store_window_run({.linear = linear, .values = values, .repeat_mask = repeat_mask, .first = done}, n);
     }  // ROM and unmapped addresses: the writes are lost
     done += n;
     offset = uint16_t(offset + n);
@@ -144,7 +143,7 @@ void Memory::copy8(uint16_t to_segment, uint16_t to_offset, uint16_t from_segmen
     if (in_window(to) && from < RAM_END) {
       // RAM to the window: no RAM byte can change during a quiet stretch of the run, and each
       // stretch reads its bytes as it begins.
-      store_window_run(to, ram_ + from, NO_REPEAT, 0, n);
+      store_window_run({.linear = to, .values = ram_ + from, .repeat_mask = NO_REPEAT}, n);
     } else if (in_window(to) && in_window(from)) {
       copy_window_run(to, from, n);
     } else {
@@ -161,6 +160,21 @@ void Memory::copy8(uint16_t to_segment, uint16_t to_offset, uint16_t from_segmen
 void Memory::write_far(uint16_t segment, uint16_t offset, FarPtr value) {
   write16(segment, offset, value.offset);
   write16(segment, uint16_t(offset + 2), value.segment);
+}
+
+void Memory::scatter8(uint16_t to_segment, const uint16_t* to_offsets, uint16_t from_segment, uint16_t from_offset,
+                      uint32_t count) {
+  const uint32_t to_base = uint32_t(to_segment) << 4;
+  const uint32_t from = lin(from_segment, from_offset);
+  // Every address of a segment inside the window, the source one stretch of RAM: as a run.
+  const bool segment_in_window = to_base >= VIDEO_WINDOW_START && to_base + (SEGMENT_BYTES - 1) < VIDEO_WINDOW_END;
+  if (segment_in_window && count <= contiguous_bytes(from, from_offset) && from + count <= RAM_END) {
+    store_window_run({.linear = to_base, .offsets = to_offsets, .values = ram_ + from, .repeat_mask = NO_REPEAT},
+                     count);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i)
+    write8(to_segment, to_offsets[i], read8(from_segment, uint16_t(from_offset + i)));
 }
 
 void Memory::check_host_range(uint32_t linear, size_t count, bool allow_rom) const {

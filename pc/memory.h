@@ -38,19 +38,40 @@ constexpr uint32_t VIDEO_ROM_BYTES = 0x8000;
 constexpr uint32_t SYSTEM_ROM_START = 0xF0000;
 constexpr FarPtr FONT_8X8_ADDRESS{0xFA6E, 0xF000};
 
+// Byte writes into the video window that follow one another: write i (from 0) stores
+// values[(first + i) & repeat_mask] at linear + i, or, with `offsets`, at linear + offsets[i]
+// (a loop that stores a row of bytes at addresses of its own).
+struct WindowWrites {
+  uint32_t linear = 0;
+  const uint16_t* offsets = nullptr;
+  const uint8_t* values = nullptr;
+  size_t repeat_mask = 0;
+  size_t first = 0;
+
+  uint32_t address(size_t i) const { return linear + (offsets ? offsets[i] : uint32_t(i)); }
+  uint8_t value(size_t i) const { return values[(first + i) & repeat_mask]; }
+  // The writes from write n on.
+  void skip(size_t n) {
+    if (offsets)
+      offsets += n;
+    else
+      linear += uint32_t(n);
+    first += n;
+  }
+};
+
 // The device behind the video window: gets the full linear address (A0000h-BFFFFh).
 class MemoryWindow {
  public:
   virtual ~MemoryWindow() = default;
   virtual uint8_t window_read(uint32_t linear) = 0;
   virtual void window_write(uint32_t linear, uint8_t value) = 0;
-  // Up to `count` writes to linear, linear + 1, ... (all inside the window), write i storing
-  // values[(first + i) & repeat_mask], made `access_ps` apart from the clock's present time
-  // on, as window_write would make them one by one with the clock moved on between them. The
-  // device makes as many as it can without catching up with time in between (at least one)
-  // and returns how many; the caller charges their time. This default makes one.
-  virtual size_t window_write_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first,
-                                  size_t count, Picoseconds access_ps);
+  // Up to `count` of the writes (all inside the window), made `access_ps` apart from the
+  // clock's present time on, as window_write would make them one by one with the clock moved
+  // on between them. The device makes as many as it can without catching up with time in
+  // between (at least one) and returns how many; the caller charges their time. This default
+  // makes one.
+  virtual size_t window_write_run(const WindowWrites& writes, size_t count, Picoseconds access_ps);
   // Up to `count` moves within the window: move i reads from + i, then writes what it read to
   // to + i, each access `access_ps` after the one before, from the clock's present time on.
   // Returns how many moves it made without catching up with time in between (0 when the first
@@ -108,6 +129,10 @@ class Memory {
   // `count` bytes from `from_segment:from_offset` to `to_segment:to_offset`, each read, then
   // written, lowest first (REP MOVSB: an overlap that runs ahead of the source repeats it).
   void copy8(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset, uint32_t count);
+  // The loop `for (i = 0; i < count; ++i) write8(to_segment, to_offsets[i], read8(from_segment,
+  // from_offset + i))`: a row of bytes, each stored at an address of its own (a scaling copy).
+  void scatter8(uint16_t to_segment, const uint16_t* to_offsets, uint16_t from_segment, uint16_t from_offset,
+                uint32_t count);
 
   FarPtr read_far(uint16_t segment, uint16_t offset) {
     return FarPtr{read16(segment, offset), read16(segment, uint16_t(offset + 2))};
@@ -139,9 +164,8 @@ class Memory {
   }
   // How many video window accesses from now on end before the clock's next event.
   size_t quiet_video_accesses() const;
-  // The bytes (first + i) & repeat_mask of `values` to `count` addresses from `linear` on,
-  // all inside the window (the video part of a fill or a copy).
-  void store_window_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first, size_t count);
+  // `count` writes, all inside the window (the video part of a fill or a copy).
+  void store_window_run(WindowWrites writes, size_t count);
   // `count` moves from `from` on to `to` on, both inside the window.
   void copy_window_run(uint32_t to, uint32_t from, size_t count);
   // A fill's or a copy's stores from byte `first` of `values` on (repeating as repeat_mask

@@ -224,6 +224,17 @@ struct RunCase {
   std::function<void(Memory&)> run, loop;
 };
 
+// Offsets of a scaling copy that writes some addresses twice, from line 100's row on.
+constexpr uint32_t SCATTERED = 0x8000;
+const std::vector<uint16_t>& scattered_offsets() {
+  static const std::vector<uint16_t> offsets = [] {
+    std::vector<uint16_t> o(SCATTERED);
+    for (uint32_t i = 0; i < SCATTERED; ++i) o[i] = uint16_t(50 * 320 + i * 3 / 4);
+    return o;
+  }();
+  return offsets;
+}
+
 TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
   constexpr uint16_t A = 0xA000, S = RunRig::SOURCE_SEGMENT;
   const RunCase cases[] = {
@@ -241,6 +252,12 @@ TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
        [](Memory& m) { m.copy8(A, 10 * 320, S, 0x0100, 0xC000); },
        [](Memory& m) {
          for (uint32_t i = 0; i < 0xC000; ++i) m.write8(A, uint16_t(10 * 320 + i), m.read8(S, uint16_t(0x100 + i)));
+       }},
+      {"scatter8, mode 13h, from line 100's row on, four bytes to every three addresses", 0x13, 100,
+       [](Memory& m) { m.scatter8(A, scattered_offsets().data(), S, 0x0100, SCATTERED); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < SCATTERED; ++i)
+           m.write8(A, scattered_offsets()[i], m.read8(S, uint16_t(0x100 + i)));
        }},
       {"fill8 from RAM into the window (9F00h:0000h on)", 0x13, 0,
        [](Memory& m) { m.fill8(0x9F00, 0, 0xC3, 0x8000); },

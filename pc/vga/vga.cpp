@@ -563,7 +563,7 @@ void Vga::window_write(uint32_t linear, uint8_t value) {
   store(uint16_t(from_first), value);
 }
 
-void Vga::catch_up_and_store(uint16_t offset, uint8_t value) {
+[[gnu::noinline]] void Vga::catch_up_and_store(uint16_t offset, uint8_t value) {
   advance(clock_.now());
   store(offset, value);
 }
@@ -583,8 +583,7 @@ size_t Vga::window_copy_run(uint32_t to, uint32_t from, size_t count, Picosecond
   return n;
 }
 
-size_t Vga::window_write_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first, size_t count,
-                             Picoseconds access_ps) {
+size_t Vga::window_write_run(const WindowWrites& writes, size_t count, Picoseconds access_ps) {
   if (count == 0) return 0;
   sync();
   // Write i lands at now + i x access_ps; those before the next boundary find the beam where
@@ -592,14 +591,22 @@ size_t Vga::window_write_run(uint32_t linear, const uint8_t* values, size_t repe
   const Picoseconds quiet = next_boundary_ - clock_.now();
   const size_t before_boundary = size_t(quiet / access_ps + (quiet % access_ps != 0));
   const size_t n = std::min(count, before_boundary);
-  // The run's addresses are consecutive, so the writes the window decodes are one stretch of it.
-  const int64_t decoded_from = int64_t(window_first_) - int64_t(linear);
+  if (writes.offsets) {
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t from_first = writes.address(i) - window_first_;
+      if (from_first < window_bytes_) store(uint16_t(from_first), writes.value(i));
+    }
+    return n;
+  }
+  // Consecutive addresses: the writes the window decodes are one stretch of the run.
+  const int64_t decoded_from = int64_t(window_first_) - int64_t(writes.linear);
   const int64_t decoded_end = decoded_from + int64_t(window_bytes_);
   const size_t lo = size_t(std::clamp<int64_t>(decoded_from, 0, int64_t(n)));
   const size_t hi = size_t(std::clamp<int64_t>(decoded_end, 0, int64_t(n)));
   if (lo < hi) {
     writes_ += hi - lo;
-    vram_.cpu_write_run(uint16_t(linear + lo - window_first_), values, repeat_mask, first + lo, hi - lo, regs_.gc);
+    vram_.cpu_write_run(uint16_t(writes.linear + lo - window_first_), writes.values, writes.repeat_mask,
+                        writes.first + lo, hi - lo, regs_.gc);
   }
   return n;
 }

@@ -90,8 +90,7 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   uint8_t window_read(uint32_t linear) override;
   void window_write(uint32_t linear, uint8_t value) override;
   // The writes of a run that land before the beam's next line boundary.
-  size_t window_write_run(uint32_t linear, const uint8_t* values, size_t repeat_mask, size_t first, size_t count,
-                          Picoseconds access_ps) override;
+  size_t window_write_run(const WindowWrites& writes, size_t count, Picoseconds access_ps) override;
   // The moves of a run whose writes land before the beam's next line boundary.
   size_t window_copy_run(uint32_t to, uint32_t from, size_t count, Picoseconds access_ps) override;
   void on_event(int source, Picoseconds when) override;
