@@ -29,45 +29,45 @@ void VideoMemory::clear() {
 }
 
 void VideoMemory::set_data_path(const Sequencer& seq, const GraphicsController& gc) {
-  const uint8_t read_map = gc.reg[GraphicsController::READ_MAP];
+  set_addressing(seq, gc);
+  set_reads(seq, gc);
+  set_write_function(gc);
+}
+
+void VideoMemory::set_addressing(const Sequencer& seq, const GraphicsController& gc) {
   for (int phase = 0; phase < OFFSET_PHASES; ++phase) {
-    uint8_t planes;
-    int read_plane;
-    if (seq.chain4()) {
-      planes = uint8_t(1 << phase);
-      read_plane = phase;
-    } else {
-      planes = seq.odd_even_writes() ? ((phase & 1) ? ODD_PLANES : EVEN_PLANES) : ALL_PLANES;
-      read_plane = gc.odd_even_reads() ? (read_map & 2) | (phase & 1) : read_map & 3;
-    }
-    write_planes_[size_t(phase)] = expand(planes & seq.map_mask());
-    read_shift_[size_t(phase)] = uint8_t(8 * read_plane);
+    if (seq.chain4())
+      address_planes_[size_t(phase)] = uint8_t(1 << phase);
+    else
+      address_planes_[size_t(phase)] =
+          seq.odd_even_writes() ? ((phase & 1) ? ODD_PLANES : EVEN_PLANES) : ALL_PLANES;
   }
   address_mask_ = seq.chain4() ? CHAIN4_ADDRESS_MASK : gc.odd_even_address() ? ODD_EVEN_ADDRESS_MASK : FULL_ADDRESS_MASK;
+  set_map_mask(seq.map_mask());
+}
+
+void VideoMemory::set_map_mask(uint8_t map_mask) {
+  for (int phase = 0; phase < OFFSET_PHASES; ++phase)
+    write_planes_[size_t(phase)] = expand(address_planes_[size_t(phase)] & map_mask);
+}
+
+void VideoMemory::set_reads(const Sequencer& seq, const GraphicsController& gc) {
+  const uint8_t read_map = gc.reg[GraphicsController::READ_MAP];
+  for (int phase = 0; phase < OFFSET_PHASES; ++phase) {
+    int read_plane;
+    if (seq.chain4())
+      read_plane = phase;
+    else
+      read_plane = gc.odd_even_reads() ? (read_map & 2) | (phase & 1) : read_map & 3;
+    read_shift_[size_t(phase)] = uint8_t(8 * read_plane);
+  }
   read_compare_ = gc.read_mode_compare();
-  set_write_function(gc);
 }
 
 void VideoMemory::set_write_function(const GraphicsController& gc) {
   plain_write_ = gc.write_mode() == 0 && gc.reg[GraphicsController::DATA_ROTATE] == 0 &&
                  (gc.reg[GraphicsController::ENABLE_SET_RESET] & ALL_PLANES) == 0 &&
                  gc.reg[GraphicsController::BIT_MASK] == FULL_BIT_MASK;
-}
-
-void VideoMemory::cpu_write_run(uint16_t offset, const uint8_t* values, size_t repeat_mask, size_t first,
-                                size_t count, const GraphicsController& gc) {
-  if (!plain_write_) {
-    for (size_t i = 0; i < count; ++i) cpu_write(uint16_t(offset + i), values[(first + i) & repeat_mask], gc);
-    return;
-  }
-  for (size_t i = 0; i < count; ++i) {
-    const uint16_t at = uint16_t(offset + i);
-    const uint32_t enabled = write_planes_[at & 3];
-    if (!enabled) continue;
-    const uint16_t address = at & address_mask_;
-    cells_[address] = (cells_[address] & ~enabled) | (uint32_t(values[(first + i) & repeat_mask]) * REPLICATE & enabled);
-    if (enabled & PLANE2_BITS) ++plane2_writes_;
-  }
 }
 
 uint8_t VideoMemory::compare_read(const GraphicsController& gc) const {

@@ -61,7 +61,13 @@ class VideoMemory {
   // select): the owner calls this whenever one of them may have changed, so that a byte access
   // finds its planes and its plane address by the offset's two low bits and one mask.
   void set_data_path(const Sequencer& seq, const GraphicsController& gc);
-  // The part of it that GC 01h, 03h and 08h change: whether a write is the plain write.
+  // Its parts, for a write that changes only some: the planes and plane address by the
+  // offset (SEQ 04h, GC 06h; then the map mask), the planes a write enables (SEQ 02h), the
+  // read plane and read mode (SEQ 04h, GC 04h, 05h) and whether a write is the plain write
+  // (GC 01h, 03h, 05h, 08h).
+  void set_addressing(const Sequencer& seq, const GraphicsController& gc);
+  void set_map_mask(uint8_t map_mask);
+  void set_reads(const Sequencer& seq, const GraphicsController& gc);
   void set_write_function(const GraphicsController& gc);
 
   // A CPU byte access at `offset` within the decoded window (the caller has already applied
@@ -86,10 +92,38 @@ class VideoMemory {
     combine_write(address, data, enabled, gc);
   }
 
-  // cpu_write of values[(first + i) & repeat_mask] at offset + i (16 bits, wrapping), for i
-  // from 0 to count - 1, in that order.
-  void cpu_write_run(uint16_t offset, const uint8_t* values, size_t repeat_mask, size_t first, size_t count,
-                     const GraphicsController& gc);
+  // `count` writes one after another, write i as `write_at(i, offset, data)` says (false for a
+  // write the window does not decode): the same as that many cpu_write calls, with the data
+  // path read once. Returns how many were decoded.
+  template <class WriteAt>
+  uint64_t cpu_write_each(size_t count, WriteAt write_at, const GraphicsController& gc) {
+    uint64_t decoded = 0;
+    uint16_t offset = 0;
+    uint8_t data = 0;
+    if (!plain_write_) {
+      for (size_t i = 0; i < count; ++i)
+        if (write_at(i, offset, data)) {
+          ++decoded;
+          cpu_write(offset, data, gc);
+        }
+      return decoded;
+    }
+    // Copies, so that the stores into the planes need not reload them.
+    const std::array<uint32_t, OFFSET_PHASES> planes = write_planes_;
+    const uint16_t address_mask = address_mask_;
+    uint32_t* const cells = cells_.data();
+    uint64_t plane2 = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (!write_at(i, offset, data)) continue;
+      ++decoded;
+      const uint32_t enabled = planes[offset & 3];
+      const uint16_t address = offset & address_mask;
+      cells[address] = (cells[address] & ~enabled) | (uint32_t(data) * REPLICATE & enabled);
+      plane2 += (enabled & PLANE2_BITS) != 0;
+    }
+    plane2_writes_ += plane2;
+    return decoded;
+  }
 
   // The four plane bytes at a plane address, byte p = plane p (the scan-out's fetch).
   uint32_t fetch(uint16_t address) const { return cells_[address]; }
@@ -132,6 +166,7 @@ class VideoMemory {
 
   // The data path as set_data_path worked it out, by the offset's two low bits: the planes a
   // write stores (0xFF per plane) and the shift that brings the read plane's byte down.
+  std::array<uint8_t, OFFSET_PHASES> address_planes_{};  // before the map mask
   std::array<uint32_t, OFFSET_PHASES> write_planes_{};
   std::array<uint8_t, OFFSET_PHASES> read_shift_{};
   uint16_t address_mask_ = FULL_ADDRESS_MASK;

@@ -473,7 +473,8 @@ void Vga::port_out(uint16_t port, uint8_t value) {
     case SEQ_DATA:
       if (r.seq.index >= Sequencer::REGISTER_COUNT) return;
       r.seq.reg[r.seq.index] = value;
-      if (r.seq.index == Sequencer::MAP_MASK || r.seq.index == Sequencer::MEMORY_MODE) data_path_changed();
+      if (r.seq.index == Sequencer::MAP_MASK) vram_.set_map_mask(r.seq.map_mask());
+      if (r.seq.index == Sequencer::MEMORY_MODE) data_path_changed();
       if (r.seq.index == Sequencer::CLOCKING_MODE) horizontal_timing_changed();
       return;
     case DAC_MASK:
@@ -520,9 +521,12 @@ void Vga::write_crtc(uint8_t value) {
 void Vga::gc_written(uint8_t index) {
   using vga::GraphicsController;
   switch (index) {
-    case GraphicsController::READ_MAP:
-    case GraphicsController::MODE:
     case GraphicsController::MISC: data_path_changed(); return;
+    case GraphicsController::READ_MAP: vram_.set_reads(regs_.seq, regs_.gc); return;
+    case GraphicsController::MODE:
+      vram_.set_reads(regs_.seq, regs_.gc);
+      vram_.set_write_function(regs_.gc);
+      return;
     case GraphicsController::ENABLE_SET_RESET:
     case GraphicsController::DATA_ROTATE:
     case GraphicsController::BIT_MASK: vram_.set_write_function(regs_.gc); return;
@@ -591,23 +595,25 @@ size_t Vga::window_write_run(const WindowWrites& writes, size_t count, Picosecon
   const Picoseconds quiet = next_boundary_ - clock_.now();
   const size_t before_boundary = size_t(quiet / access_ps + (quiet % access_ps != 0));
   const size_t n = std::min(count, before_boundary);
-  if (writes.offsets) {
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t from_first = writes.address(i) - window_first_;
-      if (from_first < window_bytes_) store(uint16_t(from_first), writes.value(i));
-    }
-    return n;
-  }
-  // Consecutive addresses: the writes the window decodes are one stretch of the run.
-  const int64_t decoded_from = int64_t(window_first_) - int64_t(writes.linear);
-  const int64_t decoded_end = decoded_from + int64_t(window_bytes_);
-  const size_t lo = size_t(std::clamp<int64_t>(decoded_from, 0, int64_t(n)));
-  const size_t hi = size_t(std::clamp<int64_t>(decoded_end, 0, int64_t(n)));
-  if (lo < hi) {
-    writes_ += hi - lo;
-    vram_.cpu_write_run(uint16_t(writes.linear + lo - window_first_), writes.values, writes.repeat_mask,
-                        writes.first + lo, hi - lo, regs_.gc);
-  }
+  // Everything the loop reads, in locals: the stores into the planes cannot change them.
+  const uint32_t base = writes.linear - window_first_, decoded_bytes = window_bytes_;
+  const uint8_t* const values = writes.values;
+  const size_t repeat_mask = writes.repeat_mask, first = writes.first;
+  const uint16_t* const offsets = writes.offsets;
+  auto decode = [&](uint32_t from_first, size_t i, uint16_t& offset, uint8_t& data) {
+    if (from_first >= decoded_bytes) return false;
+    offset = uint16_t(from_first);
+    data = values[(first + i) & repeat_mask];
+    return true;
+  };
+  if (offsets)
+    writes_ += vram_.cpu_write_each(
+        n, [&](size_t i, uint16_t& offset, uint8_t& data) { return decode(base + offsets[i], i, offset, data); },
+        regs_.gc);
+  else
+    writes_ += vram_.cpu_write_each(
+        n, [&](size_t i, uint16_t& offset, uint8_t& data) { return decode(base + uint32_t(i), i, offset, data); },
+        regs_.gc);
   return n;
 }
 
