@@ -65,6 +65,7 @@ void VideoMemory::set_reads(const Sequencer& seq, const GraphicsController& gc) 
 }
 
 void VideoMemory::set_write_function(const GraphicsController& gc) {
+  latch_copy_ = gc.write_mode() == 1;
   plain_write_ = gc.write_mode() == 0 && gc.reg[GraphicsController::DATA_ROTATE] == 0 &&
                  (gc.reg[GraphicsController::ENABLE_SET_RESET] & ALL_PLANES) == 0 &&
                  gc.reg[GraphicsController::BIT_MASK] == FULL_BIT_MASK;

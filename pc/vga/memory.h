@@ -79,13 +79,15 @@ class VideoMemory {
   }
   // Inline, because a program's every byte into the window comes here: the plain write (write
   // mode 0, no rotation, replace, no set/reset, full bit mask) stores the CPU byte itself in
-  // each enabled plane; the other writes combine it with the latches.
+  // each enabled plane, write mode 1 the latches; the other writes combine the byte with the
+  // latches.
   void cpu_write(uint16_t offset, uint8_t data, const GraphicsController& gc) {
     const uint32_t enabled = write_planes_[offset & 3];
     if (!enabled) return;
     const uint16_t address = offset & address_mask_;
-    if (plain_write_) {
-      cells_[address] = (cells_[address] & ~enabled) | (uint32_t(data) * REPLICATE & enabled);
+    if (plain_write_ || latch_copy_) {
+      const uint32_t stored = plain_write_ ? uint32_t(data) * REPLICATE : latch_;
+      cells_[address] = (cells_[address] & ~enabled) | (stored & enabled);
       if (enabled & PLANE2_BITS) ++plane2_writes_;
       return;
     }
@@ -123,6 +125,34 @@ class VideoMemory {
     }
     plane2_writes_ += plane2;
     return decoded;
+  }
+
+  // `count` moves (a read, then a write of the byte read) between decoded offsets `from` + i
+  // and `to` + i (16 bits, wrapping): the same as that many cpu_read and cpu_write calls.
+  void cpu_move_run(uint16_t from, uint16_t to, size_t count, const GraphicsController& gc) {
+    if (read_compare_ || !(plain_write_ || latch_copy_)) {
+      for (size_t i = 0; i < count; ++i) cpu_write(uint16_t(to + i), cpu_read(uint16_t(from + i), gc), gc);
+      return;
+    }
+    // Copies, so that the stores into the planes need not reload them.
+    const std::array<uint32_t, OFFSET_PHASES> planes = write_planes_;
+    const std::array<uint8_t, OFFSET_PHASES> shifts = read_shift_;
+    const uint16_t address_mask = address_mask_;
+    const bool latch_copy = latch_copy_;
+    uint32_t* const cells = cells_.data();
+    uint32_t latch = latch_;
+    uint64_t plane2 = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const uint16_t source = uint16_t(from + i), target = uint16_t(to + i);
+      latch = cells[source & address_mask];
+      const uint32_t enabled = planes[target & 3];
+      const uint32_t stored = latch_copy ? latch : uint32_t(uint8_t(latch >> shifts[source & 3])) * REPLICATE;
+      const uint16_t address = target & address_mask;
+      cells[address] = (cells[address] & ~enabled) | (stored & enabled);
+      plane2 += (enabled & PLANE2_BITS) != 0;
+    }
+    latch_ = latch;
+    plane2_writes_ += plane2;
   }
 
   // The four plane bytes at a plane address, byte p = plane p (the scan-out's fetch).
@@ -171,6 +201,7 @@ class VideoMemory {
   std::array<uint8_t, OFFSET_PHASES> read_shift_{};
   uint16_t address_mask_ = FULL_ADDRESS_MASK;
   bool plain_write_ = false;
+  bool latch_copy_ = false;  // write mode 1
   bool read_compare_ = false;
 };
 

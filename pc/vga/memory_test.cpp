@@ -269,6 +269,17 @@ TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
        [](Memory& m) {
          for (uint32_t i = 0; i < 0x3000; ++i) m.write8(0xB000, uint16_t(0x7000 + i), m.read8(S, uint16_t(0x100 + i)));
        }},
+      {"copy8 within the window, mode 13h, an overlap that repeats its source", 0x13, 0,
+       [](Memory& m) {
+         m.copy8(S, 0, S, 0x0100, 0x4000);
+         m.copy8(A, 0, S, 0, 0x4000);
+         m.copy8(A, 0x0005, A, 0x0000, 0x8000);
+       },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x4000; ++i) m.write8(S, uint16_t(i), m.read8(S, uint16_t(0x100 + i)));
+         for (uint32_t i = 0; i < 0x4000; ++i) m.write8(A, uint16_t(i), m.read8(S, uint16_t(i)));
+         for (uint32_t i = 0; i < 0x8000; ++i) m.write8(A, uint16_t(5 + i), m.read8(A, uint16_t(i)));
+       }},
       // A move is a read and a write: the line's end falls between the two in one of these.
       {"copy8 within the window, mode 12h, write mode 1, line 300 split", 0x12, 300,
        [](Memory& m) { m.copy8(A, 300 * 80 - 60, A, 0x0000, 0x2000); },

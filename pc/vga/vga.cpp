@@ -579,10 +579,18 @@ size_t Vga::window_copy_run(uint32_t to, uint32_t from, size_t count, Picosecond
   if (quiet <= 0) return 0;
   const Picoseconds move_ps = 2 * access_ps;
   const size_t n = std::min(count, size_t(quiet / move_ps + (quiet % move_ps != 0)));
+  const uint32_t from_first = from - window_first_, to_first = to - window_first_;
+  if (from_first < window_bytes_ && from_first + n <= window_bytes_ && to_first < window_bytes_ &&
+      to_first + n <= window_bytes_) {
+    // Every read and write decoded.
+    writes_ += n;
+    vram_.cpu_move_run(uint16_t(from_first), uint16_t(to_first), n, regs_.gc);
+    return n;
+  }
   for (size_t i = 0; i < n; ++i) {
     const uint8_t value = window_read(uint32_t(from + i));
-    const uint32_t to_first = uint32_t(to + i) - window_first_;
-    if (to_first < window_bytes_) store(uint16_t(to_first), value);
+    const uint32_t target = uint32_t(to + i) - window_first_;
+    if (target < window_bytes_) store(uint16_t(target), value);
   }
   return n;
 }
