@@ -15,13 +15,11 @@ constexpr size_t NO_REPEAT = std::numeric_limits<size_t>::max();
 
 bool in_window(uint32_t linear) { return linear >= VIDEO_WINDOW_START && linear < VIDEO_WINDOW_END; }
 
-// How many bytes from `offset` of a segment whose offset 0 is at `linear - offset` stay in
-// one stretch of linear addresses: before the offset wraps and before the address space does.
-uint32_t contiguous_bytes(uint32_t linear, uint16_t offset) {
-  return std::min(SEGMENT_BYTES - offset, ADDRESS_SPACE_BYTES - linear);
-}
+// How many bytes from `offset` on before the offset wraps within its segment.
+uint32_t bytes_to_segment_end(uint16_t offset) { return SEGMENT_BYTES - offset; }
 
-// From `linear` on, the bytes up to the end of its area (RAM, video window, the rest).
+// From `linear` on, the bytes up to the end of its area (RAM, video window, the rest of the
+// address space, after which addresses wrap to 0).
 uint32_t area_bytes(uint32_t linear) {
   if (linear < RAM_END) return RAM_END - linear;
   if (linear < VIDEO_WINDOW_END) return VIDEO_WINDOW_END - linear;
@@ -109,10 +107,11 @@ void Memory::copy_window_run(uint32_t to, uint32_t from, size_t count) {
   }
 }
 
-void Memory::store_run(uint16_t segment, uint16_t offset, const uint8_t* values, size_t repeat_mask, uint32_t count) {
-  for (uint32_t done = 0; done < count;) {
+void Memory::store_run(uint16_t segment, uint16_t offset, const uint8_t* values, size_t repeat_mask, uint64_t count) {
+  for (uint64_t done = 0; done < count;) {
     const uint32_t linear = lin(segment, offset);
-    const uint32_t n = std::min({count - done, contiguous_bytes(linear, offset), area_bytes(linear)});
+    const uint32_t n = uint32_t(
+        std::min<uint64_t>({count - done, bytes_to_segment_end(offset), area_bytes(linear)}));
     if (linear < RAM_END) {
       for (uint32_t i = 0; i < n; ++i) ram_[linear + i] = values[(done + i) & repeat_mask];
     } else if (in_window(linear)) {
@@ -130,7 +129,7 @@ void Memory::fill8(uint16_t segment, uint16_t offset, uint8_t value, uint32_t co
 void Memory::fill16(uint16_t segment, uint16_t offset, uint16_t value, uint32_t words) {
   constexpr size_t WORD_PATTERN = 1;  // the low byte at even positions of the run, the high at odd
   const uint8_t bytes[2] = {uint8_t(value), uint8_t(value >> 8)};
-  store_run(segment, offset, bytes, WORD_PATTERN, 2 * words);
+  store_run(segment, offset, bytes, WORD_PATTERN, 2 * uint64_t(words));
 }
 
 void Memory::copy8(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset,
@@ -138,8 +137,8 @@ void Memory::copy8(uint16_t to_segment, uint16_t to_offset, uint16_t from_segmen
   for (uint32_t done = 0; done < count;) {
     const uint32_t to = lin(to_segment, to_offset);
     const uint32_t from = lin(from_segment, from_offset);
-    const uint32_t n = std::min({count - done, contiguous_bytes(to, to_offset), area_bytes(to),
-                                 contiguous_bytes(from, from_offset), area_bytes(from)});
+    const uint32_t n = std::min({count - done, bytes_to_segment_end(to_offset), area_bytes(to),
+                                 bytes_to_segment_end(from_offset), area_bytes(from)});
     if (in_window(to) && from < RAM_END) {
       // RAM to the window: no RAM byte can change during a quiet stretch of the run, and each
       // stretch reads its bytes as it begins.
@@ -168,7 +167,7 @@ void Memory::scatter8(uint16_t to_segment, const uint16_t* to_offsets, uint16_t 
   const uint32_t from = lin(from_segment, from_offset);
   // Every address of a segment inside the window, the source one stretch of RAM: as a run.
   const bool segment_in_window = to_base >= VIDEO_WINDOW_START && to_base + (SEGMENT_BYTES - 1) < VIDEO_WINDOW_END;
-  if (segment_in_window && count <= contiguous_bytes(from, from_offset) && from + count <= RAM_END) {
+  if (segment_in_window && count <= bytes_to_segment_end(from_offset) && from + count <= RAM_END) {
     store_window_run({.linear = to_base, .offsets = to_offsets, .values = ram_ + from, .repeat_mask = NO_REPEAT},
                      count);
     return;

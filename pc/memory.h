@@ -170,7 +170,7 @@ class Memory {
   void copy_window_run(uint32_t to, uint32_t from, size_t count);
   // A fill's or a copy's stores from byte `first` of `values` on (repeating as repeat_mask
   // says), byte by byte in order, to segment:offset on.
-  void store_run(uint16_t segment, uint16_t offset, const uint8_t* values, size_t repeat_mask, uint32_t count);
+  void store_run(uint16_t segment, uint16_t offset, const uint8_t* values, size_t repeat_mask, uint64_t count);
   void check_host_range(uint32_t linear, size_t count, bool allow_rom) const;
 
   std::vector<uint8_t> bytes_;  // the whole 1 MiB; the window's part is unused

@@ -264,6 +264,17 @@ TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
        [](Memory& m) {
          for (uint32_t i = 0; i < 0x8000; ++i) m.write8(0x9F00, uint16_t(i), 0xC3);
        }},
+      {"fill16 and copy8 within RAM: an overlap that repeats its source, the 1 MiB wrap, ROM", 0x13, 0,
+       [](Memory& m) {
+         m.copy8(S, 0x0101, S, 0x0100, 0x0800);
+         m.fill16(0xFFFF, 0x0008, 0xBEEF, 0x0008);
+         m.fill8(0xF000, 0xFF00, 0x11, 0x0200);
+       },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x0800; ++i) m.write8(S, uint16_t(0x0101 + i), m.read8(S, uint16_t(0x0100 + i)));
+         for (uint32_t w = 0; w < 0x0008; ++w) m.write16(0xFFFF, uint16_t(0x0008 + 2 * w), 0xBEEF);
+         for (uint32_t i = 0; i < 0x0200; ++i) m.write8(0xF000, uint16_t(0xFF00 + i), 0x11);
+       }},
       {"copy8 from RAM, text mode (odd/even, B8000h only)", 0x03, 0,
        [](Memory& m) { m.copy8(0xB000, 0x7000, S, 0x0100, 0x3000); },
        [](Memory& m) {
@@ -322,7 +333,8 @@ TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
       for (uint32_t a = 0; a < 0x10000; ++a)
         planes_equal = planes_equal && by_run.rig.vga.plane_byte(p, uint16_t(a)) == by_loop.rig.vga.plane_byte(p, uint16_t(a));
     EXPECT_TRUE(planes_equal) << c.name;
-    EXPECT_EQ(by_run.rig.mem.peek(0x9F000, 0x1000), by_loop.rig.mem.peek(0x9F000, 0x1000)) << c.name;
+    for (const uint32_t from : {0x00000u, 0x9F000u, 0xF0000u, Memory::lin(S, 0)})
+      EXPECT_EQ(by_run.rig.mem.peek(from, 0x1000), by_loop.rig.mem.peek(from, 0x1000)) << c.name << ", " << from;
   }
 }
 
