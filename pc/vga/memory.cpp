@@ -79,7 +79,7 @@ uint8_t VideoMemory::compare_read(const GraphicsController& gc) const {
   return uint8_t(match & (match >> 8) & (match >> 16) & (match >> 24));
 }
 
-void VideoMemory::combine_write(uint16_t address, uint8_t data, uint32_t enabled, const GraphicsController& gc) {
+uint32_t VideoMemory::combined(uint8_t data, const GraphicsController& gc) const {
   const uint32_t latch = latch_;
   const uint32_t set_reset = expand(gc.reg[GraphicsController::SET_RESET] & ALL_PLANES);
   const int function = gc.logical_function();
@@ -105,9 +105,7 @@ void VideoMemory::combine_write(uint16_t address, uint8_t data, uint32_t enabled
       result = alu(function, set_reset, latch);
       break;
   }
-  result = (result & mask) | (latch & ~mask);
-  cells_[address] = (cells_[address] & ~enabled) | (result & enabled);
-  if (enabled & PLANE2_BITS) ++plane2_writes_;
+  return (result & mask) | (latch & ~mask);
 }
 
 }  // namespace pc::vga

@@ -85,13 +85,8 @@ class VideoMemory {
     const uint32_t enabled = write_planes_[offset & 3];
     if (!enabled) return;
     const uint16_t address = offset & address_mask_;
-    if (plain_write_ || latch_copy_) {
-      const uint32_t stored = plain_write_ ? uint32_t(data) * REPLICATE : latch_;
-      cells_[address] = (cells_[address] & ~enabled) | (stored & enabled);
-      if (enabled & PLANE2_BITS) ++plane2_writes_;
-      return;
-    }
-    combine_write(address, data, enabled, gc);
+    cells_[address] = (cells_[address] & ~enabled) | (written(data, gc) & enabled);
+    if (enabled & PLANE2_BITS) ++plane2_writes_;
   }
 
   // `count` writes one after another, write i as `write_at(i, offset, data)` says (false for a
@@ -102,25 +97,25 @@ class VideoMemory {
     uint64_t decoded = 0;
     uint16_t offset = 0;
     uint8_t data = 0;
-    if (!plain_write_) {
-      for (size_t i = 0; i < count; ++i)
-        if (write_at(i, offset, data)) {
-          ++decoded;
-          cpu_write(offset, data, gc);
-        }
-      return decoded;
-    }
     // Copies, so that the stores into the planes need not reload them.
     const std::array<uint32_t, OFFSET_PHASES> planes = write_planes_;
     const uint16_t address_mask = address_mask_;
     uint32_t* const cells = cells_.data();
     uint64_t plane2 = 0;
+    // Writes do not load the latches, so over the run what a write stores depends on its byte
+    // alone: worked out again only when the byte changes.
+    int last_data = -1;
+    uint32_t stored = 0;
     for (size_t i = 0; i < count; ++i) {
       if (!write_at(i, offset, data)) continue;
       ++decoded;
+      if (data != last_data) {
+        stored = written(data, gc);
+        last_data = data;
+      }
       const uint32_t enabled = planes[offset & 3];
       const uint16_t address = offset & address_mask;
-      cells[address] = (cells[address] & ~enabled) | (uint32_t(data) * REPLICATE & enabled);
+      cells[address] = (cells[address] & ~enabled) | (stored & enabled);
       plane2 += (enabled & PLANE2_BITS) != 0;
     }
     plane2_writes_ += plane2;
@@ -183,9 +178,14 @@ class VideoMemory {
   static constexpr uint8_t FULL_BIT_MASK = 0xFF;
   static constexpr int OFFSET_PHASES = 4;  // the offset's two low bits choose planes in chain-4
 
-  // A write in write modes 1-3, or in mode 0 with rotation, a logical function, set/reset or
-  // a partial bit mask, into the planes `enabled` (0xFF per plane) at a plane address.
-  void combine_write(uint16_t address, uint8_t data, uint32_t enabled, const GraphicsController& gc);
+  // What a write of `data` stores in the planes it enables (one byte per plane) in write modes
+  // 1-3, or in mode 0 with rotation, a logical function, set/reset or a partial bit mask.
+  uint32_t combined(uint8_t data, const GraphicsController& gc) const;
+  // What a write of `data` stores, by the write function and the latches.
+  uint32_t written(uint8_t data, const GraphicsController& gc) const {
+    if (plain_write_) return uint32_t(data) * REPLICATE;
+    return latch_copy_ ? latch_ : combined(data, gc);
+  }
   // Read mode 1 on the latches just loaded.
   uint8_t compare_read(const GraphicsController& gc) const;
 

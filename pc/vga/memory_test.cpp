@@ -222,6 +222,7 @@ struct RunCase {
   uint8_t mode;
   int start_line;  // the run starts as this line begins
   std::function<void(Memory&)> run, loop;
+  uint8_t graphics_mode = 0x00;  // GC 05h; in mode 12h the first 2000h bytes are 3Ch first
 };
 
 // Offsets of a scaling copy that writes some addresses twice, from line 100's row on.
@@ -296,7 +297,8 @@ TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
        [](Memory& m) { m.copy8(A, 300 * 80 - 60, A, 0x0000, 0x2000); },
        [](Memory& m) {
          for (uint32_t i = 0; i < 0x2000; ++i) m.write8(A, uint16_t(300 * 80 - 60 + i), m.read8(A, uint16_t(i)));
-       }},
+       },
+       0x01},
       {"copy8 within the window, one access later", 0x12, 300,
        [](Memory& m) {
          m.read8(A, 0);
@@ -305,14 +307,29 @@ TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
        [](Memory& m) {
          m.read8(A, 0);
          for (uint32_t i = 0; i < 0x2000; ++i) m.write8(A, uint16_t(300 * 80 - 60 + i), m.read8(A, uint16_t(i)));
-       }},
+       },
+       0x01},
+      {"fill8 and fill16, mode 12h, write mode 3 on latches of 3Ch", 0x12, 100,
+       [](Memory& m) {
+         m.read8(A, 0);
+         m.fill8(A, 100 * 80 - 30, 0xA5, 0x3000);
+         m.fill16(A, 0x8000, 0x0FF0, 0x1800);
+       },
+       [](Memory& m) {
+         m.read8(A, 0);
+         for (uint32_t i = 0; i < 0x3000; ++i) m.write8(A, uint16_t(100 * 80 - 30 + i), 0xA5);
+         for (uint32_t w = 0; w < 0x1800; ++w) m.write16(A, uint16_t(0x8000 + 2 * w), 0x0FF0);
+       },
+       0x03},
   };
   for (const RunCase& c : cases) {
     RunRig by_run(c.mode), by_loop(c.mode);
     for (RunRig* r : {&by_run, &by_loop}) {
       if (c.mode == 0x12) {
         r->rig.mem.fill8(A, 0, 0x3C, 0x2000);
-        r->rig.gc(0x05, 0x01);
+        r->rig.gc(0x00, 0x06);  // set/reset: planes 1 and 2
+        r->rig.gc(0x03, 0x10);  // OR with the latches
+        r->rig.gc(0x05, c.graphics_mode);
       }
       r->rig.run_frames(1);
       r->rig.run_to_line(c.start_line);
