@@ -129,7 +129,8 @@ void Memory::fill8(uint16_t segment, uint16_t offset, uint8_t value, uint32_t co
 void Memory::fill16(uint16_t segment, uint16_t offset, uint16_t value, uint32_t words) {
   constexpr size_t WORD_PATTERN = 1;  // the low byte at even positions of the run, the high at odd
   const uint8_t bytes[2] = {uint8_t(value), uint8_t(value >> 8)};
-  store_run(segment, offset, bytes, WORD_PATTERN, 2 * uint64_t(words));
+  // Two equal bytes are a byte fill.
+  store_run(segment, offset, bytes, bytes[0] == bytes[1] ? 0 : WORD_PATTERN, 2 * uint64_t(words));
 }
 
 void Memory::copy8(uint16_t to_segment, uint16_t to_offset, uint16_t from_segment, uint16_t from_offset,

@@ -71,12 +71,39 @@ void VideoMemory::set_write_function(const GraphicsController& gc) {
                  gc.reg[GraphicsController::BIT_MASK] == FULL_BIT_MASK;
 }
 
+void VideoMemory::cpu_fill(uint16_t offset, uint8_t data, size_t count, const GraphicsController& gc) {
+  const uint32_t value = written(data, gc);  // writes leave the latches alone
+  const uint32_t enabled = write_planes_[0];
+  const bool same_planes = write_planes_[1] == enabled && write_planes_[2] == enabled && write_planes_[3] == enabled;
+  if (!(same_planes && address_mask_ == FULL_ADDRESS_MASK)) {
+    for (size_t i = 0; i < count; ++i) {
+      const uint16_t at = uint16_t(offset + i);
+      if (const uint32_t planes = write_planes_[at & 3]) store(at & address_mask_, planes, value);
+    }
+    return;
+  }
+  // Planar: every write goes to its own location, in the same planes.
+  if (!enabled) return;
+  uint32_t* const cells = cells_.data();
+  for (size_t done = 0; done < count;) {
+    const uint32_t from = uint16_t(offset + done);
+    const size_t n = std::min<size_t>(count - done, LOCATIONS - from);
+    for (uint32_t a = from; a < from + n; ++a) cells[a] = (cells[a] & ~enabled) | (value & enabled);
+    done += n;
+  }
+  if (enabled & PLANE2_BITS) plane2_writes_ += count;
+}
+
 uint8_t VideoMemory::compare_read(const GraphicsController& gc) const {
   // Read mode 1: a bit is 1 where every compared plane holds its colour-compare bit.
   const uint32_t compare = expand(gc.reg[GraphicsController::COLOR_COMPARE] & ALL_PLANES);
   const uint32_t ignored = ~expand(gc.reg[GraphicsController::COLOR_DONT_CARE] & ALL_PLANES);
   const uint32_t match = ~(latch_ ^ compare) | ignored;
   return uint8_t(match & (match >> 8) & (match >> 16) & (match >> 24));
+}
+
+void VideoMemory::combine_write(uint16_t address, uint8_t data, uint32_t enabled, const GraphicsController& gc) {
+  store(address, enabled, combined(data, gc));
 }
 
 uint32_t VideoMemory::combined(uint8_t data, const GraphicsController& gc) const {

@@ -85,8 +85,11 @@ class VideoMemory {
     const uint32_t enabled = write_planes_[offset & 3];
     if (!enabled) return;
     const uint16_t address = offset & address_mask_;
-    cells_[address] = (cells_[address] & ~enabled) | (written(data, gc) & enabled);
-    if (enabled & PLANE2_BITS) ++plane2_writes_;
+    if (plain_write_ || latch_copy_) {
+      store(address, enabled, written(data, gc));
+      return;
+    }
+    combine_write(address, data, enabled, gc);
   }
 
   // `count` writes one after another, write i as `write_at(i, offset, data)` says (false for a
@@ -121,6 +124,10 @@ class VideoMemory {
     plane2_writes_ += plane2;
     return decoded;
   }
+
+  // `count` writes of `data` at offset, offset + 1, ... (16 bits, wrapping): the same as that
+  // many cpu_write calls.
+  void cpu_fill(uint16_t offset, uint8_t data, size_t count, const GraphicsController& gc);
 
   // `count` moves (a read, then a write of the byte read) between decoded offsets `from` + i
   // and `to` + i (16 bits, wrapping): the same as that many cpu_read and cpu_write calls.
@@ -181,6 +188,13 @@ class VideoMemory {
   // What a write of `data` stores in the planes it enables (one byte per plane) in write modes
   // 1-3, or in mode 0 with rotation, a logical function, set/reset or a partial bit mask.
   uint32_t combined(uint8_t data, const GraphicsController& gc) const;
+  // The stores of a write: `value` into the planes `enabled` (0xFF per plane) at a plane address.
+  void store(uint16_t address, uint32_t enabled, uint32_t value) {
+    cells_[address] = (cells_[address] & ~enabled) | (value & enabled);
+    if (enabled & PLANE2_BITS) ++plane2_writes_;
+  }
+  // A write that combines its byte with the latches, out of line.
+  void combine_write(uint16_t address, uint8_t data, uint32_t enabled, const GraphicsController& gc);
   // What a write of `data` stores, by the write function and the latches.
   uint32_t written(uint8_t data, const GraphicsController& gc) const {
     if (plain_write_) return uint32_t(data) * REPLICATE;

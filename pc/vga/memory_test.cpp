@@ -276,6 +276,11 @@ TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
          for (uint32_t w = 0; w < 0x0008; ++w) m.write16(0xFFFF, uint16_t(0x0008 + 2 * w), 0xBEEF);
          for (uint32_t i = 0; i < 0x0200; ++i) m.write8(0xF000, uint16_t(0xFF00 + i), 0x11);
        }},
+      {"fill8 in text mode across the window's start (B7F00h on)", 0x03, 0,
+       [](Memory& m) { m.fill8(0xB7F0, 0, 0x41, 0x0300); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x0300; ++i) m.write8(0xB7F0, uint16_t(i), 0x41);
+       }},
       {"copy8 from RAM, text mode (odd/even, B8000h only)", 0x03, 0,
        [](Memory& m) { m.copy8(0xB000, 0x7000, S, 0x0100, 0x3000); },
        [](Memory& m) {
@@ -314,11 +319,13 @@ TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
          m.read8(A, 0);
          m.fill8(A, 100 * 80 - 30, 0xA5, 0x3000);
          m.fill16(A, 0x8000, 0x0FF0, 0x1800);
+         m.fill16(A, 0xF000, 0xFFFF, 0x0900);
        },
        [](Memory& m) {
          m.read8(A, 0);
          for (uint32_t i = 0; i < 0x3000; ++i) m.write8(A, uint16_t(100 * 80 - 30 + i), 0xA5);
          for (uint32_t w = 0; w < 0x1800; ++w) m.write16(A, uint16_t(0x8000 + 2 * w), 0x0FF0);
+         for (uint32_t w = 0; w < 0x0900; ++w) m.write16(A, uint16_t(0xF000 + 2 * w), 0xFFFF);
        },
        0x03},
   };

@@ -614,6 +614,15 @@ size_t Vga::window_write_run(const WindowWrites& writes, size_t count, Picosecon
     data = values[(first + i) & repeat_mask];
     return true;
   };
+  if (!offsets && repeat_mask == 0) {
+    // One byte at consecutive addresses: the window decodes one stretch of them.
+    const int64_t decoded_end = int64_t(decoded_bytes) - int64_t(int32_t(base));
+    const size_t lo = int32_t(base) < 0 ? size_t(std::min<int64_t>(-int64_t(int32_t(base)), int64_t(n))) : 0;
+    const size_t hi = size_t(std::clamp<int64_t>(decoded_end, int64_t(lo), int64_t(n)));
+    writes_ += hi - lo;
+    vram_.cpu_fill(uint16_t(base + lo), values[0], hi - lo, regs_.gc);
+    return n;
+  }
   if (offsets)
     writes_ += vram_.cpu_write_each(
         n, [&](size_t i, uint16_t& offset, uint8_t& data) { return decode(base + offsets[i], i, offset, data); },
