@@ -162,19 +162,34 @@ void Memory::write_far(uint16_t segment, uint16_t offset, FarPtr value) {
   write16(segment, uint16_t(offset + 2), value.segment);
 }
 
+namespace {
+// Every offset of the segment reaches the window.
+bool segment_in_window(uint16_t segment) {
+  const uint32_t base = uint32_t(segment) << 4;
+  return base >= VIDEO_WINDOW_START && base + (SEGMENT_BYTES - 1) < VIDEO_WINDOW_END;
+}
+}  // namespace
+
 void Memory::scatter8(uint16_t to_segment, const uint16_t* to_offsets, uint16_t from_segment, uint16_t from_offset,
                       uint32_t count) {
   const uint32_t to_base = uint32_t(to_segment) << 4;
   const uint32_t from = lin(from_segment, from_offset);
-  // Every address of a segment inside the window, the source one stretch of RAM: as a run.
-  const bool segment_in_window = to_base >= VIDEO_WINDOW_START && to_base + (SEGMENT_BYTES - 1) < VIDEO_WINDOW_END;
-  if (segment_in_window && count <= bytes_to_segment_end(from_offset) && from + count <= RAM_END) {
+  // Into the window from one stretch of RAM: as a run.
+  if (segment_in_window(to_segment) && count <= bytes_to_segment_end(from_offset) && from + count <= RAM_END) {
     store_window_run({.linear = to_base, .offsets = to_offsets, .values = ram_ + from, .repeat_mask = NO_REPEAT},
                      count);
     return;
   }
   for (uint32_t i = 0; i < count; ++i)
     write8(to_segment, to_offsets[i], read8(from_segment, uint16_t(from_offset + i)));
+}
+
+void Memory::fill8_at(uint16_t segment, const uint16_t* offsets, uint8_t value, uint32_t count) {
+  if (segment_in_window(segment)) {
+    store_window_run({.linear = uint32_t(segment) << 4, .offsets = offsets, .values = &value}, count);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) write8(segment, offsets[i], value);
 }
 
 void Memory::check_host_range(uint32_t linear, size_t count, bool allow_rom) const {

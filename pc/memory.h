@@ -133,6 +133,8 @@ class Memory {
   // from_offset + i))`: a row of bytes, each stored at an address of its own (a scaling copy).
   void scatter8(uint16_t to_segment, const uint16_t* to_offsets, uint16_t from_segment, uint16_t from_offset,
                 uint32_t count);
+  // The loop `for (i = 0; i < count; ++i) write8(segment, offsets[i], value)`.
+  void fill8_at(uint16_t segment, const uint16_t* offsets, uint8_t value, uint32_t count);
 
   FarPtr read_far(uint16_t segment, uint16_t offset) {
     return FarPtr{read16(segment, offset), read16(segment, uint16_t(offset + 2))};

@@ -260,6 +260,11 @@ TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
          for (uint32_t i = 0; i < SCATTERED; ++i)
            m.write8(A, scattered_offsets()[i], m.read8(S, uint16_t(0x100 + i)));
        }},
+      {"fill8_at, mode 13h, from line 100's row on, at the same addresses", 0x13, 100,
+       [](Memory& m) { m.fill8_at(A, scattered_offsets().data(), 0x77, SCATTERED); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < SCATTERED; ++i) m.write8(A, scattered_offsets()[i], 0x77);
+       }},
       {"fill8 from RAM into the window (9F00h:0000h on)", 0x13, 0,
        [](Memory& m) { m.fill8(0x9F00, 0, 0xC3, 0x8000); },
        [](Memory& m) {
