@@ -106,13 +106,16 @@ class VideoMemory {
     uint32_t* const cells = cells_.data();
     uint64_t plane2 = 0;
     // Writes do not load the latches, so over the run what a write stores depends on its byte
-    // alone: worked out again only when the byte changes.
+    // alone: worked out again only when the byte changes (the plain write's is the byte).
+    const bool plain = plain_write_;
     int last_data = -1;
     uint32_t stored = 0;
     for (size_t i = 0; i < count; ++i) {
       if (!write_at(i, offset, data)) continue;
       ++decoded;
-      if (data != last_data) {
+      if (plain) {
+        stored = uint32_t(data) * REPLICATE;
+      } else if (data != last_data) {
         stored = written(data, gc);
         last_data = data;
       }
