@@ -15,8 +15,11 @@
 // the event goes through `BusTimer`, which fires it and delivers interrupts.
 //
 // String stores and moves (fill8, fill16, copy8) are REP STOSB, REP STOSW and REP MOVSB with
-// the direction flag clear: the same bytes in the same order at the same virtual times as the
+// the direction flag clear, and scatter8 and fill8_at the loops that store a row of bytes at
+// addresses of their own: the same bytes in the same order at the same virtual times as the
 // loop of single accesses, with events fired and interrupts taken between the same two bytes.
+// Inside the window they go in stretches that end before the clock's next event and the VGA's
+// next line boundary; the byte whose access reaches either goes alone, as a single access.
 #pragma once
 
 #include <array>
@@ -170,8 +173,8 @@ class Memory {
   void store_window_run(WindowWrites writes, size_t count);
   // `count` moves from `from` on to `to` on, both inside the window.
   void copy_window_run(uint32_t to, uint32_t from, size_t count);
-  // A fill's or a copy's stores from byte `first` of `values` on (repeating as repeat_mask
-  // says), byte by byte in order, to segment:offset on.
+  // A fill's stores, values[i & repeat_mask] for byte i, byte by byte in order, to
+  // segment:offset on.
   void store_run(uint16_t segment, uint16_t offset, const uint8_t* values, size_t repeat_mask, uint64_t count);
   void check_host_range(uint32_t linear, size_t count, bool allow_rom) const;
 
