@@ -18,8 +18,9 @@
 // the direction flag clear, and scatter8 and fill8_at the loops that store a row of bytes at
 // addresses of their own: the same bytes in the same order at the same virtual times as the
 // loop of single accesses, with events fired and interrupts taken between the same two bytes.
-// Inside the window they go in stretches that end before the clock's next event and the VGA's
-// next line boundary; the byte whose access reaches either goes alone, as a single access.
+// Inside the window they go in stretches that end before the clock's next event and before the
+// window's device must catch up with time; the byte whose access reaches the event goes alone,
+// as a single access.
 #pragma once
 
 #include <array>
