@@ -578,7 +578,8 @@ size_t Vga::window_copy_run(uint32_t to, uint32_t from, size_t count, Picosecond
   const Picoseconds quiet = next_boundary_ - clock_.now() - access_ps;
   if (quiet <= 0) return 0;
   const Picoseconds move_ps = 2 * access_ps;
-  const size_t n = std::min(count, size_t(quiet / move_ps + (quiet % move_ps != 0)));
+  const size_t n =
+      move_ps > 0 ? std::min(count, size_t(quiet / move_ps + (quiet % move_ps != 0))) : count;  // no time: all at once
   const uint32_t from_first = from - window_first_, to_first = to - window_first_;
   if (from_first < window_bytes_ && from_first + n <= window_bytes_ && to_first < window_bytes_ &&
       to_first + n <= window_bytes_) {
@@ -601,7 +602,8 @@ size_t Vga::window_write_run(const WindowWrites& writes, size_t count, Picosecon
   // Write i lands at now + i x access_ps; those before the next boundary find the beam where
   // sync() left it, so none of them needs it to catch up. The first always does.
   const Picoseconds quiet = next_boundary_ - clock_.now();
-  const size_t before_boundary = size_t(quiet / access_ps + (quiet % access_ps != 0));
+  const size_t before_boundary =
+      access_ps > 0 ? size_t(quiet / access_ps + (quiet % access_ps != 0)) : count;  // no time: all at once
   const size_t n = std::min(count, before_boundary);
   // Everything the loop reads, in locals: the stores into the planes cannot change them.
   const uint32_t base = writes.linear - window_first_, decoded_bytes = window_bytes_;
