@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/memory.h"
@@ -71,10 +72,18 @@ using Routine = std::function<void(Regs&)>;
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  // True when an unmasked request outranks every interrupt in service.
-  virtual bool has_request() const = 0;
+  // The INTR line: true when an unmasked request outranks every interrupt in service. The
+  // controller drives it whenever its registers change, so the processor samples it at every
+  // point where it may take an interrupt without a call.
+  bool has_request() const { return intr_; }
   // The acknowledge cycle: the request goes in service; returns its vector number.
   virtual uint8_t acknowledge() = 0;
+
+ protected:
+  void drive_intr(bool level) { intr_ = level; }
+
+ private:
+  bool intr_ = false;
 };
 
 class Cpu : public BusTimer {
@@ -159,6 +168,9 @@ class Cpu : public BusTimer {
     const Entry* entry = nullptr;
     uint64_t generation = 0;
   };
+  [[gnu::noinline, gnu::cold]] void look_up(uint8_t vector, FarPtr handler, VectorCache& cache);
+  void retire(std::shared_ptr<const Routine> routine);
+  [[noreturn, gnu::noinline, gnu::cold]] void nested_too_deep(FarPtr handler);
 
   Clock& clock_;
   Memory& mem_;
@@ -167,6 +179,7 @@ class Cpu : public BusTimer {
   uint64_t routines_generation_ = 1;
   InterruptController* pic_ = nullptr;
   std::unordered_map<uint32_t, Entry> routines_;
+  std::vector<std::shared_ptr<const Routine>> retired_;  // routines dropped while interrupts run
   bool if_ = true;
   bool every_turn_ = false;
   int nesting_ = 0;

@@ -152,6 +152,10 @@ class Memory {
   std::vector<uint8_t> peek(uint32_t linear, size_t count) const;
   // Writes ROM areas (used once, when the BIOS builds its ROM images).
   void load_rom(uint32_t linear, const uint8_t* bytes, size_t count);
+  // The host bytes of RAM [first, end), or nullptr when the range reaches past RAM. Within it
+  // they are what read8 and write8 reach at those linear addresses (RAM has no access time and
+  // no side effect), so a program's own hot loop over its data in RAM may use them instead.
+  uint8_t* ram_range(uint32_t first, uint32_t end) { return first <= end && end <= RAM_END ? ram_ + first : nullptr; }
 
   static constexpr uint32_t lin(uint16_t segment, uint16_t offset) {
     return ((uint32_t(segment) << 4) + offset) & (ADDRESS_SPACE_BYTES - 1);
