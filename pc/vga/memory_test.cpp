@@ -197,13 +197,12 @@ class RunRig : public InterruptController, public EventTarget {
   }
   // The first tick at the end of the fifth access from now.
   void start_ticks() { rig.clock.schedule(source_, rig.clock.now() + 5 * VRAM_CYCLE); }
-  bool has_request() const override { return raised_; }
   uint8_t acknowledge() override {
-    raised_ = false;
+    drive_intr(false);
     return VECTOR;
   }
   void on_event(int, Picoseconds when) override {
-    raised_ = true;
+    drive_intr(true);
     rig.clock.schedule(source_, when + PERIODS[ticks_++ % PERIODS.size()]);
   }
 
@@ -212,7 +211,6 @@ class RunRig : public InterruptController, public EventTarget {
 
  private:
   int source_;
-  bool raised_ = false;
   size_t ticks_ = 0;
   uint8_t planes_ = 0x0F;
 };
