@@ -8,7 +8,9 @@
 // Time passes only at these points (each may deliver interrupts):
 //   in/out           IO_CYCLE (1 us) per access, 8 or 16 bits; the access happens first, then
 //                    the cycle passes, as an instruction completes before an interrupt is taken
-//   video memory     the window's access time per byte (charged by Memory through `elapse`)
+//   video memory     the window's access time per byte, string stores and moves included
+//                    (Memory moves the clock itself while an access ends before the next
+//                    event, and calls `elapse` for one that reaches it)
 //   spin()           SPIN_CYCLE (1 us): one turn of a loop that polls memory
 //   halt()           until the next interrupt is delivered
 //
@@ -119,6 +121,7 @@ class Cpu : public BusTimer {
 
   Memory& mem() { return mem_; }
   Clock& clock() { return clock_; }
+  Clock& bus_clock() override { return clock_; }
   Picoseconds now() const { return clock_.now(); }
 
   void spin() { elapse(SPIN_CYCLE); }
