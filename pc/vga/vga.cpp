@@ -288,23 +288,30 @@ void Vga::draw_row(int r) {
                                 (mode & Crtc::MODE_NO_CGA_BIT14) == 0;
   const LineKey key{scan_.row_start, row_scan_matters ? scan_.row_scan : 0, scan_.panning, scan_.split, writes_};
   if (last_drawn_row_ == r - 1 && key == last_line_) {
-    // A copy of the row above; none is needed if this row still holds the same picture.
+    // A copy of the row above; none is needed if this row still holds the same picture, and
+    // only the changed columns if it holds the one the row above was redrawn from.
     const RowMemo& above = row_memo_[size_t(r - 1)];
     RowMemo& memo = row_memo_[size_t(r)];
     if (!(above.valid && memo.valid && memo.picture == above.picture)) {
-      std::copy_n(frame_row - width, width, frame_row);
+      if (above.valid && memo.valid && above.base_picture != 0 && memo.picture == above.base_picture)
+        std::copy(frame_row - width + above.changed.begin, frame_row - width + above.changed.end,
+                  frame_row + above.changed.begin);
+      else
+        std::copy_n(frame_row - width, width, frame_row);
       memo.valid = above.valid;
       memo.copied = true;
       memo.picture = above.picture;
+      memo.base_picture = above.base_picture;
+      memo.changed = above.changed;
     }
   } else {
     const int count = renderer_.fetch_line(regs_, vram_, scan_);
     const uint32_t* cells = renderer_.cells();
     RowMemo& memo = row_memo_[size_t(r)];
     const RowSource source = row_source();
-    const bool unchanged = memo.valid && !memo.copied && memo.source == source && memo.cells.size() == size_t(count) &&
-                           std::equal(cells, cells + count, memo.cells.begin());
-    if (!unchanged) {
+    const bool same_source =
+        memo.valid && !memo.copied && memo.source == source && memo.cells.size() == size_t(count);
+    if (!same_source || !redraw_changed_cells(memo, frame_row + shape_.left_px, cells, count)) {
       const uint32_t border = renderer_.solid_color(regs_, false);
       std::fill(frame_row, frame_row + shape_.left_px, border);
       renderer_.draw_fetched(regs_, vram_, scan_, frame_number_, frame_row + shape_.left_px, shape_.display_px);
@@ -312,12 +319,52 @@ void Vga::draw_row(int r) {
       memo.valid = true;
       memo.copied = false;
       memo.picture = ++pictures_drawn_;
+      memo.base_picture = 0;
       memo.source = source;
       memo.cells.assign(cells, cells + count);
     }
   }
   last_line_ = key;
   last_drawn_row_ = r;
+}
+
+bool Vga::redraw_changed_cells(RowMemo& memo, uint32_t* display, const uint32_t* cells, int count) {
+  // The row still holds its last picture, drawn from the same registers, colours and
+  // counters: where its cells are those of that picture, so are their pixels. Cells that
+  // differ are redrawn alone, in runs (a run takes in up to RUN_GAP_CELLS equal cells between
+  // two changes rather than starting again), where each cell's pixels are its own.
+  constexpr int RUN_GAP_CELLS = 2;
+  uint32_t* const old_cells = memo.cells.data();
+  int c = int(std::mismatch(cells, cells + count, old_cells).first - cells);
+  if (c == count) return true;
+  if (!renderer_.draws_cells_apart(regs_, scan_, shape_.display_px)) return false;
+  vga::PixelSpan changed{shape_.display_px, 0};
+  while (c < count) {
+    int end = c + 1, equal_run = 0;
+    for (int k = end; k < count && equal_run <= RUN_GAP_CELLS; ++k) {
+      if (cells[k] != old_cells[k]) {
+        end = k + 1;
+        equal_run = 0;
+      } else {
+        ++equal_run;
+      }
+    }
+    const vga::PixelSpan drawn =
+        renderer_.draw_cells(regs_, vram_, scan_, frame_number_, display, shape_.display_px, c, end);
+    if (drawn.begin < drawn.end) {
+      changed.begin = std::min(changed.begin, drawn.begin);
+      changed.end = std::max(changed.end, drawn.end);
+    }
+    std::copy(cells + c, cells + end, old_cells + c);
+    c = int(std::mismatch(cells + end, cells + count, old_cells + end).first - cells);
+  }
+  if (changed.begin < changed.end) {
+    // A new picture, which differs from the one before only in these columns of the frame.
+    memo.base_picture = memo.picture;
+    memo.picture = ++pictures_drawn_;
+    memo.changed = {shape_.left_px + changed.begin, shape_.left_px + changed.end};
+  }
+  return true;
 }
 
 Vga::RowSource Vga::row_source() const {
