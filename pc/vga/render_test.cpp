@@ -448,6 +448,102 @@ TEST(VgaScanOut, AStaticDoubleScannedPictureShowsAChangeOnBothScanLines) {
   }
 }
 
+// Takes frames only while open, and keeps the last whole raster.
+struct GatedSink : FrameSink {
+  void on_frame(const Frame& frame) override { last = frame; }
+  bool takes_frame(uint64_t) const override { return open; }
+  bool open = true;
+  Frame last;
+};
+
+void run_to_frame(Rig& rig, uint64_t frames_finished) {
+  while (rig.vga.frames_finished() < frames_finished) rig.cpu.run_until(rig.clock.next_event());
+}
+
+TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
+  // Each mode: frames are drawn while scattered locations of the shown memory (single cells,
+  // neighbours, runs, the first and last of rows, the panned-in cell) change between them,
+  // round after round, and change back. Every frame must equal the one a VGA that drew nothing before shows
+  // from the same state, which draws every row whole.
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> setup;
+    uint32_t shown_locations;  // the changes fall in locations 0 .. this - 1
+    uint8_t planes;            // the planes they write
+  };
+  const Case cases[] = {
+      {"text 9-dot", [](Rig& r) { r.vga.set_mode(0x03); }, 2 * 80 * 25, 0x03},
+      {"text 9-dot panned", [](Rig& r) { r.vga.set_mode(0x03); r.attr(0x13, 0x03); }, 2 * 80 * 25, 0x03},
+      {"text 8-dot panned", [](Rig& r) { r.vga.set_mode(0x03); r.seq(0x01, 0x01); r.attr(0x13, 0x05); },
+       2 * 80 * 25, 0x03},
+      {"16 colours, double scanned", [](Rig& r) { r.vga.set_mode(0x0D); }, 40 * 200, 0x0F},
+      {"16 colours panned", [](Rig& r) { r.vga.set_mode(0x0D); r.attr(0x13, 0x05); }, 40 * 200, 0x0F},
+      {"16 colours, 640 x 480", [](Rig& r) { r.vga.set_mode(0x12); }, 80 * 480, 0x0F},
+      {"16 colours, blanking inside the display",
+       [](Rig& r) { r.vga.set_mode(0x12); r.unlock_crtc(); r.crtc(0x02, 0x46); }, 80 * 480, 0x0F},
+      {"256 colours chained", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); }, 0x10000, 0x0F},
+      {"256 colours panned a whole pixel", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); r.attr(0x13, 0x02); },
+       0x10000, 0x0F},
+      {"256 colours panned half a pixel", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); r.attr(0x13, 0x03); },
+       0x10000, 0x0F},
+      {"256 colours through a palette", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); r.attr(0x05, 0x0A); },
+       0x10000, 0x0F},
+      {"256 colours unchained, 240 rows", [](Rig& r) { set_unchained_320x240(r); distinct_dac(r); }, 80 * 240, 0x0F},
+  };
+  constexpr int ROUNDS = 4;
+  constexpr int CHANGES_PER_ROUND = 60;
+  auto pattern = [](uint32_t location, int plane) { return uint8_t(location * 7 + uint32_t(plane) * 31 + (location >> 7)); };
+  // Even rounds write new values at scattered locations, odd rounds put back the pattern
+  // there (a cell that returns to what an earlier picture showed), from the same seed.
+  auto change = [&pattern](Rig& rig, const Case& c, int round) {
+    uint32_t seed = 12345u + uint32_t(round / 2) * 7919u;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int i = 0; i < CHANGES_PER_ROUND; ++i) {
+      const uint32_t location = next() % c.shown_locations;
+      const int run = (i % 6 == 0) ? 5 : 1;  // some runs of neighbouring locations
+      for (int k = 0; k < run; ++k)
+        for (int p = 0; p < 4; ++p) {
+          const uint32_t a = location + uint32_t(k);
+          const uint8_t value = uint8_t(next());
+          if (c.planes & (1 << p)) rig.vga.poke_plane(p, uint16_t(a), round % 2 ? pattern(a, p) : value);
+        }
+    }
+  };
+  auto prepare = [&pattern](Rig& rig, const Case& c) {
+    c.setup(rig);
+    for (uint32_t a = 0; a < c.shown_locations; ++a)
+      for (int p = 0; p < 4; ++p)
+        if (c.planes & (1 << p)) rig.vga.poke_plane(p, uint16_t(a), pattern(a, p));
+  };
+  for (const Case& c : cases) {
+    Rig drawn;
+    GatedSink drawn_sink;
+    drawn.vga.set_frame_sink(&drawn_sink);
+    prepare(drawn, c);
+    const uint64_t first = drawn.vga.frames_finished() + 3;
+    run_to_frame(drawn, first);
+    for (int round = 0; round < ROUNDS; ++round) {
+      change(drawn, c, round);
+      run_to_frame(drawn, first + uint64_t(round) + 1);
+
+      Rig whole;
+      GatedSink whole_sink;
+      whole_sink.open = false;
+      whole.vga.set_frame_sink(&whole_sink);
+      prepare(whole, c);
+      run_to_frame(whole, first);
+      for (int k = 0; k <= round; ++k) {
+        change(whole, c, k);
+        if (k == round) whole_sink.open = true;
+        run_to_frame(whole, first + uint64_t(k) + 1);
+      }
+      ASSERT_EQ(whole_sink.last.number, drawn_sink.last.number) << c.name;
+      ASSERT_EQ(whole_sink.last.width, drawn_sink.last.width) << c.name;
+      ASSERT_TRUE(whole_sink.last.rgb == drawn_sink.last.rgb) << c.name << ", round " << round;
+    }
+  }
+}
+
 TEST(VgaScanOut, FrameSizeFollowsTheDisplayRegisters) {
   Rig rig;
   rig.vga.set_mode(0x13);
