@@ -360,12 +360,24 @@ void Renderer::draw_fetched(const Registers& r, const VideoMemory& vram, const S
   } else if (p.path == LinePlan::Path::CELLS) {
     // Text and 16-colour lines: colours straight from the cells; a panned line is drawn with
     // its extra character and taken from `shift` dots on.
-    const bool direct = shift == 0 && pixels == chars * char_dots;
-    const int drawn = direct ? chars : fetched;
-    if (line_rgb_.size() < size_t(fetched * char_dots)) line_rgb_.resize(size_t(fetched * char_dots));
-    uint32_t* dst = direct ? out : line_rgb_.data();
-    cell_pixels(r, vram, scan, frame_number, 0, drawn, dst);
-    if (!direct) std::copy_n(dst + shift, pixels, out);
+    if (chars > 0 && pixels == chars * char_dots) {
+      // The whole line: a panned one shows the last `char_dots - shift` dots of its first cell,
+      // the others in full and the first `shift` dots of the extra cell.
+      uint32_t edge[MAX_CHAR_DOTS];
+      if (shift == 0) {
+        cell_pixels(r, vram, scan, frame_number, 0, chars, out);
+      } else {
+        cell_pixels(r, vram, scan, frame_number, 0, 1, edge);
+        std::copy(edge + shift, edge + char_dots, out);
+        cell_pixels(r, vram, scan, frame_number, 1, chars, out + char_dots - shift);
+        cell_pixels(r, vram, scan, frame_number, chars, fetched, edge);
+        std::copy(edge, edge + shift, out + pixels - shift);
+      }
+    } else {
+      if (line_rgb_.size() < size_t(fetched * char_dots)) line_rgb_.resize(size_t(fetched * char_dots));
+      cell_pixels(r, vram, scan, frame_number, 0, fetched, line_rgb_.data());
+      std::copy_n(line_rgb_.data() + shift, pixels, out);
+    }
   } else {
     if (!p.graphics) {
       text_cells(r, vram, scan, frame_number, 0, fetched);

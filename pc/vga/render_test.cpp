@@ -409,6 +409,7 @@ TEST(VgaScanOut, AStaticScreenShowsEveryChangeOfWhatALineIsDrawnFrom) {
       {"a palette register", [](Rig& r) { r.attr(0x01, 0x04); }, 0, 0},
       {"the PEL mask", [](Rig& r) { r.out(0x3C6, 0x00); }, 0, 0},
       {"the cursor location", [](Rig& r) { r.crtc(0x0F, 0x00); }, 0, 13},
+      {"the start address (the same cells, the cursor one to the left)", [](Rig& r) { r.set_start(1); }, 4 * 9, 13},
       {"the pel panning", [](Rig& r) { r.attr(0x13, 0x03); }, 0, 4},
       {"the font select", [](Rig& r) { r.seq(0x03, 0x04); }, 0, 4},
   };
@@ -470,6 +471,7 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
     std::function<void(Rig&)> setup;
     uint32_t shown_locations;  // the changes fall in locations 0 .. this - 1
     uint8_t planes;            // the planes they write
+    uint16_t flipped_start = 0;  // other than 0: odd rounds show the page from here
   };
   const Case cases[] = {
       {"text 9-dot", [](Rig& r) { r.vga.set_mode(0x03); }, 2 * 80 * 25, 0x03},
@@ -479,6 +481,7 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
       {"16 colours, double scanned", [](Rig& r) { r.vga.set_mode(0x0D); }, 40 * 200, 0x0F},
       {"16 colours panned", [](Rig& r) { r.vga.set_mode(0x0D); r.attr(0x13, 0x05); }, 40 * 200, 0x0F},
       {"16 colours, 640 x 480", [](Rig& r) { r.vga.set_mode(0x12); }, 80 * 480, 0x0F},
+      {"16 colours, pages flipped", [](Rig& r) { r.vga.set_mode(0x0D); }, 0x4000, 0x0F, 0x2000},
       {"16 colours, blanking inside the display",
        [](Rig& r) { r.vga.set_mode(0x12); r.unlock_crtc(); r.crtc(0x02, 0x46); }, 80 * 480, 0x0F},
       {"256 colours chained", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); }, 0x10000, 0x0F},
@@ -492,7 +495,11 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
   };
   constexpr int ROUNDS = 4;
   constexpr int CHANGES_PER_ROUND = 60;
-  auto pattern = [](uint32_t location, int plane) { return uint8_t(location * 7 + uint32_t(plane) * 31 + (location >> 7)); };
+  // The same on every page of 2000h locations.
+  auto pattern = [](uint32_t location, int plane) {
+    const uint32_t a = location & 0x1FFF;
+    return uint8_t(a * 7 + uint32_t(plane) * 31 + (a >> 7));
+  };
   // Even rounds write new values at scattered locations, odd rounds put back the pattern
   // there (a cell that returns to what an earlier picture showed), from the same seed.
   auto change = [&pattern](Rig& rig, const Case& c, int round) {
@@ -508,6 +515,7 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
           if (c.planes & (1 << p)) rig.vga.poke_plane(p, uint16_t(a), round % 2 ? pattern(a, p) : value);
         }
     }
+    if (c.flipped_start) rig.set_start(round % 2 ? c.flipped_start : 0);
   };
   auto prepare = [&pattern](Rig& rig, const Case& c) {
     c.setup(rig);

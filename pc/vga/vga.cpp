@@ -339,6 +339,7 @@ bool Vga::redraw_changed_cells(RowMemo& memo, uint32_t* display, const uint32_t*
   if (c == count) return true;
   if (!renderer_.draws_cells_apart(regs_, scan_, shape_.display_px)) return false;
   vga::PixelSpan changed{shape_.display_px, 0};
+  int redrawn = 0;
   while (c < count) {
     int end = c + 1, equal_run = 0;
     for (int k = end; k < count && equal_run <= RUN_GAP_CELLS; ++k) {
@@ -349,6 +350,9 @@ bool Vga::redraw_changed_cells(RowMemo& memo, uint32_t* display, const uint32_t*
         ++equal_run;
       }
     }
+    // A row that changed over most of its cells is drawn whole, at less cost.
+    redrawn += end - c;
+    if (2 * redrawn > count) return false;
     const vga::PixelSpan drawn =
         renderer_.draw_cells(regs_, vram_, scan_, frame_number_, display, shape_.display_px, c, end);
     if (drawn.begin < drawn.end) {
@@ -374,14 +378,22 @@ Vga::RowSource Vga::row_source() const {
   s.font_select = regs_.seq.reg[Sequencer::CHARACTER_MAP];
   s.shift_256 = regs_.gc.shift_256();
   s.crtc = regs_.crtc.reg;
+  // The start address and the preset row scan are taken at frame start into the row start and
+  // row scan (a flipped page shows through its cells), and graphics show no cursor.
+  for (uint8_t i : {Crtc::PRESET_ROW_SCAN, Crtc::START_HIGH, Crtc::START_LOW}) s.crtc[i] = 0;
+  if (regs_.attr.graphics())
+    for (uint8_t i : {Crtc::CURSOR_HIGH, Crtc::CURSOR_LOW}) s.crtc[i] = 0;
   s.attr = regs_.attr.reg;
   s.pas = regs_.attr.pas;
   s.colors = renderer_.color_generation();
-  s.row_start = scan_.row_start;
-  s.row_scan = scan_.row_scan;
   s.panning = scan_.panning;
   s.split = scan_.split;
   if (!regs_.attr.graphics()) {
+    // Text draws from the row scan (the glyph line) and the row start (the cursor's cell);
+    // graphics only fetch by them, so equal cells from another row start (a page flipped in)
+    // make equal pixels.
+    s.row_start = scan_.row_start;
+    s.row_scan = scan_.row_scan;
     s.text_blink = renderer_.text_blink_phases(regs_, scan_, frame_number_);
     s.font = vram_.plane2_writes();
   }

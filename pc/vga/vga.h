@@ -180,7 +180,8 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
 
   // What a display row's pixels are made of: the registers the scan-out and the attribute
   // stage read (not the CPU's data path: map mask, bit mask, ...), the colours, the line's
-  // counters, in text mode the blink phases and the font, and the fetched character cells.
+  // panning and split, in text mode its row start and row scan, the blink phases and the
+  // font, and the fetched character cells.
   // A row whose source is the same as when frame_ last received it still holds its pixels,
   // so it is left as it is: a static picture costs a fetch and a compare per line.
   struct RowSource {
