@@ -337,9 +337,13 @@ bool Vga::redraw_changed_cells(RowMemo& memo, uint32_t* display, const uint32_t*
   uint32_t* const old_cells = memo.cells.data();
   int c = int(std::mismatch(cells, cells + count, old_cells).first - cells);
   if (c == count) return true;
+  // A row that changed in more than a quarter of its cells is drawn whole, at less cost.
+  constexpr int WHOLE_ROW_SHARE = 4;
+  int differing = 0;
+  for (int k = c; k < count; ++k) differing += cells[k] != old_cells[k];
+  if (WHOLE_ROW_SHARE * differing > count) return false;
   if (!renderer_.draws_cells_apart(regs_, scan_, shape_.display_px)) return false;
   vga::PixelSpan changed{shape_.display_px, 0};
-  int redrawn = 0;
   while (c < count) {
     int end = c + 1, equal_run = 0;
     for (int k = end; k < count && equal_run <= RUN_GAP_CELLS; ++k) {
@@ -350,9 +354,6 @@ bool Vga::redraw_changed_cells(RowMemo& memo, uint32_t* display, const uint32_t*
         ++equal_run;
       }
     }
-    // A row that changed over most of its cells is drawn whole, at less cost.
-    redrawn += end - c;
-    if (2 * redrawn > count) return false;
     const vga::PixelSpan drawn =
         renderer_.draw_cells(regs_, vram_, scan_, frame_number_, display, shape_.display_px, c, end);
     if (drawn.begin < drawn.end) {
