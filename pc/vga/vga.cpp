@@ -335,14 +335,16 @@ bool Vga::redraw_changed_cells(RowMemo& memo, uint32_t* display, const uint32_t*
   // two changes rather than starting again), where each cell's pixels are its own.
   constexpr int RUN_GAP_CELLS = 2;
   uint32_t* const old_cells = memo.cells.data();
-  int c = int(std::mismatch(cells, cells + count, old_cells).first - cells);
-  if (c == count) return true;
+  // (std::equal compares the words as memory, much faster than a search for the first
+  // difference, and most rows are unchanged.)
+  if (std::equal(cells, cells + count, old_cells)) return true;
   // A row that changed in more than a quarter of its cells is drawn whole, at less cost.
   constexpr int WHOLE_ROW_SHARE = 4;
   int differing = 0;
-  for (int k = c; k < count; ++k) differing += cells[k] != old_cells[k];
+  for (int k = 0; k < count; ++k) differing += cells[k] != old_cells[k];
   if (WHOLE_ROW_SHARE * differing > count) return false;
   if (!renderer_.draws_cells_apart(regs_, scan_, shape_.display_px)) return false;
+  int c = int(std::mismatch(cells, cells + count, old_cells).first - cells);
   vga::PixelSpan changed{shape_.display_px, 0};
   while (c < count) {
     int end = c + 1, equal_run = 0;
