@@ -70,7 +70,11 @@ void Renderer::invalidate_colors() {
 
 void Renderer::refresh_colors(const Registers& r) {
   const uint8_t mask = r.dac.pel_mask;
-  for (int i = 0; i < Dac::COLORS; ++i) dac_rgb_[i] = Dac::rgb(r.dac.color[i & mask]);
+  for (int i = 0; i < Dac::COLORS; ++i) {
+    const uint32_t rgb = Dac::rgb(r.dac.color[i & mask]);
+    if (rgb != dac_rgb_[i]) dac_changed_at_[i] = color_generation_;
+    dac_rgb_[i] = rgb;
+  }
   identity_nibbles_ = true;
   for (uint8_t c = 0; c < AttributeController::PALETTE_ENTRIES; ++c) {
     attr_rgb_[c] = dac_rgb_[r.attr.dac_index(c)];
@@ -395,6 +399,24 @@ void Renderer::draw_fetched(const Registers& r, const VideoMemory& vram, const S
     }
   }
   std::fill(out + p.visible, out + width, BLACK);
+}
+
+bool Renderer::shows_colors_of(const Registers& r, const ScanState& scan, int width, const uint32_t* cells,
+                               uint64_t generation) {
+  if (colors_dirty_) refresh_colors(r);
+  const LinePlan p = plan_line(r, scan, width);
+  if (p.path != LinePlan::Path::BYTES) return false;
+  if (generation != changed_table_since_ || color_generation_ != changed_table_at_) {
+    for (int i = 0; i < Dac::COLORS; ++i) changed_since_[size_t(i)] = dac_changed_at_[size_t(i)] > generation;
+    changed_table_since_ = generation;
+    changed_table_at_ = color_generation_;
+  }
+  // The border beside the display shows the overscan colour; the display its bytes.
+  if (changed_since_[r.attr.reg[AttributeController::OVERSCAN]]) return false;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(cells) + p.shift / 2;
+  uint8_t changed = 0;
+  for (int x = 0; x < p.visible; ++x) changed |= changed_since_[bytes[x]];
+  return !changed;
 }
 
 void Renderer::cell_pixels(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,

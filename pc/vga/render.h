@@ -79,6 +79,11 @@ class Renderer {
   void invalidate_colors();
   // Counts the colour changes: equal values mean the same colours.
   uint64_t color_generation() const { return color_generation_; }
+  // Whether a 256-colour line (one DAC index a byte, through an identity palette) drawn from
+  // `cells` shows the same colours, its border included, as it did with the colours of
+  // `generation`: no DAC entry it shows changed since (most colour changes touch a few).
+  bool shows_colors_of(const Registers& r, const ScanState& scan, int width, const uint32_t* cells,
+                       uint64_t generation);
 
   // Draws the display area of one line: `width` pixels into `out`.
   // `frame_number` (frames since power-on) gives the blink phases of characters and cursor.
@@ -150,6 +155,10 @@ class Renderer {
   uint64_t color_generation_ = 0;
   int cell_count_ = 0;
   std::array<uint32_t, 256> dac_rgb_{};   // by DAC index, PEL mask applied
+  std::array<uint64_t, 256> dac_changed_at_{};  // the colour generation of each entry's last change
+  // By DAC index: changed after colour generation changed_table_since_, as of changed_table_at_.
+  std::array<uint8_t, 256> changed_since_{};
+  uint64_t changed_table_since_ = UINT64_MAX, changed_table_at_ = UINT64_MAX;
   std::array<uint32_t, 16> attr_rgb_{};   // by 4-bit value through the attribute stage
   std::array<uint8_t, 16> nibble_{};      // 8-bit colour: 4-bit value to index nibble
   std::array<uint64_t, 256> pair_rgb_{};  // two 4-bit values (left in bits 3-0) to two colours

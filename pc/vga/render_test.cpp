@@ -464,14 +464,17 @@ void run_to_frame(Rig& rig, uint64_t frames_finished) {
 TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
   // Each mode: frames are drawn while scattered locations of the shown memory (single cells,
   // neighbours, runs, the first and last of rows, the panned-in cell) change between them,
-  // round after round, and change back. Every frame must equal the one a VGA that drew nothing before shows
-  // from the same state, which draws every row whole.
+  // round after round, and change back. Every frame must equal the one a VGA that drew
+  // nothing before shows from the same state, which draws every row whole.
   struct Case {
     const char* name;
     std::function<void(Rig&)> setup;
     uint32_t shown_locations;  // the changes fall in locations 0 .. this - 1
     uint8_t planes;            // the planes they write
     uint16_t flipped_start = 0;  // other than 0: odd rounds show the page from here
+    // A few colours on each row (one per 64 locations), and each round some DAC entries
+    // changed, which some rows show and others do not, the border's among them.
+    bool recoloured = false;
   };
   const Case cases[] = {
       {"text 9-dot", [](Rig& r) { r.vga.set_mode(0x03); }, 2 * 80 * 25, 0x03},
@@ -492,13 +495,15 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
       {"256 colours through a palette", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); r.attr(0x05, 0x0A); },
        0x10000, 0x0F},
       {"256 colours unchained, 240 rows", [](Rig& r) { set_unchained_320x240(r); distinct_dac(r); }, 80 * 240, 0x0F},
+      {"256 colours, DAC entries changed", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); }, 0x10000, 0x0F, 0,
+       true},
   };
   constexpr int ROUNDS = 4;
   constexpr int CHANGES_PER_ROUND = 60;
   // The same on every page of 2000h locations.
-  auto pattern = [](uint32_t location, int plane) {
+  auto pattern = [](const Case& c, uint32_t location, int plane) {
     const uint32_t a = location & 0x1FFF;
-    return uint8_t(a * 7 + uint32_t(plane) * 31 + (a >> 7));
+    return c.recoloured ? uint8_t(location / 64) : uint8_t(a * 7 + uint32_t(plane) * 31 + (a >> 7));
   };
   // Even rounds write new values at scattered locations, odd rounds put back the pattern
   // there (a cell that returns to what an earlier picture showed), from the same seed.
@@ -512,16 +517,27 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
         for (int p = 0; p < 4; ++p) {
           const uint32_t a = location + uint32_t(k);
           const uint8_t value = uint8_t(next());
-          if (c.planes & (1 << p)) rig.vga.poke_plane(p, uint16_t(a), round % 2 ? pattern(a, p) : value);
+          if (c.planes & (1 << p)) rig.vga.poke_plane(p, uint16_t(a), round % 2 ? pattern(c, a, p) : value);
         }
     }
     if (c.flipped_start) rig.set_start(round % 2 ? c.flipped_start : 0);
+    if (c.recoloured)
+      for (int j = 0; j < 4; ++j) {
+        const uint8_t entry = uint8_t(round == 2 && j == 0 ? 0 : 37 * round + 150 * j);  // entry 0: the border
+        rig.dac(entry, uint8_t(round * 9 + j), uint8_t(0x3F - round), uint8_t(j * 13));
+        // In odd rounds one more in the middle of the next frame, from line 150 on (rows
+        // below and above were drawn with the same colours before).
+        if (j == 3 && round % 2) {
+          rig.run_to_line(150);
+          rig.dac(uint8_t(entry + 7), uint8_t(round * 5), 0x20, 0x10);
+        }
+      }
   };
   auto prepare = [&pattern](Rig& rig, const Case& c) {
     c.setup(rig);
     for (uint32_t a = 0; a < c.shown_locations; ++a)
       for (int p = 0; p < 4; ++p)
-        if (c.planes & (1 << p)) rig.vga.poke_plane(p, uint16_t(a), pattern(a, p));
+        if (c.planes & (1 << p)) rig.vga.poke_plane(p, uint16_t(a), pattern(c, a, p));
   };
   for (const Case& c : cases) {
     Rig drawn;
@@ -541,8 +557,8 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
       prepare(whole, c);
       run_to_frame(whole, first);
       for (int k = 0; k <= round; ++k) {
-        change(whole, c, k);
         if (k == round) whole_sink.open = true;
+        change(whole, c, k);
         run_to_frame(whole, first + uint64_t(k) + 1);
       }
       ASSERT_EQ(whole_sink.last.number, drawn_sink.last.number) << c.name;

@@ -309,8 +309,18 @@ void Vga::draw_row(int r) {
     const uint32_t* cells = renderer_.cells();
     RowMemo& memo = row_memo_[size_t(r)];
     const RowSource source = row_source();
-    const bool same_source =
-        memo.valid && !memo.copied && memo.source == source && memo.cells.size() == size_t(count);
+    bool same_source = memo.valid && !memo.copied && memo.cells.size() == size_t(count) && memo.source == source;
+    if (!same_source && memo.valid && !memo.copied && memo.cells.size() == size_t(count) &&
+        memo.source.colors != source.colors) {
+      // Other colours, but perhaps none that the row's picture shows.
+      RowSource other_colors = source;
+      other_colors.colors = memo.source.colors;
+      if (other_colors == memo.source &&
+          renderer_.shows_colors_of(regs_, scan_, shape_.display_px, memo.cells.data(), memo.source.colors)) {
+        memo.source.colors = source.colors;
+        same_source = true;
+      }
+    }
     if (!same_source || !redraw_changed_cells(memo, frame_row + shape_.left_px, cells, count)) {
       const uint32_t border = renderer_.solid_color(regs_, false);
       std::fill(frame_row, frame_row + shape_.left_px, border);
