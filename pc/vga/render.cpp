@@ -433,32 +433,57 @@ bool Renderer::draws_cells_apart(const Registers& r, const ScanState& scan, int 
   return plan_line(r, scan, width).path != LinePlan::Path::DOTS;
 }
 
-PixelSpan Renderer::draw_cells(const Registers& r, const VideoMemory& vram, const ScanState& scan,
-                               uint64_t frame_number, uint32_t* out, int width, int first, int end) {
+PixelSpan Renderer::draw_changed_cells(const Registers& r, const VideoMemory& vram, const ScanState& scan,
+                                       uint64_t frame_number, uint32_t* out, int width, const uint32_t* old_cells) {
   if (colors_dirty_) refresh_colors(r);
   const LinePlan p = plan_line(r, scan, width);
-  PixelSpan span;
-  if (p.path == LinePlan::Path::BYTES) {
-    // Pixel x shows byte x + shift / 2 of the cells laid end to end, four bytes a cell.
-    constexpr int BYTES_PER_CELL = 4;
-    span.begin = std::max(0, BYTES_PER_CELL * first - p.shift / 2);
-    span.end = std::min(p.visible, BYTES_PER_CELL * end - p.shift / 2);
-    if (span.begin < span.end)
-      byte_pixels(reinterpret_cast<const uint8_t*>(cells_.data()) + span.begin + p.shift / 2, span.end - span.begin,
-                  out + span.begin);
-    return span;
+  const uint32_t* const cells = cells_.data();
+  const int count = cell_count_;
+  // Runs of changed cells, a run taking in up to RUN_GAP_CELLS equal cells between two
+  // changes rather than starting again.
+  constexpr int RUN_GAP_CELLS = 2;
+  constexpr int BYTES_PER_CELL = 4;
+  if (p.path == LinePlan::Path::CELLS && line_rgb_.size() < size_t((p.chars + 1) * p.char_dots))
+    line_rgb_.resize(size_t((p.chars + 1) * p.char_dots));
+  PixelSpan changed{width, 0};
+  int c = 0;
+  for (;;) {
+    while (c < count && cells[c] == old_cells[c]) ++c;
+    if (c == count) break;
+    int end = c + 1;
+    for (int k = end; k < count && k - end <= RUN_GAP_CELLS; ++k)
+      if (cells[k] != old_cells[k]) end = k + 1;
+    PixelSpan span;
+    if (p.path == LinePlan::Path::BYTES) {
+      // Pixel x shows byte x + shift / 2 of the cells laid end to end, four bytes a cell.
+      span.begin = std::max(0, BYTES_PER_CELL * c - p.shift / 2);
+      span.end = std::min(p.visible, BYTES_PER_CELL * end - p.shift / 2);
+      if (span.begin < span.end)
+        byte_pixels(reinterpret_cast<const uint8_t*>(cells) + span.begin + p.shift / 2, span.end - span.begin,
+                    out + span.begin);
+    } else {
+      // Text and 16 colours: cell c makes dots char_dots x c onwards, pixel x shows dot
+      // x + shift. The cell after the display shows only when the line is panned.
+      const int last = std::min(end, p.shift == 0 ? p.chars : p.chars + 1);
+      span.begin = std::max(0, p.char_dots * c - p.shift);
+      span.end = std::min(p.visible, p.char_dots * last - p.shift);
+      if (span.begin < span.end) {
+        if (p.shift == 0 && span.end == p.char_dots * last) {
+          cell_pixels(r, vram, scan, frame_number, c, last, out + span.begin);
+        } else {
+          uint32_t* const dots = line_rgb_.data();
+          cell_pixels(r, vram, scan, frame_number, c, last, dots + p.char_dots * c);
+          std::copy(dots + span.begin + p.shift, dots + span.end + p.shift, out + span.begin);
+        }
+      }
+    }
+    if (span.begin < span.end) {
+      changed.begin = std::min(changed.begin, span.begin);
+      changed.end = std::max(changed.end, span.end);
+    }
+    c = end;
   }
-  // Text and 16 colours: cell c makes dots char_dots x c onwards, pixel x shows dot x + shift.
-  // The line's cells beyond the display show only when it is panned (then one is drawn).
-  end = std::min(end, p.shift == 0 ? p.chars : p.chars + 1);
-  span.begin = std::max(0, p.char_dots * first - p.shift);
-  span.end = std::min(p.visible, p.char_dots * end - p.shift);
-  if (span.begin >= span.end) return span;
-  if (line_rgb_.size() < size_t((p.chars + 1) * p.char_dots)) line_rgb_.resize(size_t((p.chars + 1) * p.char_dots));
-  uint32_t* const dots = line_rgb_.data();
-  cell_pixels(r, vram, scan, frame_number, first, end, dots + p.char_dots * first);
-  std::copy(dots + span.begin + p.shift, dots + span.end + p.shift, out + span.begin);
-  return span;
+  return changed;
 }
 
 }  // namespace pc::vga

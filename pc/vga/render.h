@@ -100,11 +100,11 @@ class Renderer {
   // text, 16 colours with 8-dot characters, and 256 colours through an identity palette at a
   // whole-pixel panning (not the lines that pair the nibbles of neighbouring dots).
   bool draws_cells_apart(const Registers& r, const ScanState& scan, int width) const;
-  // For such a line, draws only the pixels of the fetched cells [first, end) into `out`, the
-  // line as draw_fetched would draw it, and returns the columns written (clipped to the
-  // display and to a horizontal blanking inside it).
-  PixelSpan draw_cells(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
-                       uint32_t* out, int width, int first, int end);
+  // For such a line, draws into `out`, the line as draw_fetched would draw it, only the pixels
+  // of the fetched cells that differ from `old_cells` (as many), and returns the columns
+  // written, clipped to the display and to a horizontal blanking inside it (empty if none).
+  PixelSpan draw_changed_cells(const Registers& r, const VideoMemory& vram, const ScanState& scan,
+                               uint64_t frame_number, uint32_t* out, int width, const uint32_t* old_cells);
   // The blink phases that the fetched text line shows in frame `frame_number`: equal values,
   // equal pictures (as far as blinking goes).
   int text_blink_phases(const Registers& r, const ScanState& scan, uint64_t frame_number) const;

@@ -341,9 +341,7 @@ void Vga::draw_row(int r) {
 bool Vga::redraw_changed_cells(RowMemo& memo, uint32_t* display, const uint32_t* cells, int count) {
   // The row still holds its last picture, drawn from the same registers, colours and
   // counters: where its cells are those of that picture, so are their pixels. Cells that
-  // differ are redrawn alone, in runs (a run takes in up to RUN_GAP_CELLS equal cells between
-  // two changes rather than starting again), where each cell's pixels are its own.
-  constexpr int RUN_GAP_CELLS = 2;
+  // differ are redrawn alone where each cell's pixels are its own.
   uint32_t* const old_cells = memo.cells.data();
   // (std::equal compares the words as memory, much faster than a search for the first
   // difference, and most rows are unchanged.)
@@ -354,27 +352,9 @@ bool Vga::redraw_changed_cells(RowMemo& memo, uint32_t* display, const uint32_t*
   for (int k = 0; k < count; ++k) differing += cells[k] != old_cells[k];
   if (WHOLE_ROW_SHARE * differing > count) return false;
   if (!renderer_.draws_cells_apart(regs_, scan_, shape_.display_px)) return false;
-  int c = int(std::mismatch(cells, cells + count, old_cells).first - cells);
-  vga::PixelSpan changed{shape_.display_px, 0};
-  while (c < count) {
-    int end = c + 1, equal_run = 0;
-    for (int k = end; k < count && equal_run <= RUN_GAP_CELLS; ++k) {
-      if (cells[k] != old_cells[k]) {
-        end = k + 1;
-        equal_run = 0;
-      } else {
-        ++equal_run;
-      }
-    }
-    const vga::PixelSpan drawn =
-        renderer_.draw_cells(regs_, vram_, scan_, frame_number_, display, shape_.display_px, c, end);
-    if (drawn.begin < drawn.end) {
-      changed.begin = std::min(changed.begin, drawn.begin);
-      changed.end = std::max(changed.end, drawn.end);
-    }
-    std::copy(cells + c, cells + end, old_cells + c);
-    c = int(std::mismatch(cells + end, cells + count, old_cells + end).first - cells);
-  }
+  const vga::PixelSpan changed =
+      renderer_.draw_changed_cells(regs_, vram_, scan_, frame_number_, display, shape_.display_px, old_cells);
+  std::copy(cells, cells + count, old_cells);
   if (changed.begin < changed.end) {
     // A new picture, which differs from the one before only in these columns of the frame.
     memo.base_picture = memo.picture;
