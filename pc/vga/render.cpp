@@ -401,22 +401,33 @@ void Renderer::draw_fetched(const Registers& r, const VideoMemory& vram, const S
   std::fill(out + p.visible, out + width, BLACK);
 }
 
-bool Renderer::shows_colors_of(const Registers& r, const ScanState& scan, int width, const uint32_t* cells,
-                               uint64_t generation) {
-  if (colors_dirty_) refresh_colors(r);
+bool Renderer::draws_dac_bytes(const Registers& r, const ScanState& scan, int width) const {
+  return plan_line(r, scan, width).path == LinePlan::Path::BYTES;
+}
+
+ColorSet Renderer::shown_colors(const Registers& r, const ScanState& scan, int width, const uint32_t* cells) const {
   const LinePlan p = plan_line(r, scan, width);
-  if (p.path != LinePlan::Path::BYTES) return false;
-  if (generation != changed_table_since_ || color_generation_ != changed_table_at_) {
-    for (int i = 0; i < Dac::COLORS; ++i) changed_since_[size_t(i)] = dac_changed_at_[size_t(i)] > generation;
-    changed_table_since_ = generation;
-    changed_table_at_ = color_generation_;
-  }
+  ColorSet set{};
+  auto add = [&set](uint8_t index) { set[index >> 6] |= uint64_t(1) << (index & 63); };
   // The border beside the display shows the overscan colour; the display its bytes.
-  if (changed_since_[r.attr.reg[AttributeController::OVERSCAN]]) return false;
+  add(r.attr.reg[AttributeController::OVERSCAN]);
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(cells) + p.shift / 2;
-  uint8_t changed = 0;
-  for (int x = 0; x < p.visible; ++x) changed |= changed_since_[bytes[x]];
-  return !changed;
+  for (int x = 0; x < p.visible; ++x) add(bytes[x]);
+  return set;
+}
+
+bool Renderer::colors_changed_since(const Registers& r, const ColorSet& set, uint64_t generation) {
+  if (colors_dirty_) refresh_colors(r);
+  if (generation != changed_mask_since_ || color_generation_ != changed_mask_at_) {
+    changed_mask_ = {};
+    for (int i = 0; i < Dac::COLORS; ++i)
+      if (dac_changed_at_[size_t(i)] > generation) changed_mask_[size_t(i >> 6)] |= uint64_t(1) << (i & 63);
+    changed_mask_since_ = generation;
+    changed_mask_at_ = color_generation_;
+  }
+  uint64_t both = 0;
+  for (size_t w = 0; w < set.size(); ++w) both |= set[w] & changed_mask_[w];
+  return both != 0;
 }
 
 void Renderer::cell_pixels(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,

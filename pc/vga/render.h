@@ -64,6 +64,9 @@ struct ScanState {
 
 constexpr uint32_t BLACK = 0x000000;
 
+// A set of DAC indices, bit i of word i / 64 for index i.
+using ColorSet = std::array<uint64_t, 4>;
+
 // Pixel columns [begin, end) of a line; empty when begin >= end.
 struct PixelSpan {
   int begin = 0;
@@ -79,11 +82,14 @@ class Renderer {
   void invalidate_colors();
   // Counts the colour changes: equal values mean the same colours.
   uint64_t color_generation() const { return color_generation_; }
-  // Whether a 256-colour line (one DAC index a byte, through an identity palette) drawn from
-  // `cells` shows the same colours, its border included, as it did with the colours of
-  // `generation`: no DAC entry it shows changed since (most colour changes touch a few).
-  bool shows_colors_of(const Registers& r, const ScanState& scan, int width, const uint32_t* cells,
-                       uint64_t generation);
+  // 256-colour lines (one DAC index a byte, through an identity palette) show the colours of
+  // the DAC entries they name: most colour changes touch a few entries, which many lines do
+  // not show. Whether this line is such a line; the entries it shows (its border's overscan
+  // colour included) when drawn from `cells`; whether any entry of a set changed after colour
+  // generation `generation`.
+  bool draws_dac_bytes(const Registers& r, const ScanState& scan, int width) const;
+  ColorSet shown_colors(const Registers& r, const ScanState& scan, int width, const uint32_t* cells) const;
+  bool colors_changed_since(const Registers& r, const ColorSet& set, uint64_t generation);
 
   // Draws the display area of one line: `width` pixels into `out`.
   // `frame_number` (frames since power-on) gives the blink phases of characters and cursor.
@@ -156,9 +162,9 @@ class Renderer {
   int cell_count_ = 0;
   std::array<uint32_t, 256> dac_rgb_{};   // by DAC index, PEL mask applied
   std::array<uint64_t, 256> dac_changed_at_{};  // the colour generation of each entry's last change
-  // By DAC index: changed after colour generation changed_table_since_, as of changed_table_at_.
-  std::array<uint8_t, 256> changed_since_{};
-  uint64_t changed_table_since_ = UINT64_MAX, changed_table_at_ = UINT64_MAX;
+  // The DAC entries changed after colour generation changed_mask_since_, as of changed_mask_at_.
+  ColorSet changed_mask_{};
+  uint64_t changed_mask_since_ = UINT64_MAX, changed_mask_at_ = UINT64_MAX;
   std::array<uint32_t, 16> attr_rgb_{};   // by 4-bit value through the attribute stage
   std::array<uint8_t, 16> nibble_{};      // 8-bit colour: 4-bit value to index nibble
   std::array<uint64_t, 256> pair_rgb_{};  // two 4-bit values (left in bits 3-0) to two colours

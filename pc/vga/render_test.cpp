@@ -472,8 +472,8 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
     uint32_t shown_locations;  // the changes fall in locations 0 .. this - 1
     uint8_t planes;            // the planes they write
     uint16_t flipped_start = 0;  // other than 0: odd rounds show the page from here
-    // A few colours on each row (one per 64 locations), and each round some DAC entries
-    // changed, which some rows show and others do not, the border's among them.
+    // A few colours on each row (one per 64 locations), and every other round some DAC
+    // entries changed, which some rows show and others do not, the border's among them.
     bool recoloured = false;
   };
   const Case cases[] = {
@@ -498,7 +498,7 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
       {"256 colours, DAC entries changed", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); }, 0x10000, 0x0F, 0,
        true},
   };
-  constexpr int ROUNDS = 4;
+  constexpr int ROUNDS = 5;
   constexpr int CHANGES_PER_ROUND = 60;
   // The same on every page of 2000h locations.
   auto pattern = [](const Case& c, uint32_t location, int plane) {
@@ -506,32 +506,36 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
     return c.recoloured ? uint8_t(location / 64) : uint8_t(a * 7 + uint32_t(plane) * 31 + (a >> 7));
   };
   // Even rounds write new values at scattered locations, odd rounds put back the pattern
-  // there (a cell that returns to what an earlier picture showed), from the same seed.
+  // there (a cell that returns to what an earlier picture showed), from the same seed. With
+  // `recoloured`, odd rounds write new values and even rounds change DAC entries instead.
   auto change = [&pattern](Rig& rig, const Case& c, int round) {
     uint32_t seed = 12345u + uint32_t(round / 2) * 7919u;
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
-    for (int i = 0; i < CHANGES_PER_ROUND; ++i) {
+    const bool restore = round % 2 && !c.recoloured;
+    for (int i = 0; i < CHANGES_PER_ROUND && (!c.recoloured || round % 2); ++i) {
       const uint32_t location = next() % c.shown_locations;
       const int run = (i % 6 == 0) ? 5 : 1;  // some runs of neighbouring locations
       for (int k = 0; k < run; ++k)
         for (int p = 0; p < 4; ++p) {
           const uint32_t a = location + uint32_t(k);
           const uint8_t value = uint8_t(next());
-          if (c.planes & (1 << p)) rig.vga.poke_plane(p, uint16_t(a), round % 2 ? pattern(c, a, p) : value);
+          if (c.planes & (1 << p)) rig.vga.poke_plane(p, uint16_t(a), restore ? pattern(c, a, p) : value);
         }
     }
     if (c.flipped_start) rig.set_start(round % 2 ? c.flipped_start : 0);
-    if (c.recoloured)
-      for (int j = 0; j < 4; ++j) {
-        const uint8_t entry = uint8_t(round == 2 && j == 0 ? 0 : 37 * round + 150 * j);  // entry 0: the border
-        rig.dac(entry, uint8_t(round * 9 + j), uint8_t(0x3F - round), uint8_t(j * 13));
-        // In odd rounds one more in the middle of the next frame, from line 150 on (rows
-        // below and above were drawn with the same colours before).
-        if (j == 3 && round % 2) {
-          rig.run_to_line(150);
-          rig.dac(uint8_t(entry + 7), uint8_t(round * 5), 0x20, 0x10);
-        }
+    if (c.recoloured && round % 2 == 0) {
+      constexpr int ENTRIES = 24;
+      for (int j = 0; j < ENTRIES; ++j) {
+        const uint8_t entry = uint8_t(round == 4 && j == 0 ? 0 : 37 * round + 11 * j + 1);  // 0: the border
+        rig.dac(entry, uint8_t(round * 9 + j), uint8_t(0x3F - round), uint8_t(j * 2));
       }
+      // In round 2 one more in the middle of the next frame, from line 150 on (rows below and
+      // above were drawn with the same colours before).
+      if (round == 2) {
+        rig.run_to_line(150);
+        rig.dac(uint8_t(37 * round + 11 * ENTRIES + 1), 0x10, 0x20, 0x10);
+      }
+    }
   };
   auto prepare = [&pattern](Rig& rig, const Case& c) {
     c.setup(rig);

@@ -315,10 +315,15 @@ void Vga::draw_row(int r) {
       // Other colours, but perhaps none that the row's picture shows.
       RowSource other_colors = source;
       other_colors.colors = memo.source.colors;
-      if (other_colors == memo.source &&
-          renderer_.shows_colors_of(regs_, scan_, shape_.display_px, memo.cells.data(), memo.source.colors)) {
-        memo.source.colors = source.colors;
-        same_source = true;
+      if (other_colors == memo.source && renderer_.draws_dac_bytes(regs_, scan_, shape_.display_px)) {
+        if (!memo.colors_known) {
+          memo.colors = renderer_.shown_colors(regs_, scan_, shape_.display_px, memo.cells.data());
+          memo.colors_known = true;
+        }
+        if (!renderer_.colors_changed_since(regs_, memo.colors, memo.source.colors)) {
+          memo.source.colors = source.colors;
+          same_source = true;
+        }
       }
     }
     if (!same_source || !redraw_changed_cells(memo, frame_row + shape_.left_px, cells, count)) {
@@ -332,6 +337,7 @@ void Vga::draw_row(int r) {
       memo.base_picture = 0;
       memo.source = source;
       memo.cells.assign(cells, cells + count);
+      memo.colors_known = false;
     }
   }
   last_line_ = key;
@@ -355,6 +361,7 @@ bool Vga::redraw_changed_cells(RowMemo& memo, uint32_t* display, const uint32_t*
   const vga::PixelSpan changed =
       renderer_.draw_changed_cells(regs_, vram_, scan_, frame_number_, display, shape_.display_px, old_cells);
   std::copy(cells, cells + count, old_cells);
+  memo.colors_known = false;
   if (changed.begin < changed.end) {
     // A new picture, which differs from the one before only in these columns of the frame.
     memo.base_picture = memo.picture;

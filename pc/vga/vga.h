@@ -212,6 +212,8 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
     vga::PixelSpan changed;     // columns of the frame row
     RowSource source;
     std::vector<uint32_t> cells;
+    bool colors_known = false;  // `colors` holds the DAC entries a 256-colour row of `cells` shows
+    vga::ColorSet colors{};
   };
   uint64_t pictures_drawn_ = 0;
   // Redraws the cells of a row (same source as `memo`'s) that differ from memo's cells, into
