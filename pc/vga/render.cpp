@@ -405,14 +405,17 @@ bool Renderer::draws_dac_bytes(const Registers& r, const ScanState& scan, int wi
   return plan_line(r, scan, width).path == LinePlan::Path::BYTES;
 }
 
-ColorSet Renderer::shown_colors(const Registers& r, const ScanState& scan, int width, const uint32_t* cells) const {
-  const LinePlan p = plan_line(r, scan, width);
+ColorSet Renderer::shown_colors(const Registers& r, const uint32_t* cells, int count) {
   ColorSet set{};
   auto add = [&set](uint8_t index) { set[index >> 6] |= uint64_t(1) << (index & 63); };
-  // The border beside the display shows the overscan colour; the display its bytes.
+  // The border beside the display shows the overscan colour; the display bytes of the cells
+  // (all of them: a set of more entries than are shown only redraws more often), a cell equal
+  // to the one before adding nothing (runs of one colour).
   add(r.attr.reg[AttributeController::OVERSCAN]);
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(cells) + p.shift / 2;
-  for (int x = 0; x < p.visible; ++x) add(bytes[x]);
+  for (int c = 0; c < count; ++c) {
+    if (c > 0 && cells[c] == cells[c - 1]) continue;
+    for (int b = 0; b < VideoMemory::PLANES; ++b) add(uint8_t(cells[c] >> (8 * b)));
+  }
   return set;
 }
 

@@ -85,10 +85,10 @@ class Renderer {
   // 256-colour lines (one DAC index a byte, through an identity palette) show the colours of
   // the DAC entries they name: most colour changes touch a few entries, which many lines do
   // not show. Whether this line is such a line; the entries it shows (its border's overscan
-  // colour included) when drawn from `cells`; whether any entry of a set changed after colour
-  // generation `generation`.
+  // colour included) when drawn from `count` cells, or more; whether any entry of a set
+  // changed after colour generation `generation`.
   bool draws_dac_bytes(const Registers& r, const ScanState& scan, int width) const;
-  ColorSet shown_colors(const Registers& r, const ScanState& scan, int width, const uint32_t* cells) const;
+  static ColorSet shown_colors(const Registers& r, const uint32_t* cells, int count);
   bool colors_changed_since(const Registers& r, const ColorSet& set, uint64_t generation);
 
   // Draws the display area of one line: `width` pixels into `out`.

@@ -472,7 +472,8 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
     uint32_t shown_locations;  // the changes fall in locations 0 .. this - 1
     uint8_t planes;            // the planes they write
     uint16_t flipped_start = 0;  // other than 0: odd rounds show the page from here
-    // A few colours on each row (one per 64 locations), and every other round some DAC
+    // A few colours on each row (one per 64 locations, the planes' boundaries 16 apart, so
+    // the last cells of a row show one the row shows nowhere else), and every other round some DAC
     // entries changed, which some rows show and others do not, the border's among them.
     bool recoloured = false;
   };
@@ -503,7 +504,7 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
   // The same on every page of 2000h locations.
   auto pattern = [](const Case& c, uint32_t location, int plane) {
     const uint32_t a = location & 0x1FFF;
-    return c.recoloured ? uint8_t(location / 64) : uint8_t(a * 7 + uint32_t(plane) * 31 + (a >> 7));
+    return c.recoloured ? uint8_t((location + 16 * uint32_t(plane)) / 64) : uint8_t(a * 7 + uint32_t(plane) * 31 + (a >> 7));
   };
   // Even rounds write new values at scattered locations, odd rounds put back the pattern
   // there (a cell that returns to what an earlier picture showed), from the same seed. With

@@ -311,13 +311,13 @@ void Vga::draw_row(int r) {
     const RowSource source = row_source();
     bool same_source = memo.valid && !memo.copied && memo.cells.size() == size_t(count) && memo.source == source;
     if (!same_source && memo.valid && !memo.copied && memo.cells.size() == size_t(count) &&
-        memo.source.colors != source.colors) {
-      // Other colours, but perhaps none that the row's picture shows.
+        memo.source.colors != source.colors && std::equal(cells, cells + count, memo.cells.begin())) {
+      // The same cells in other colours, but perhaps none that the row's picture shows.
       RowSource other_colors = source;
       other_colors.colors = memo.source.colors;
       if (other_colors == memo.source && renderer_.draws_dac_bytes(regs_, scan_, shape_.display_px)) {
         if (!memo.colors_known) {
-          memo.colors = renderer_.shown_colors(regs_, scan_, shape_.display_px, memo.cells.data());
+          memo.colors = vga::Renderer::shown_colors(regs_, memo.cells.data(), count);
           memo.colors_known = true;
         }
         if (!renderer_.colors_changed_since(regs_, memo.colors, memo.source.colors)) {
