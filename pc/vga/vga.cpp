@@ -277,9 +277,16 @@ void Vga::draw_row(int r) {
   const bool blanked = beam_.in_vertical_blank();
   const bool display_line = !in_top_border_ && v <= regs_.crtc.display_end() && r >= shape_.top_lines;
   if (!display_line || blanked || regs_.seq.screen_off() || !regs_.attr.pas) {
-    // Border, blanking, or no video data: one colour across the raster.
-    std::fill(frame_row, frame_row + width, renderer_.solid_color(regs_, blanked));
-    forget_rows(r, r + 1);
+    // Border, blanking, or no video data: one colour across the raster (which the row may
+    // still hold).
+    const uint32_t color = renderer_.solid_color(regs_, blanked);
+    RowMemo& memo = row_memo_[size_t(r)];
+    if (!(memo.solid && memo.solid_rgb == color)) {
+      std::fill(frame_row, frame_row + width, color);
+      forget_rows(r, r + 1);
+      memo.solid = true;
+      memo.solid_rgb = color;
+    }
     last_drawn_row_ = -1;
     return;
   }
@@ -299,6 +306,7 @@ void Vga::draw_row(int r) {
       else
         std::copy_n(frame_row - width, width, frame_row);
       memo.valid = above.valid;
+      memo.solid = false;
       memo.copied = true;
       memo.picture = above.picture;
       memo.base_picture = above.base_picture;
@@ -332,6 +340,7 @@ void Vga::draw_row(int r) {
       renderer_.draw_fetched(regs_, vram_, scan_, frame_number_, frame_row + shape_.left_px, shape_.display_px);
       std::fill(frame_row + shape_.left_px + shape_.display_px, frame_row + width, border);
       memo.valid = true;
+      memo.solid = false;
       memo.copied = false;
       memo.picture = ++pictures_drawn_;
       memo.base_picture = 0;
@@ -401,7 +410,10 @@ Vga::RowSource Vga::row_source() const {
 }
 
 void Vga::forget_rows(int first, int end) {
-  for (int r = first; r < end; ++r) row_memo_[size_t(r)].valid = false;
+  for (int r = first; r < end; ++r) {
+    row_memo_[size_t(r)].valid = false;
+    row_memo_[size_t(r)].solid = false;
+  }
 }
 
 void Vga::finish_frame(Picoseconds at) {

@@ -206,6 +206,8 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   // not its source: it is redrawn if it stops being a copy.
   struct RowMemo {
     bool valid = false;
+    bool solid = false;     // the row holds solid_rgb across (border, blanking), not a picture
+    uint32_t solid_rgb = 0;
     bool copied = false;
     uint64_t picture = 0;       // which drawing the row's pixels come from
     uint64_t base_picture = 0;  // the picture `picture` differs from only in `changed`; 0: none
