@@ -52,9 +52,11 @@
 // its last visible line.
 //
 // Drawing costs what changes: a row is left as it is when what it is drawn from (registers,
-// colours, counters, the fetched cells) is the same as when the frame's row last received it,
-// only the cells that differ are drawn again when nothing else changed, and a double-scanned
-// row copies the row above, only its changed columns where it holds that row's older picture.
+// colours, counters, the fetched cells) is the same as when the frame's row last received it
+// (in 256 colours, when no DAC entry it shows changed), only the cells that differ are drawn
+// again when nothing else changed, a double-scanned row copies the row above, only its changed
+// columns where it holds that row's older picture, and a border or blanking row that holds its
+// colour is not filled again.
 #pragma once
 
 #include <array>
@@ -179,7 +181,8 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   int last_drawn_row_ = -1;  // row of this frame drawn from video memory last, -1 for none
 
   // What a display row's pixels are made of: the registers the scan-out and the attribute
-  // stage read (not the CPU's data path: map mask, bit mask, ...), the colours, the line's
+  // stage read (not the CPU's data path: map mask, bit mask, ...; nor the start address and
+  // preset row scan, which reach a row through its counters), the colours, the line's
   // panning and split, in text mode its row start and row scan, the blink phases and the
   // font, and the fetched character cells.
   // A row whose source is the same as when frame_ last received it still holds its pixels,
