@@ -53,12 +53,13 @@ void WavWriter::write_header(std::FILE* file, uint32_t data_bytes) {
 
 void WavWriter::write(const std::vector<int16_t>& samples) {
   if (!out_ || samples.empty()) return;
-  std::vector<uint8_t> bytes;
-  bytes.reserve(samples.size() * 2);
-  for (int16_t s : samples) {
-    if ((samples_ + bytes.size() / 2) * 2 >= MAX_DATA_BYTES) break;
-    bytes.push_back(uint8_t(uint16_t(s)));
-    bytes.push_back(uint8_t(uint16_t(s) >> 8));
+  // As many samples as the data chunk still takes, little-endian.
+  const uint64_t room = samples_ * 2 >= MAX_DATA_BYTES ? 0 : (MAX_DATA_BYTES - samples_ * 2 + 1) / 2;
+  const std::size_t count = std::size_t(std::min<uint64_t>(samples.size(), room));
+  std::vector<uint8_t> bytes(count * 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    bytes[2 * i] = uint8_t(uint16_t(samples[i]));
+    bytes[2 * i + 1] = uint8_t(uint16_t(samples[i]) >> 8);
   }
   if (std::fwrite(bytes.data(), 1, bytes.size(), out_->stream()) != bytes.size()) failed_ = true;
   samples_ += bytes.size() / 2;

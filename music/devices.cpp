@@ -41,6 +41,7 @@ void OutputDevices::shutdown(uint8_t device, uint16_t workspace_segment) {
 void OutputDevices::bind(uint16_t workspace_segment) {
   workspace_ = workspace_segment;
   workspace_linear_ = pc::Memory::lin(workspace_segment, 0);
+  counters_ = cpu_.mem().ram_range(workspace_linear_ + COUNTERS_FIRST, workspace_linear_ + COUNTERS_END);
   const uint16_t parameter = cpu_.mem().read16(workspace_segment, PARAMS_DEVICE_PARAMETER);
   dac_port_ = parameter;
   dsp_reset_port_ = register_port(parameter, dsp::RESET_OFFSET);
@@ -149,19 +150,6 @@ void OutputDevices::blaster_shutdown() {
 }
 
 // --- Sample interrupts ---------------------------------------------------------------------------
-
-bool OutputDevices::count_down() {
-  pc::Memory& m = cpu_.mem();
-  const uint16_t left = uint16_t(m.read16(workspace_, workspace::SLICE_COUNTDOWN) - 1);
-  m.write16(workspace_, workspace::SLICE_COUNTDOWN, left);
-  return left == 0;
-}
-
-void OutputDevices::advance_pacing_counter() {
-  pc::Memory& m = cpu_.mem();
-  const uint16_t count = m.read16(workspace_, workspace::PACING_COUNTER);
-  if (count < PACING_COUNTER_MAX) m.write16(workspace_, workspace::PACING_COUNTER, uint16_t(count + 1));
-}
 
 void OutputDevices::speaker_interrupt() {
   advance_pacing_counter();

@@ -110,8 +110,40 @@ class OutputDevices {
   void dsp_reset();
   bool wait_dsp_ready(int polls);
   // Lowers the slice countdown; true when it reached 0 and a slice is due.
-  bool count_down();
-  void advance_pacing_counter();
+  bool count_down() {
+    const uint16_t left = uint16_t(workspace_word(workspace::SLICE_COUNTDOWN) - 1);
+    set_workspace_word(workspace::SLICE_COUNTDOWN, left);
+    return left == 0;
+  }
+  void advance_pacing_counter() {
+    const uint16_t count = workspace_word(workspace::PACING_COUNTER);
+    if (count < PACING_COUNTER_MAX) set_workspace_word(workspace::PACING_COUNTER, uint16_t(count + 1));
+  }
+  // A word of the workspace that the sample interrupt counts in: through RAM's host bytes when
+  // the workspace lies in RAM (the same bytes, see Memory::ram_range), else by its linear
+  // address. The offsets lie far below the segment's end, so no word wraps inside the segment:
+  // either way it is the access at workspace_:offset.
+  uint16_t workspace_word(uint16_t offset) {
+    if (counters_) return uint16_t(counters_[offset - COUNTERS_FIRST] | (counters_[offset - COUNTERS_FIRST + 1] << 8));
+    pc::Memory& m = cpu_.mem();
+    const uint32_t at = workspace_linear_ + offset;
+    return uint16_t(m.read8(at) | (m.read8(at + 1) << 8));
+  }
+  void set_workspace_word(uint16_t offset, uint16_t value) {
+    if (counters_) {
+      counters_[offset - COUNTERS_FIRST] = uint8_t(value);
+      counters_[offset - COUNTERS_FIRST + 1] = uint8_t(value >> 8);
+      return;
+    }
+    pc::Memory& m = cpu_.mem();
+    const uint32_t at = workspace_linear_ + offset;
+    m.write8(at, uint8_t(value));
+    m.write8(at + 1, uint8_t(value >> 8));
+  }
+  // The words the sample interrupt counts in, from SLICE_COUNTDOWN to PACING_COUNTER.
+  static constexpr uint16_t COUNTERS_FIRST = workspace::SLICE_COUNTDOWN;
+  static constexpr uint16_t COUNTERS_END = workspace::PACING_COUNTER + 2;
+  static_assert(COUNTERS_FIRST < COUNTERS_END);
   void end_of_interrupt() { cpu_.out8(pc::PIC_COMMAND_PORT, pc::END_OF_INTERRUPT); }
 
   pc::Cpu& cpu_;
@@ -122,6 +154,7 @@ class OutputDevices {
   // DSP's ports, so the sample interrupt reads no parameter block.
   uint16_t workspace_ = 0;
   uint32_t workspace_linear_ = 0;
+  uint8_t* counters_ = nullptr;  // the counter words' bytes in RAM, or nullptr
   uint16_t dac_port_ = 0;
   uint16_t dsp_write_port_ = 0;
   uint16_t dsp_reset_port_ = 0;

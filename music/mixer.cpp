@@ -22,23 +22,76 @@ void Mixer::bind(uint16_t workspace_segment, uint32_t module_first, uint32_t mod
     ch = MixerChannel{};
     ch.sample_segment = uint16_t(module_first / PARAGRAPH_BYTES);
   }
+  bind_ram();
+}
+
+namespace {
+
+// The mixer's two ways to its bytes, each taking linear addresses: through the memory's access
+// path, or straight at RAM's host bytes when the workspace's whole segment and the module lie
+// in RAM, where both reach the same bytes.
+struct MemoryBytes {
+  pc::Memory& mem;
+  uint8_t read(uint32_t linear) const { return mem.read8(linear); }
+  void write(uint32_t linear, uint8_t value) const { mem.write8(linear, value); }
+  uint8_t sample(uint32_t linear) const { return mem.read8(linear); }
+};
+struct RamBytes {
+  uint8_t* workspace;  // the workspace segment's byte 0
+  uint32_t workspace_linear;
+  const uint8_t* module;  // the paragraph that holds the module's first byte
+  uint32_t module_linear;
+  uint8_t read(uint32_t linear) const { return workspace[linear - workspace_linear]; }
+  void write(uint32_t linear, uint8_t value) const { workspace[linear - workspace_linear] = value; }
+  uint8_t sample(uint32_t linear) const { return module[linear - module_linear]; }
+};
+
+}  // namespace
+
+void Mixer::bind_ram() {
+  direct_workspace_ = mem_.ram_range(workspace_linear_, workspace_linear_ + WORKSPACE_SEGMENT_BYTES);
+  direct_module_ = mem_.ram_range(module_paragraph_linear(), module_end_);
+}
+
+uint32_t Mixer::module_paragraph_linear() const { return module_first_ & ~uint32_t(PARAGRAPH_BYTES - 1); }
+
+void Mixer::set_memory_path_only(bool memory_path_only) {
+  memory_path_only_ = memory_path_only;
 }
 
 uint16_t Mixer::mix_sample() {
+  if (direct_workspace_ && direct_module_ && !memory_path_only_)
+    return mix_sample(RamBytes{direct_workspace_, workspace_linear_, direct_module_, module_paragraph_linear()});
+  return mix_sample(MemoryBytes{mem_});
+}
+
+template <class Bytes>
+uint16_t Mixer::mix_sample(const Bytes& bytes) {
+  // The channel's values are taken into locals before the fraction's bytes are stored: a byte
+  // store could, for the compiler, change any of them, and each would be read again after it.
+  const uint32_t fractions = workspace_linear_ + workspace::POSITION_FRACTION;
+  const uint32_t volumes = workspace_linear_ + workspace::VOLUME_TABLE;
   uint16_t sum = 0;
   for (int c = 0; c < CHANNELS; ++c) {
-    MixerChannel& ch = channels_[c];
-    const uint32_t fraction_at = workspace_linear_ + workspace::POSITION_FRACTION + 2 * c;
-    const uint32_t fraction = uint32_t(mem_.read8(fraction_at) | (mem_.read8(fraction_at + 1) << 8)) + ch.step_fraction;
-    mem_.write8(fraction_at, uint8_t(fraction));
-    mem_.write8(fraction_at + 1, uint8_t(fraction >> 8));
+    MixerChannel& ch = channels_[std::size_t(c)];
+    const uint16_t step_fraction = ch.step_fraction, step_integer = ch.step_integer;
+    const uint16_t sample_end = ch.sample_end, loop_start = ch.loop_start;
+    // The level is at most 64 after a handover, but a volume below its attenuation wraps
+    // around: the row may lie anywhere in the workspace's segment.
+    const uint32_t volume_row = volumes + uint32_t(ch.level) * workspace::VOLUME_ROW_BYTES;
+    const uint32_t sample_base = uint32_t(ch.sample_segment) * PARAGRAPH_BYTES;
+    const uint32_t fraction_at = fractions + 2 * uint32_t(c);
+    const uint32_t fraction = uint32_t(bytes.read(fraction_at) | (bytes.read(fraction_at + 1) << 8)) + step_fraction;
     // A carry out of the integer word is dropped, as on the 16-bit machine.
-    ch.position = uint16_t(ch.position + ch.step_integer + (fraction >> FRACTION_CARRY_SHIFT));
+    uint16_t position = uint16_t(ch.position + step_integer + (fraction >> FRACTION_CARRY_SHIFT));
     // The part of the step beyond the end is dropped; the fraction word is kept.
-    if (ch.position >= ch.sample_end) ch.position = ch.loop_start;
-    const uint8_t byte = mem_.read8(pc::Memory::lin(ch.sample_segment, ch.position));
-    sum = uint16_t(sum + mem_.read8(workspace_linear_ + workspace::VOLUME_TABLE +
-                                    ch.level * workspace::VOLUME_ROW_BYTES + byte));
+    if (position >= sample_end) position = loop_start;
+    ch.position = position;
+    bytes.write(fraction_at, uint8_t(fraction));
+    bytes.write(fraction_at + 1, uint8_t(fraction >> 8));
+    // Below the module's end: the handover keeps every channel's end and loop start inside it.
+    const uint8_t byte = bytes.sample(sample_base + position);
+    sum = uint16_t(sum + bytes.read(volume_row + byte));
   }
   return sum;
 }

@@ -43,6 +43,9 @@ class Mixer {
 
   // One output sample: the sum of the four channel values, 0 to 1020.
   uint16_t mix_sample();
+  // Reads and writes every byte through the memory's access path, also where the mixer would
+  // reach RAM directly (for tests: the two ways give the same samples and memory).
+  void set_memory_path_only(bool memory_path_only);
 
   // The handover (slice 5): each channel's step from the step table at its current step index,
   // sample end, loop start, level (volume less the master attenuation), restart and sample
@@ -53,6 +56,13 @@ class Mixer {
 
  private:
   void keep_inside_module(MixerChannel& channel) const;
+  template <class Bytes>
+  uint16_t mix_sample(const Bytes& bytes);
+  // The workspace's segment and the module (from the paragraph of its first byte), as RAM's host
+  // bytes where they lie wholly in RAM: every address the sample interrupt forms is inside them.
+  void bind_ram();
+  uint32_t module_paragraph_linear() const;
+  static constexpr uint32_t WORKSPACE_SEGMENT_BYTES = 0x10000;
 
   pc::Memory& mem_;
   uint16_t workspace_ = 0;
@@ -60,6 +70,9 @@ class Mixer {
   uint32_t module_first_ = 0;
   uint32_t module_end_ = 0;
   std::array<MixerChannel, CHANNELS> channels_{};
+  uint8_t* direct_workspace_ = nullptr;
+  const uint8_t* direct_module_ = nullptr;
+  bool memory_path_only_ = false;
 };
 
 }  // namespace music

@@ -1,6 +1,8 @@
 // The mixer: one-shot ends, loops, restarts and the handover's clamps, on emulated memory.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "music/mixer.h"
 #include "music/tables.h"
 
@@ -110,6 +112,29 @@ TEST(Mixer, HandoverClampsStepsAndStaysInsideTheModule) {
   // Level: volume less the attenuation.
   r.mixer.update_mixer({10, 0, 0, 0});
   EXPECT_EQ(r.mixer.channel(0).level, 54);
+}
+
+// The mixer reaches its bytes in RAM directly: the same sums and the same workspace bytes as
+// through the memory's access path, over handovers of every kind (steps outside the table,
+// ends past the module, volumes below their attenuation, which wrap the volume row around).
+TEST(Mixer, RamPathMixesAsTheMemoryPath) {
+  Rig direct, plain;
+  plain.mixer.set_memory_path_only(true);
+  std::mt19937 random(7);
+  const auto pick = [&](uint32_t below) { return uint16_t(random() % below); };
+  for (int handover = 0; handover < 300; ++handover) {
+    const uint16_t step = pick(0x10000), end = pick(0x600), loop = pick(0x600);
+    const uint8_t volume = uint8_t(pick(70));
+    const uint16_t restart = pick(2) ? RESTART : KEEP_PLAYING;
+    const std::array<uint8_t, CHANNELS> attenuation = {uint8_t(pick(80)), 0, 0, 0};
+    for (Rig* r : {&direct, &plain}) {
+      r->hand_over(step, end, loop, volume, restart);
+      r->mixer.update_mixer(attenuation);
+    }
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(direct.mixer.mix_sample(), plain.mixer.mix_sample()) << handover;
+  }
+  const uint32_t ws = pc::Memory::lin(WS, 0);
+  EXPECT_EQ(direct.mem.peek(ws, 0x10000), plain.mem.peek(ws, 0x10000));
 }
 
 }  // namespace

@@ -33,9 +33,10 @@ double bessel_i0(double x) {
 double step_kernel(double x) {
   constexpr double half_width = AudioSink::STEP_LATENCY_SAMPLES;
   constexpr double cutoff = 2 * AudioSink::STEP_CUTOFF_HZ / AudioSink::SAMPLE_RATE_HZ;  // of Nyquist
+  // The window's normalisation, the same value at every x: worked out once.
+  static const double window_at_centre = bessel_i0(AudioSink::STEP_KAISER_BETA);
   const double r = x / half_width;
-  const double window = bessel_i0(AudioSink::STEP_KAISER_BETA * std::sqrt(std::max(0.0, 1 - r * r))) /
-                        bessel_i0(AudioSink::STEP_KAISER_BETA);
+  const double window = bessel_i0(AudioSink::STEP_KAISER_BETA * std::sqrt(std::max(0.0, 1 - r * r))) / window_at_centre;
   const double arg = std::numbers::pi * cutoff * x;
   const double sinc = arg == 0 ? 1 : std::sin(arg) / arg;
   return cutoff * sinc * window;
@@ -96,7 +97,32 @@ const StepTable& step_table() {
   return table;
 }
 
+// Adds one band-limited step to the deltas: out[j] += step x value[j] + along x slope[j].
+// Every tap is the same four roundings in float whichever way it is computed, so the wide
+// variant, eight taps an instruction where the processor has AVX2, gives the same bits as the
+// plain one (AVX2 brings no fused multiply-add, which would round once where these round
+// twice).
+void add_taps_plain(float* __restrict out, const float* __restrict values, const float* __restrict slopes,
+                    float step, float along) {
+  for (int j = 0; j < STEP_TAPS; ++j) out[j] += step * values[j] + along * slopes[j];
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx2"))) void add_taps_wide(float* __restrict out, const float* __restrict values,
+                                                    const float* __restrict slopes, float step, float along) {
+  for (int j = 0; j < STEP_TAPS; ++j) out[j] += step * values[j] + along * slopes[j];
+}
+bool wide_taps_available() { return __builtin_cpu_supports("avx2"); }
+#else
+void add_taps_wide(float* out, const float* values, const float* slopes, float step, float along) {
+  add_taps_plain(out, values, slopes, step, along);
+}
+bool wide_taps_available() { return false; }
+#endif
+
 }  // namespace
+
+void AudioSink::set_plain_taps(bool plain) { wide_taps_ = !plain && wide_taps_available(); }
 
 AudioSink::Biquad AudioSink::realise(const FilterSection& section) {
   // The bilinear transform s -> (1 - z^-1) / (1 + z^-1) with the corner prewarped, so that it
@@ -122,6 +148,7 @@ AudioSink::AudioSink(std::vector<SoundDevice*> devices)
     // The pole of y[n] = x[n] - x[n-1] + p y[n-1] for a -3 dB corner at the cutoff.
     : dc_pole_(std::exp(-2.0 * std::numbers::pi * DC_BLOCK_CUTOFF_HZ / SAMPLE_RATE_HZ)) {
   step_table();  // built once, before the first render
+  set_plain_taps(false);
   for (SoundDevice* d : devices) {
     Channel c{d, std::vector<float>(std::size_t(MAX_BATCH_SAMPLES) + STEP_TAPS, 0.0f), 0, {}};
     for (const FilterSection& s : d->acoustic_response()) c.path.push_back(realise(s));
@@ -130,69 +157,79 @@ AudioSink::AudioSink(std::vector<SoundDevice*> devices)
 }
 
 Picoseconds AudioSink::sample_start(int64_t k) {
-  // Split k so that the product stays in 64 bits for any run length.
-  const int64_t seconds = k / SAMPLE_RATE_HZ;
-  const int64_t rest = k % SAMPLE_RATE_HZ;
-  return seconds * PS_PER_S + (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ;
+  // Split k so that the product stays in 64 bits for any run length; unsigned for k >= 0, so
+  // that the divisions by the constant rate are plain multiplications.
+  if (k < 0) {
+    const int64_t seconds = k / SAMPLE_RATE_HZ, rest = k % SAMPLE_RATE_HZ;
+    return seconds * PS_PER_S + (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ;
+  }
+  const uint64_t n = uint64_t(k);
+  const uint64_t seconds = n / SAMPLE_RATE_HZ, rest = n % SAMPLE_RATE_HZ;
+  return Picoseconds(seconds * PS_PER_S + (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ);
 }
 
-void AudioSink::sample_starts(int64_t first, std::size_t count, Picoseconds* out) {
-  // sample_start(k) step by step: within a second, the numerator rest x 10^12 + rate / 2
-  // grows by 10^12 per sample, its quotient by 10^12 / rate and its remainder by 10^12 % rate.
-  constexpr int64_t STEP = PS_PER_S / SAMPLE_RATE_HZ, CARRY = PS_PER_S % SAMPLE_RATE_HZ;
-  int64_t second = first / SAMPLE_RATE_HZ, rest = first % SAMPLE_RATE_HZ;
-  int64_t quotient = (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ;
-  int64_t remainder = (rest * PS_PER_S + SAMPLE_RATE_HZ / 2) % SAMPLE_RATE_HZ;
-  for (std::size_t i = 0; i < count; ++i) {
-    out[i] = second * PS_PER_S + quotient;
-    if (++rest == SAMPLE_RATE_HZ) {
-      ++second;
-      rest = 0;
-      quotient = SAMPLE_RATE_HZ / 2 / SAMPLE_RATE_HZ;
-      remainder = SAMPLE_RATE_HZ / 2 % SAMPLE_RATE_HZ;
-      continue;
-    }
-    quotient += STEP;
-    remainder += CARRY;
-    if (remainder >= SAMPLE_RATE_HZ) {
-      remainder -= SAMPLE_RATE_HZ;
-      ++quotient;
-    }
-  }
+AudioSink::SampleStarts::SampleStarts(int64_t first)
+    : second_(first / SAMPLE_RATE_HZ),
+      rest_(first % SAMPLE_RATE_HZ),
+      quotient_((rest_ * PS_PER_S + SAMPLE_RATE_HZ / 2) / SAMPLE_RATE_HZ),
+      remainder_((rest_ * PS_PER_S + SAMPLE_RATE_HZ / 2) % SAMPLE_RATE_HZ) {}
+
+int64_t AudioSink::sample_holding(Picoseconds t) {
+  // From the estimate floor(t x rate / 10^12), per whole second and the rest so that every
+  // product stays in 64 bits; the rounding in sample_start puts it at most one off either way.
+  int64_t k = t / PS_PER_S * SAMPLE_RATE_HZ + t % PS_PER_S * SAMPLE_RATE_HZ / PS_PER_S;
+  while (sample_start(k) > t) --k;
+  while (sample_start(k + 1) <= t) ++k;
+  return k;
 }
 
 void AudioSink::render_to(Picoseconds now) {
   if (sample_start(next_sample_ + 1) > now) return;
-  // The first sample whose period has not ended: from the estimate floor(now x rate), which
-  // is at most one off either way because of the rounding in sample_start.
-  int64_t end_sample = now / PS_PER_S * SAMPLE_RATE_HZ + now % PS_PER_S * SAMPLE_RATE_HZ / PS_PER_S;
-  while (sample_start(end_sample) > now) --end_sample;
-  while (sample_start(end_sample + 1) <= now) ++end_sample;
+  // The first sample whose period has not ended.
+  const int64_t end_sample = sample_holding(now);
   pending_.reserve(pending_.size() + std::size_t(end_sample - next_sample_));
   while (next_sample_ < end_sample) {
     render_batch(std::size_t(std::min<int64_t>(end_sample - next_sample_, MAX_BATCH_SAMPLES)));
   }
 }
 
-void AudioSink::add_steps(Channel& channel, std::size_t count) {
+void AudioSink::add_steps(Channel& channel, std::size_t count, Picoseconds batch_end) {
   const StepTable& table = step_table();
   float* deltas = channel.deltas.data();
-  std::size_t sample = 0;  // the batch's sample whose period holds the step
-  channel.device->levels().take_changes_before(edges_[count], [&](Picoseconds at, double size) {
-    while (at >= edges_[sample + 1]) ++sample;
-    // A change from before this batch (a device that wrote into time already rendered) is
-    // taken at its start.
+  // The sample whose period holds the step, and its period [start, end). A change from before
+  // this batch (a device that wrote into time already rendered) is taken at the batch's start.
+  int64_t sample = next_sample_;
+  SampleStarts starts(sample);
+  Picoseconds start = starts.next(), end = starts.next();
+  // `starts` holds the start of sample + 2 next.
+  channel.device->levels().take_changes_before(batch_end, [&](Picoseconds at, double size) {
+    if (at >= end) {
+      // No period is longer than LONGEST_PERIOD, so sample + m starts at or before the change:
+      // the periods up to it are passed over at once, the rest stepped through.
+      constexpr Picoseconds LONGEST_PERIOD = PS_PER_S / SAMPLE_RATE_HZ + 1;
+      const int64_t m = 1 + (at - end) / LONGEST_PERIOD;
+      if (m >= 2) {
+        starts.skip(m - 2);
+        sample += m;
+        start = starts.next();
+        end = starts.next();
+      }
+      while (at >= end) {
+        ++sample;
+        start = end;
+        end = starts.next();
+      }
+    }
     // The phase in table rows, taking every period as 10^12 / 48000 ps (the rounded periods
     // differ from it by less than 10^-7 of a row).
     constexpr double ROWS_PER_PS = double(STEP_PHASES) * SAMPLE_RATE_HZ / PS_PER_S;
-    const double position = at <= edges_[sample] ? 0 : double(at - edges_[sample]) * ROWS_PER_PS;
+    const double position = at <= start ? 0 : double(at - start) * ROWS_PER_PS;
     const int row = std::min(int(position), STEP_PHASES - 1);
-    const float* __restrict values = table.values(row);
-    const float* __restrict slopes = values + STEP_TAPS;
+    const float* values = table.values(row);
     const float step = float(size), along = float(size * (position - row));
-    float* __restrict out = deltas + sample;
-    for (int j = 0; j < STEP_TAPS; ++j) out[j] += step * values[j] + along * slopes[j];
-    channel.tail_end = next_sample_ + int64_t(sample) + STEP_TAPS;
+    (wide_taps_ ? add_taps_wide : add_taps_plain)(deltas + (sample - next_sample_), values, values + STEP_TAPS, step,
+                                                  along);
+    channel.tail_end = sample + STEP_TAPS;
   });
 }
 
@@ -241,32 +278,51 @@ void AudioSink::Biquad::flush_negligible() {
 }
 
 void AudioSink::render_batch(std::size_t count) {
-  edges_.resize(count + 1);
-  sample_starts(next_sample_, count + 1, edges_.data());
-  mix_.assign(count, 0.0);
+  const Picoseconds batch_end = sample_start(next_sample_ + int64_t(count));
+  mix_.resize(count);
   channel_.resize(count);
+  // The mix starts at 0 and each sounding channel adds its samples in turn. The first one adds
+  // to 0 without the mix being cleared first (0 + x is still worked out: it turns -0 into +0,
+  // as the sum from a cleared mix does).
+  bool mixed = false;
+  const auto mix_in = [&](auto sample_of) {
+    if (mixed) {
+      for (std::size_t i = 0; i < count; ++i) mix_[i] += sample_of(i);
+    } else {
+      for (std::size_t i = 0; i < count; ++i) mix_[i] = 0.0 + sample_of(i);
+    }
+    mixed = true;
+  };
   for (Channel& c : channels_) {
-    add_steps(c, count);
+    add_steps(c, count, batch_end);
     if (c.tail_end <= next_sample_) {
       // No step reaches into this batch: the channel holds its level. Adding up zeros and
       // running its path would give that level, or exactly nothing when it rests.
       if (c.path.empty()) {
-        if (c.level != 0)
-          for (std::size_t i = 0; i < count; ++i) mix_[i] += c.level;
+        if (c.level != 0) mix_in([&](std::size_t) { return c.level; });
         continue;
       }
       if (c.silent()) continue;
     }
     float* deltas = c.deltas.data();
     double level = c.level;
-    for (std::size_t i = 0; i < count; ++i) {
+    // Each delta is cleared as it is taken; the tails of the steps, past the batch, move to
+    // the front, and behind them the deltas are clear again.
+    const auto next_level = [&](std::size_t i) {
       level += deltas[i];
-      channel_[i] = level;
+      deltas[i] = 0.0f;
+      return level;
+    };
+    if (c.path.empty()) {
+      // A line output: its levels go into the mix as they are summed.
+      mix_in(next_level);
+    } else {
+      for (std::size_t i = 0; i < count; ++i) channel_[i] = next_level(i);
     }
     c.level = level;
-    // The steps' tails reach past the batch: move them to the front.
     std::copy(deltas + count, deltas + count + STEP_TAPS, deltas);
-    std::fill(deltas + STEP_TAPS, deltas + count + STEP_TAPS, 0.0f);
+    std::fill(deltas + std::max<std::size_t>(count, STEP_TAPS), deltas + count + STEP_TAPS, 0.0f);
+    if (c.path.empty()) continue;
     // The acoustic path, section by section, in runs that end on the flush grid.
     for (std::size_t from = 0; from < count;) {
       const int64_t k = next_sample_ + int64_t(from);
@@ -276,8 +332,9 @@ void AudioSink::render_batch(std::size_t count) {
       run_path(c.path, channel_.data() + from, to - from);
       from = to;
     }
-    for (std::size_t i = 0; i < count; ++i) mix_[i] += channel_[i];
+    mix_in([&](std::size_t i) { return channel_[i]; });
   }
+  if (!mixed) std::fill(mix_.begin(), mix_.end(), 0.0);
   const std::size_t first = pending_.size();
   pending_.resize(first + count);
   int16_t* out = pending_.data() + first;
@@ -288,9 +345,11 @@ void AudioSink::render_batch(std::size_t count) {
     if (std::abs(filtered) < NEGLIGIBLE) filtered = 0;
     previous_input = input;
     previous_output = filtered;
-    const double scaled = std::clamp(filtered * FULL_SCALE, double(INT16_MIN), double(INT16_MAX));
-    // Round half away from zero with an inline conversion (std::round is a library call).
-    out[i] = int16_t(scaled + (scaled >= 0 ? 0.5 : -0.5));
+    // Clamped by min and max, not by branches (no value here is NaN, so it is std::clamp).
+    const double scaled = std::min(std::max(filtered * FULL_SCALE, double(INT16_MIN)), double(INT16_MAX));
+    // Round half away from zero with an inline conversion (std::round is a library call); the
+    // half takes the value's sign (for -0 it is -0.5, which truncates to 0 as +0.5 does).
+    out[i] = int16_t(scaled + std::copysign(0.5, scaled));
   }
   previous_input_ = previous_input;
   previous_output_ = previous_output;

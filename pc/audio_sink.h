@@ -64,14 +64,61 @@ class AudioSink {
   // Hands over the samples produced since the last call.
   std::vector<int16_t> take();
 
+  // Adds every step's taps one at a time, also where the processor could add eight at once
+  // (for tests: both ways give the same samples).
+  void set_plain_taps(bool plain);
+
   // Samples produced so far (taken or not), and the time up to which they cover.
   int64_t samples_rendered() const { return next_sample_; }
   Picoseconds rendered_until() const { return sample_start(next_sample_); }
 
   // The start of output sample k.
   static Picoseconds sample_start(int64_t k);
-  // The starts of `count` samples from sample `first` (as sample_start, without its divisions).
-  static void sample_starts(int64_t first, std::size_t count, Picoseconds* out);
+  // The sample whose period holds time t >= 0: sample_start(k) <= t < sample_start(k + 1).
+  static int64_t sample_holding(Picoseconds t);
+  // The starts of consecutive samples from sample `first` on, as sample_start gives them, one
+  // at a time without its divisions: within a second, the numerator rest x 10^12 + rate / 2
+  // grows by 10^12 a sample, its quotient by 10^12 / rate and its remainder by 10^12 % rate.
+  class SampleStarts {
+   public:
+    explicit SampleStarts(int64_t first);
+    // The start of the next sample (of sample `first` at the first call).
+    Picoseconds next() {
+      const Picoseconds start = second_ * PS_PER_S + quotient_;
+      if (++rest_ == SAMPLE_RATE_HZ) {
+        ++second_;
+        rest_ = 0;
+        quotient_ = SAMPLE_RATE_HZ / 2 / SAMPLE_RATE_HZ;
+        remainder_ = SAMPLE_RATE_HZ / 2 % SAMPLE_RATE_HZ;
+        return start;
+      }
+      quotient_ += STEP;
+      remainder_ += CARRY;
+      if (remainder_ >= SAMPLE_RATE_HZ) {
+        remainder_ -= SAMPLE_RATE_HZ;
+        ++quotient_;
+      }
+      return start;
+    }
+
+    // Passes over the starts of the next n >= 0 samples.
+    void skip(int64_t n) {
+      if (rest_ + n >= SAMPLE_RATE_HZ) {
+        *this = SampleStarts(second_ * SAMPLE_RATE_HZ + rest_ + n);
+        return;
+      }
+      rest_ += n;
+      quotient_ += n * STEP;
+      remainder_ += n * CARRY;
+      const int64_t carry = remainder_ / SAMPLE_RATE_HZ;
+      quotient_ += carry;
+      remainder_ -= carry * SAMPLE_RATE_HZ;
+    }
+
+   private:
+    static constexpr int64_t STEP = PS_PER_S / SAMPLE_RATE_HZ, CARRY = PS_PER_S % SAMPLE_RATE_HZ;
+    int64_t second_, rest_, quotient_, remainder_;
+  };
 
  private:
   // A second-order section y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2 with its state.
@@ -105,14 +152,16 @@ class AudioSink {
   };
 
   void render_batch(std::size_t count);
-  void add_steps(Channel& channel, std::size_t count);
+  // Adds the steps of the channel's changes before `batch_end` (the end of the batch's last
+  // sample) to its deltas.
+  void add_steps(Channel& channel, std::size_t count, Picoseconds batch_end);
 
   std::vector<Channel> channels_;
   std::vector<int16_t> pending_;
-  std::vector<Picoseconds> edges_;  // reused from call to call: no allocation once warm
   std::vector<double> mix_;
   std::vector<double> channel_;  // one channel's samples on their way to the mix
   int64_t next_sample_ = 0;
+  bool wide_taps_ = false;
   double dc_pole_;
   double previous_input_ = 0;
   double previous_output_ = 0;

@@ -239,11 +239,28 @@ TEST(AudioSink, SampleClockFollowsVirtualTimeExactly) {
   EXPECT_EQ(AudioSink::sample_start(1), 20833333);
   EXPECT_EQ(AudioSink::sample_start(48000), PS_PER_S);
   EXPECT_EQ(AudioSink::sample_start(48000 * int64_t(3600) + 1), 3600 * PS_PER_S + 20833333);
-  // A run of starts, across a second's boundary, an hour in.
-  constexpr int64_t FIRST = 48000 * int64_t(3600) - 1000;
-  std::vector<Picoseconds> starts(3000);
-  AudioSink::sample_starts(FIRST, starts.size(), starts.data());
-  for (std::size_t i = 0; i < starts.size(); ++i) ASSERT_EQ(starts[i], AudioSink::sample_start(FIRST + int64_t(i))) << i;
+  // The sample that holds a time, at the ends of the periods of a run across a second's
+  // boundary an hour in, and of the first periods.
+  // Passed over in runs of every length, across seconds, they are the same as well.
+  {
+    AudioSink::SampleStarts starts(47000);
+    int64_t k = 47000;
+    for (int64_t n = 0; n < 300; ++n) {
+      starts.skip(n);
+      k += n;
+      ASSERT_EQ(starts.next(), AudioSink::sample_start(k)) << k;
+      ++k;
+    }
+  }
+  // Stepped through one by one, the starts are the same.
+  for (int64_t first : {int64_t(0), 48000 * int64_t(3600) - 1000}) {
+    AudioSink::SampleStarts starts(first);
+    for (int64_t k = first; k < first + 3000; ++k) {
+      ASSERT_EQ(starts.next(), AudioSink::sample_start(k)) << k;
+      ASSERT_EQ(AudioSink::sample_holding(AudioSink::sample_start(k)), k);
+      ASSERT_EQ(AudioSink::sample_holding(AudioSink::sample_start(k + 1) - 1), k);
+    }
+  }
   TestDevice d;
   AudioSink sink({&d});
   sink.render_to(PS_PER_S - 1);
@@ -379,6 +396,32 @@ TEST(AudioSink, RenderingInPiecesOrAtOnceGivesTheSameSamples) {
   EXPECT_EQ(joined.size(), std::size_t(end / (PS_PER_S / AudioSink::SAMPLE_RATE_HZ)));
   EXPECT_EQ(joined, at_once);
   EXPECT_GT(peak_magnitude(at_once), 10000);
+}
+
+TEST(AudioSink, StepsAddedEightAtATimeGiveTheSameSamples) {
+  // Steps of every size at every phase of the sample period, into a line output and the
+  // speaker's path, rendered with the taps added one by one and (where the processor can) eight
+  // at a time: the same samples, bit for bit.
+  struct Setup {
+    TestDevice line;
+    Speaker speaker;
+    AudioSink sink{{&line, &speaker}};
+  } plain, wide;
+  plain.sink.set_plain_taps(true);
+  for (Setup* s : {&plain, &wide}) {
+    s->speaker.port_b(0, Speaker::PORT_B_SPEAKER_DATA);
+    constexpr int CHANGES = 20000;
+    constexpr Picoseconds SPACING = 7'654'321;  // unrelated to the sample period
+    for (int i = 0; i < CHANGES; ++i) {
+      const Picoseconds at = Picoseconds(i) * SPACING;
+      s->line.history.set(at, std::sin(i * 0.731) * 0.9);
+      s->speaker.timer_output(at + SPACING / 3, i % 5 < 2);
+    }
+    s->sink.render_to(CHANGES * SPACING + PS_PER_MS);
+  }
+  const std::vector<int16_t> one_by_one = plain.sink.take();
+  EXPECT_EQ(wide.sink.take(), one_by_one);
+  EXPECT_GT(peak_magnitude(one_by_one), 10000);
 }
 
 TEST(AudioSink, DacSquareWaveAtOneKilohertzIsALoudCleanTone) {

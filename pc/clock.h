@@ -53,12 +53,23 @@ class Clock {
     EventTarget* target;
     Picoseconds at;
   };
+  // Event a (time, source) comes before event b: the earlier time, on equal times the
+  // lower-numbered source.
+  static bool before(Picoseconds at_a, int source_a, Picoseconds at_b, int source_b) {
+    return at_a < at_b || (at_a == at_b && source_a < source_b);
+  }
   void recompute_next();
 
   std::vector<Source> sources_;
   Picoseconds now_ = 0;
   Picoseconds next_at_ = NEVER;
   int next_source_ = -1;
+  // The earliest event of the sources other than the next one, while it is known (a source
+  // that fires after another usually finds its successor here, without a search). Unknown:
+  // second_source_ = UNKNOWN.
+  static constexpr int UNKNOWN = -2;
+  Picoseconds second_at_ = NEVER;
+  int second_source_ = -1;
 };
 
 }  // namespace pc

@@ -8,7 +8,9 @@
 // Time passes only at these points (each may deliver interrupts):
 //   in/out           IO_CYCLE (1 us) per access, 8 or 16 bits; the access happens first, then
 //                    the cycle passes, as an instruction completes before an interrupt is taken
-//   video memory     the window's access time per byte (charged by Memory through `elapse`)
+//   video memory     the window's access time per byte, string stores and moves included
+//                    (Memory moves the clock itself while an access ends before the next
+//                    event, and calls `elapse` for one that reaches it)
 //   spin()           SPIN_CYCLE (1 us): one turn of a loop that polls memory
 //   halt()           until the next interrupt is delivered
 //
@@ -31,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "pc/clock.h"
 #include "pc/memory.h"
@@ -69,10 +72,18 @@ using Routine = std::function<void(Regs&)>;
 class InterruptController {
  public:
   virtual ~InterruptController() = default;
-  // True when an unmasked request outranks every interrupt in service.
-  virtual bool has_request() const = 0;
+  // The INTR line: true when an unmasked request outranks every interrupt in service. The
+  // controller drives it whenever its registers change, so the processor samples it at every
+  // point where it may take an interrupt without a call.
+  bool has_request() const { return intr_; }
   // The acknowledge cycle: the request goes in service; returns its vector number.
   virtual uint8_t acknowledge() = 0;
+
+ protected:
+  void drive_intr(bool level) { intr_ = level; }
+
+ private:
+  bool intr_ = false;
 };
 
 class Cpu : public BusTimer {
@@ -110,6 +121,7 @@ class Cpu : public BusTimer {
 
   Memory& mem() { return mem_; }
   Clock& clock() { return clock_; }
+  Clock& bus_clock() override { return clock_; }
   Picoseconds now() const { return clock_.now(); }
 
   void spin() { elapse(SPIN_CYCLE); }
@@ -156,6 +168,9 @@ class Cpu : public BusTimer {
     const Entry* entry = nullptr;
     uint64_t generation = 0;
   };
+  [[gnu::noinline, gnu::cold]] void look_up(uint8_t vector, FarPtr handler, VectorCache& cache);
+  void retire(std::shared_ptr<const Routine> routine);
+  [[noreturn, gnu::noinline, gnu::cold]] void nested_too_deep(FarPtr handler);
 
   Clock& clock_;
   Memory& mem_;
@@ -164,6 +179,7 @@ class Cpu : public BusTimer {
   uint64_t routines_generation_ = 1;
   InterruptController* pic_ = nullptr;
   std::unordered_map<uint32_t, Entry> routines_;
+  std::vector<std::shared_ptr<const Routine>> retired_;  // routines dropped while interrupts run
   bool if_ = true;
   bool every_turn_ = false;
   int nesting_ = 0;

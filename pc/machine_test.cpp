@@ -2,6 +2,8 @@
 // drive, program load and exit.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,6 +52,23 @@ TEST(Pit, Divisor149GivesExactRateOverTenSeconds) {
   b.cpu.run_until(start + 10 * PS_PER_S);
   // 1193180 / 149 = 8007.919... per second: 80079 whole periods in 10 s.
   EXPECT_EQ(b.ticks, 80079);
+}
+
+// The first input clock edge after t, at edges and between them, from power-on to far beyond
+// any run (where t x PIT_CLOCK no longer fits in 64 bits).
+TEST(Pit, FirstEdgeAfterIsTheEdgeThatFollows) {
+  for (int64_t k : {int64_t(0), int64_t(1), int64_t(2), int64_t(Pit::PIT_CLOCK) - 1, int64_t(Pit::PIT_CLOCK),
+                    int64_t(123456789), int64_t(7) * Pit::PIT_CLOCK * 3600 + 5, int64_t(1) << 40}) {
+    const Picoseconds edge = Pit::edge_time(k);
+    for (Picoseconds t : {edge - 1, edge, edge + 1, edge + 419'000}) {
+      if (t < 0) continue;
+      const int64_t next = Pit::first_edge_after(t);
+      EXPECT_GT(Pit::edge_time(next), t) << t;
+      if (next > 0) {
+        EXPECT_LE(Pit::edge_time(next - 1), t) << t;
+      }
+    }
+  }
 }
 
 TEST(Pit, NewCountTakesEffectAtTheEndOfThePeriod) {
@@ -112,6 +131,46 @@ TEST(Pic, EndOfInterruptClearsTheHighestInService) {
   EXPECT_EQ(pic.isr(), 0x00);
 }
 
+// Priority as the 8259 ranks it: the lowest-numbered unmasked request is taken when nothing of
+// its rank or above is in service; a masked request blocks nothing, an in-service level blocks
+// its own rank and below even when masked.
+TEST(Pic, RequestTakenByRankAgainstWhatIsInService) {
+  struct Case {
+    uint8_t in_service, requests, mask;
+    int vector;  // -1: no request deliverable
+  } cases[] = {
+      {0x00, 0x02, 0x00, 0x09}, {0x00, 0x00, 0x00, -1},   {0x04, 0x06, 0x00, 0x09},
+      {0x04, 0x08, 0x00, -1},   {0x04, 0x04, 0x00, -1},   {0x00, 0x03, 0x01, 0x09},
+      {0x00, 0x01, 0x01, -1},   {0x00, 0x80, 0x80, -1},   {0x00, 0x81, 0x7F, 0x0F},
+      {0x01, 0x02, 0x01, -1},   {0x28, 0x04, 0x00, 0x0A}, {0x28, 0x10, 0x00, -1},
+      {0x80, 0x7F, 0x00, 0x08},
+  };
+  for (const Case& c : cases) {
+    Pic pic;
+    // Into service from the lowest rank up: each acknowledge takes the new, higher request.
+    for (int irq = 7; irq >= 0; --irq) {
+      if (!(c.in_service & (1 << irq))) continue;
+      pic.raise(irq);
+      pic.acknowledge();
+    }
+    for (int irq = 0; irq < 8; ++irq)
+      if (c.requests & (1 << irq)) pic.raise(irq);
+    pic.port_out(Pic::DATA_PORT, c.mask);
+    ASSERT_EQ(pic.isr(), c.in_service);
+    SCOPED_TRACE(testing::Message() << "in service " << int(c.in_service) << ", requests " << int(c.requests)
+                                    << ", mask " << int(c.mask));
+    EXPECT_EQ(pic.has_request(), c.vector >= 0);
+    if (c.vector >= 0) {
+      EXPECT_EQ(pic.acknowledge(), c.vector);
+      EXPECT_FALSE(pic.has_request());
+    }
+    // A non-specific end of interrupt ends the highest rank in service only.
+    pic.port_out(Pic::COMMAND_PORT, Pic::NONSPECIFIC_EOI);
+    const uint8_t before = uint8_t(c.vector >= 0 ? c.in_service | (1 << (c.vector - 8)) : c.in_service);
+    EXPECT_EQ(pic.isr(), uint8_t(before & (before - 1)));
+  }
+}
+
 TEST(Cpu, InterruptDuringCliIsDeliveredAtSti) {
   Bench b;
   b.program_channel0(1193);
@@ -120,6 +179,36 @@ TEST(Cpu, InterruptDuringCliIsDeliveredAtSti) {
   EXPECT_EQ(b.ticks, 0);
   b.cpu.sti();
   EXPECT_EQ(b.ticks, 1);
+}
+
+// A handler that unregisters (or replaces) its own routine while it runs goes on to its end
+// with its state intact, and is freed once the interrupt is over.
+TEST(Cpu, AHandlerThatDropsItsOwnRoutineRunsToItsEnd) {
+  for (bool replace : {false, true}) {
+    Bench b;
+    constexpr FarPtr HANDLER{0x0000, 0x2000};
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = token;
+    bool alive_after_drop = false;
+    int runs = 0;
+    b.cpu.register_routine(HANDLER, "leaving", [&, token, replace](Regs&) {
+      ++runs;
+      if (replace)
+        b.cpu.register_routine(HANDLER, "next", [&](Regs&) { b.cpu.out8(0x20, Pic::NONSPECIFIC_EOI); });
+      else
+        b.cpu.unregister_range(HANDLER.linear(), HANDLER.linear() + 1);
+      alive_after_drop = !watch.expired();  // the routine, and what it holds, still exist
+      b.cpu.out8(0x20, Pic::NONSPECIFIC_EOI);
+    });
+    token.reset();
+    b.cpu.set_vector(INT_TIMER, HANDLER);
+    b.program_channel0(1193);  // about 1 ms
+    b.cpu.run_until(b.clock.now() + 1500 * PS_PER_US);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(alive_after_drop) << replace;
+    EXPECT_TRUE(watch.expired()) << replace;  // freed when the interrupt ended
+    EXPECT_EQ(b.cpu.has_routine(HANDLER), replace);
+  }
 }
 
 TEST(Cpu, CallToAnEmptyAddressFaultsNamingIt) {
@@ -154,6 +243,21 @@ TEST(Memory, AddressesWrapAtOneMegabyteAndRomIgnoresWrites) {
   EXPECT_EQ(m.read8(0x1000, 0xFFFF), 0xEF);
   EXPECT_EQ(m.read8(0x1000, 0x0000), 0xBE);
   EXPECT_THROW(m.load(0x9FFF0, std::vector<uint8_t>(32).data(), 32), MachineFault);
+}
+
+// RAM's host bytes are the bytes read8 and write8 reach, and only RAM's: a range reaching into
+// the video window (or past the address space) has none.
+TEST(Memory, RamRangeIsTheBytesOfRamOnly) {
+  Memory m;
+  uint8_t* bytes = m.ram_range(0x9FFF0, RAM_END);
+  ASSERT_NE(bytes, nullptr);
+  bytes[0] = 0x5A;
+  EXPECT_EQ(m.read8(0x9FFF0), 0x5A);
+  m.write8(0x9FFFF, 0xC3);
+  EXPECT_EQ(bytes[0xF], 0xC3);
+  EXPECT_EQ(m.ram_range(0x9FFF0, RAM_END + 1), nullptr);
+  EXPECT_EQ(m.ram_range(0xFFFF0, 0x100010), nullptr);
+  EXPECT_EQ(m.ram_range(0x20, 0x10), nullptr);
 }
 
 // ------------------------------------------------------------------------------------------

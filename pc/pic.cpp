@@ -1,5 +1,7 @@
 #include "pc/pic.h"
 
+#include <bit>
+
 namespace pc {
 
 namespace {
@@ -21,25 +23,26 @@ void Pic::raise(int irq) {
     return;
   }
   irr_ |= bit;
+  update_intr();
 }
 
 int Pic::highest_request() const {
-  const uint8_t candidates = irr_ & ~imr_;
-  for (int i = 0; i < 8; ++i) {
-    const uint8_t bit = uint8_t(1u << i);
-    if (isr_ & bit) return -1;  // something of equal or higher priority is in service
-    if (candidates & bit) return i;
-  }
-  return -1;
+  const unsigned candidates = irr_ & ~imr_ & 0xFFu;
+  if (candidates == 0) return -1;
+  // Bit 0 ranks highest: the request is the lowest set bit, and it is taken only when nothing
+  // of equal or higher priority (that bit or a lower one) is in service.
+  const int irq = std::countr_zero(candidates);
+  const unsigned this_and_higher = (2u << irq) - 1;
+  return (isr_ & this_and_higher) ? -1 : irq;
 }
-
-bool Pic::has_request() const { return (irr_ & ~imr_) && highest_request() >= 0; }
 
 uint8_t Pic::acknowledge() {
   const int irq = highest_request();
   if (irq < 0) return uint8_t(vector_base_ + 7);  // spurious interrupt, as the chip gives IRQ 7
   irr_ &= uint8_t(~(1u << irq));
   isr_ |= uint8_t(1u << irq);
+  // It was the highest unmasked request; in service it now blocks itself and every lower one.
+  drive_intr(false);
   return uint8_t(vector_base_ + irq);
 }
 
@@ -49,6 +52,11 @@ uint8_t Pic::port_in(uint16_t port) {
 }
 
 void Pic::port_out(uint16_t port, uint8_t value) {
+  write_register(port, value);
+  update_intr();
+}
+
+void Pic::write_register(uint16_t port, uint8_t value) {
   if (port == COMMAND_PORT) {
     if (value & ICW1_FLAG) {  // ICW1: start of initialisation
       init_step_ = 2;
@@ -67,12 +75,7 @@ void Pic::port_out(uint16_t port, uint8_t value) {
       if (value & OCW2_SPECIFIC) {
         isr_ &= uint8_t(~(1u << (value & OCW2_LEVEL_MASK)));
       } else {
-        for (int i = 0; i < 8; ++i) {
-          if (isr_ & (1u << i)) {
-            isr_ &= uint8_t(~(1u << i));
-            break;
-          }
-        }
+        isr_ &= uint8_t(isr_ - 1);  // the lowest set bit: the highest priority in service
       }
     }
     return;

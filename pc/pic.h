@@ -29,7 +29,6 @@ class Pic : public PortDevice, public InterruptController {
   // An edge on IRQ line `irq` (0-7).
   void raise(int irq);
 
-  bool has_request() const override;
   uint8_t acknowledge() override;
 
   uint8_t port_in(uint16_t port) override;
@@ -42,6 +41,9 @@ class Pic : public PortDevice, public InterruptController {
 
  private:
   int highest_request() const;  // -1 if none deliverable
+  void write_register(uint16_t port, uint8_t value);
+  // After every change of IRR, ISR or IMR: INTR follows whether a request is deliverable.
+  void update_intr() { drive_intr(highest_request() >= 0); }
 
   uint8_t irr_ = 0, isr_ = 0, imr_ = 0;
   uint8_t vector_base_ = PC_VECTOR_BASE;

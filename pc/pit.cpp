@@ -22,15 +22,27 @@ Picoseconds Pit::edge_time(int64_t k) {
   constexpr int64_t Q = PS_PER_S / PIT_CLOCK;
   constexpr int64_t R = PS_PER_S % PIT_CLOCK;
   constexpr int64_t SAFE_EDGES = INT64_MAX / R;  // k x r fits in 64 bits below this
-  if (k >= 0 && k < SAFE_EDGES) return k * Q + (k * R + PIT_CLOCK / 2) / PIT_CLOCK;
+  if (k >= 0 && k < SAFE_EDGES) {
+    const uint64_t n = uint64_t(k);  // unsigned: the division by the constant is a plain multiply
+    return Picoseconds(n * Q + (n * R + PIT_CLOCK / 2) / PIT_CLOCK);
+  }
   const Wide num = Wide(k) * PS_PER_S;
   return Picoseconds((num + PIT_CLOCK / 2) / PIT_CLOCK);
 }
 
 int64_t Pit::first_edge_after(Picoseconds t) {
-  // Smallest k with edge_time(k) > t; start from the floor estimate and correct.
-  int64_t k = int64_t((Wide(t) * PIT_CLOCK) / PS_PER_S);
-  while (edge_time(k) <= t) ++k;
+  // Smallest k with edge_time(k) > t; start from the floor estimate floor(t x PIT_CLOCK / 10^12)
+  // and correct. For t >= 0 the estimate is worked out per whole second and the rest, each
+  // product within 64 bits, without a 128-bit division.
+  const uint64_t u = uint64_t(t);
+  int64_t k = t >= 0 ? int64_t(u / PS_PER_S * PIT_CLOCK + u % PS_PER_S * PIT_CLOCK / PS_PER_S)
+                     : int64_t((Wide(t) * PIT_CLOCK) / PS_PER_S);
+  if (edge_time(k) <= t) {
+    // The usual case: the edges before k + 1 are known to lie at or before t.
+    do ++k;
+    while (edge_time(k) <= t);
+    return k;
+  }
   while (k > 0 && edge_time(k - 1) > t) --k;
   return k;
 }

@@ -52,8 +52,8 @@ class LevelHistory {
     if (changes_.size() - head_ >= MAX_CHANGES) {
       base_level_ = changes_[head_].level;
       ++head_;
+      compact();  // elsewhere the front only grows where the changes are taken or discarded
     }
-    compact();
     changes_.push_back({at, level});
   }
 

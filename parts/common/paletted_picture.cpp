@@ -40,16 +40,13 @@ void canvas_write(pc::Cpu& cpu, uint16_t address, uint8_t value) {
 }
 
 void clear_canvas_bytes(pc::Cpu& cpu, uint16_t address, uint32_t count) {
-  pc::Memory& mem = cpu.mem();
-  for (uint32_t i = 0; i < count; ++i) mem.write8(VIDEO_SEGMENT, uint16_t(address + i), 0);
+  cpu.mem().fill8(VIDEO_SEGMENT, address, 0, count);
 }
 
 void clear_canvas(pc::Cpu& cpu) { clear_canvas_bytes(cpu, 0, CANVAS_BYTES); }
 
 void copy_to_canvas(pc::Cpu& cpu, pc::FarPtr source, uint16_t address, uint32_t count) {
-  pc::Memory& mem = cpu.mem();
-  for (uint32_t i = 0; i < count; ++i)
-    mem.write8(VIDEO_SEGMENT, uint16_t(address + i), mem.read8(source.segment, uint16_t(source.offset + i)));
+  cpu.mem().copy8(VIDEO_SEGMENT, address, source.segment, source.offset, count);
 }
 
 }  // namespace parts::common

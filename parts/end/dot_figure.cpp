@@ -90,14 +90,17 @@ void DotFigure::fade_dot_colour() {
 void DotFigure::erase_dots(int page) {
   seq_write(cpu_, SEQ_MAP_MASK, PLANE_DOTS);
   const auto& list = erase_lists_[size_t(page)];
+  // Each dot's two bytes on each of its rows, in the order the loop stores them.
+  size_t n = 0;
   for (uint16_t d = 0; d < dot_count_; ++d) {
     uint16_t address = list[d];
     for (int row = 0; row < DOT_ROWS; ++row) {
-      video_write(cpu_, address, 0);
-      video_write(cpu_, uint16_t(address + 1), 0);
+      erase_offsets_[n++] = address;
+      erase_offsets_[n++] = uint16_t(address + 1);
       address = uint16_t(address + ROW_BYTES);
     }
   }
+  cpu_.mem().fill8_at(VIDEO_SEGMENT, erase_offsets_.data(), 0, uint32_t(n));
 }
 
 void DotFigure::draw_dot(int j, int s, uint16_t address) {

@@ -126,6 +126,7 @@ class DotFigure {
   std::array<int16_t, PERIODIC_ENTRIES> perspective_y_{};
   std::array<int16_t, PERIODIC_ENTRIES> perspective_x_{};
   std::array<std::array<uint16_t, ERASE_LIST_WORDS>, 2> erase_lists_{};
+  std::array<uint16_t, ERASE_LIST_WORDS * DOT_ROWS * 2> erase_offsets_{};  // erase_dots' stores
 };
 
 }  // namespace parts::end

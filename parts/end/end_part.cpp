@@ -123,7 +123,7 @@ void EndPart::main(pc::ProgramContext& context) {
   // The screen mode, and all four planes of the whole 64 KB cleared.
   set_wide_ega_mode(cpu);
   seq_write(cpu, SEQ_MAP_MASK, ALL_PLANES);
-  for (uint32_t w = 0; w < VIDEO_CLEAR_WORDS; ++w) mem.write16(VIDEO_SEGMENT, uint16_t(2 * w), 0);
+  mem.fill16(VIDEO_SEGMENT, 0, 0, VIDEO_CLEAR_WORDS);
   // The dot loop for dot_count, the sprites and the perspective tables.
   Run run(cpu, dot_count, context.piece_segments.at(PIECE_TEXT));
   run.frame = frame;

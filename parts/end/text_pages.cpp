@@ -71,13 +71,11 @@ void TextPages::count_down_page() {
 void TextPages::copy_buffer_row(uint16_t k) {
   const uint16_t from = uint16_t(PAGE_BUFFER_OFFSET + k * PAGE_BUFFER_ROW_BYTES);
   const uint16_t to = uint16_t((TEXT_BOX_ROW + k) * TEXT_ROW_BYTES + TEXT_BOX_BYTE);
+  // Each byte's read loads the four latches; its write in write mode 1 stores them, so one
+  // move per byte (rep movsb) moves all three text planes (plane 3 is kept out by the map mask).
   for (uint16_t page = 0; page < DISPLAY_PAGES; ++page)
-    for (uint16_t i = 0; i < PAGE_BUFFER_ROW_BYTES; ++i) {
-      // The read loads the four latches; the write in write mode 1 stores them, so one read
-      // and one write move all three text planes (plane 3 is kept out by the map mask).
-      video_read(cpu_, uint16_t(from + i));
-      video_write(cpu_, uint16_t(page * DISPLAY_PAGE_BYTES + to + i), 0);
-    }
+    cpu_.mem().copy8(VIDEO_SEGMENT, uint16_t(page * DISPLAY_PAGE_BYTES + to), VIDEO_SEGMENT, from,
+                     PAGE_BUFFER_ROW_BYTES);
 }
 
 void TextPages::run_blinds_step() {

@@ -55,7 +55,7 @@ void set_canvas_mode(pc::Cpu& cpu) {
   common::set_video_mode(cpu, MODE_PLANAR_16);
   cpu.out8(common::SEQ_INDEX_PORT, SEQ_MAP_MASK);
   cpu.out8(common::SEQ_INDEX_PORT + 1, ALL_PLANES);
-  for (uint32_t off = 0; off < PLANE_BYTES; ++off) cpu.mem().write8(common::VIDEO_SEGMENT, uint16_t(off), 0);
+  cpu.mem().fill8(common::VIDEO_SEGMENT, 0, 0, PLANE_BYTES);
   common::set_video_mode(cpu, MODE_CHAINED_256);
   common::write_crtc(cpu, CRTC_OFFSET, CANVAS_ROW_OFFSET);
   cpu.out8(common::MISC_OUTPUT_PORT, common::MISC_25MHZ_480_LINE_SYNC);

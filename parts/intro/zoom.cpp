@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "parts/common/crtc.h"
 #include "parts/common/retrace.h"
@@ -56,16 +57,22 @@ void draw_zoom_frame(pc::Cpu& cpu, const ZoomScene& scene, const common::Palette
   uint16_t y = y0;
   uint16_t last = 0;
   const pc::FarPtr pixels = picture.pixels();
+  // Each row's source pixels go, in order, to the columns the 8.8 position reaches (a column
+  // twice where the step is below one pixel): the same columns for every row.
+  std::vector<uint16_t> columns(picture.width_px);
+  uint16_t x = x0;
+  for (uint16_t& column : columns) {
+    column = uint16_t(x >> 8);
+    x = uint16_t(x + step);
+  }
+  std::vector<uint16_t> targets(picture.width_px);
   for (uint16_t i = 0;; ++i) {
     const uint16_t row_base = uint16_t((y >> 8) << 8);
     common::clear_canvas_bytes(cpu, uint16_t(row_base + c0 - SIDE_CLEAR_BYTES), SIDE_CLEAR_BYTES);
-    uint16_t x = x0;
+    for (size_t s = 0; s < targets.size(); ++s) targets[s] = uint16_t(row_base | columns[s]);
     const uint16_t source = uint16_t(pixels.offset + i * picture.width_px);
-    for (uint16_t s = 0; s < picture.width_px; ++s) {
-      last = uint16_t(row_base | (x >> 8));
-      common::canvas_write(cpu, last, mem.read8(pixels.segment, uint16_t(source + s)));
-      x = uint16_t(x + step);
-    }
+    mem.scatter8(common::VIDEO_SEGMENT, targets.data(), pixels.segment, source, picture.width_px);
+    if (!targets.empty()) last = targets.back();
     common::clear_canvas_bytes(cpu, uint16_t(last + 1), SIDE_CLEAR_BYTES);
     if (scene.ends_on_row_position ? uint16_t(y + v) == end_y : i + 1 == scene.rows) break;
     y = uint16_t(y + v);

@@ -168,7 +168,7 @@ bool Screen::scroller_step() {
   // Four pixels to the left, lowest address first, then the glyph's new column at byte 79.
   for (uint16_t r = 0; r < SCROLLER_ROWS; ++r) {
     const uint16_t row = uint16_t(r * ROW_BYTES);
-    for (uint16_t b = 0; b < SCROLLER_BYTES; ++b) vcopy(uint16_t(row + b + 1), uint16_t(row + b));
+    vcopy_run(uint16_t(row + 1), row, SCROLLER_BYTES);
   }
   constexpr uint16_t GLYPH_ROW_BYTES = GLYPH_WIDTH_PX / 4;
   for (uint16_t r = 0; r < SCROLLER_ROWS; ++r)
@@ -184,7 +184,7 @@ void Screen::draw_bar_rows() {
   set_map_mask(common::ALL_PLANES);
   for (uint16_t i = 0; i < BAR_ROW_COUNT; ++i) {
     const uint16_t row = uint16_t((BAR_FIRST_ROW + i) * ROW_BYTES);
-    for (uint16_t b = 0; b < ROW_BYTES; ++b) vwrite(uint16_t(row + b), uint8_t(BAR_FIRST_COLOUR + i));
+    cpu_.mem().fill8(VIDEO_SEGMENT, row, uint8_t(BAR_FIRST_COLOUR + i), ROW_BYTES);
   }
   const std::array<uint8_t, 3 * (common::DAC_COLOURS - BAR_FIRST_COLOUR)> black{};
   common::load_dac(cpu_, BAR_FIRST_COLOUR, black.data(), black.size());
@@ -354,8 +354,7 @@ void Screen::upload_portrait() {
       for (uint16_t p = 0; p < PLANES; ++p) {
         set_map_mask(uint8_t(1 << p));
         const uint16_t from = uint16_t(s_.upload_source_offset + PORTRAIT_PLANE_RUN * p + span.start_group);
-        for (uint16_t j = 0; j < n; ++j)
-          vwrite(uint16_t(s_.effect_vram_address + j), mem.read8(s_.portrait_segment, uint16_t(from + j)));
+        mem.copy8(VIDEO_SEGMENT, s_.effect_vram_address, s_.portrait_segment, from, n);
       }
       s_.packed_rows[s_.effect_row] = s_.effect_vram_address;
       s_.effect_vram_address = uint16_t(s_.effect_vram_address + n);
@@ -377,8 +376,7 @@ void Screen::reveal_portrait() {
   for (uint16_t i = 0; i < REVEAL_ROWS_PER_FRAME; ++i) {
     const PortraitRowSpan& span = s_.portrait_spans[s_.effect_row];
     const uint16_t packed = s_.packed_rows[s_.effect_row];
-    for (uint16_t j = 0; j < span.group_count; ++j)
-      vcopy(uint16_t(packed + j), uint16_t(s_.effect_vram_address + span.start_group + j));
+    vcopy_run(packed, uint16_t(s_.effect_vram_address + span.start_group), span.group_count);
     s_.effect_vram_address = uint16_t(s_.effect_vram_address + ROW_BYTES);
     s_.effect_row = uint16_t(s_.effect_row + 1);
   }
@@ -395,8 +393,7 @@ void Screen::reveal_portrait_interlaced() {
   for (uint16_t i = 0; i < INTERLACE_ROWS_PER_FRAME; ++i) {
     const PortraitRowSpan& span = s_.portrait_spans[s_.effect_row];
     const uint16_t packed = s_.packed_rows[s_.effect_row];
-    for (uint16_t j = 0; j < span.group_count; ++j)
-      vcopy(uint16_t(packed + j), uint16_t(s_.effect_vram_address + span.start_group + j));
+    vcopy_run(packed, uint16_t(s_.effect_vram_address + span.start_group), span.group_count);
     s_.effect_vram_address = uint16_t(s_.effect_vram_address + INTERLACE_STEP_ROWS * ROW_BYTES);
     s_.effect_row = uint16_t(s_.effect_row + INTERLACE_STEP_ROWS);
   }

@@ -194,6 +194,11 @@ class Screen {
     vread(from);
     vwrite(to, 0);
   }
+  // `count` of them from `from` and `to` on, as one rep movsb (which writes the bytes it read:
+  // write mode 1 stores the latches whatever the byte).
+  void vcopy_run(uint16_t from, uint16_t to, uint16_t count) {
+    cpu_.mem().copy8(VIDEO_SEGMENT, to, VIDEO_SEGMENT, from, count);
+  }
   uint8_t logo_pixel(int x, int y);
   void copy_bar(int bar, int offset);
   void apply_code(uint8_t code, uint8_t a, uint8_t b);

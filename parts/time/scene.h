@@ -152,6 +152,14 @@ class SceneContext {
   // Video memory: byte `offset` of segment A000h, through the graphics controller.
   uint8_t video_read(uint16_t offset) { return cpu_.mem().read8(common::VIDEO_SEGMENT, offset); }
   void video_write(uint16_t offset, uint8_t value) { cpu_.mem().write8(common::VIDEO_SEGMENT, offset, value); }
+  // `count` bytes of `value` from `offset` on (rep stosb).
+  void video_fill(uint16_t offset, uint8_t value, uint32_t count) {
+    cpu_.mem().fill8(common::VIDEO_SEGMENT, offset, value, count);
+  }
+  // `count` bytes from segment:source_offset to `offset` on (rep movsb).
+  void video_copy(uint16_t offset, uint16_t segment, uint16_t source_offset, uint32_t count) {
+    cpu_.mem().copy8(common::VIDEO_SEGMENT, offset, segment, source_offset, count);
+  }
 
   void set_dispatch_hook(DispatchHook hook) { hook_ = std::move(hook); }
 

@@ -25,7 +25,7 @@ void CaptionScene::run_entry(SceneContext& ctx, int slot) {
   caption_start_ = caption_cursor_ = mem.read16(texts, uint16_t(2 * slot));
   ctx.gfx_write(common::GC_MODE, common::GC_WRITE_MODE_0);
   ctx.set_map_mask(common::ALL_PLANES);
-  for (uint32_t off = CAPTION_STRIP_START; off <= CAPTION_CLEAR_END; ++off) ctx.video_write(uint16_t(off), 0);
+  ctx.video_fill(CAPTION_STRIP_START, 0, CAPTION_CLEAR_END - CAPTION_STRIP_START + 1);
   scroll_pos_ = 0;
   ctx.set_start_address(CAPTION_WINDOW_START);
   ctx.wait_retrace_start();

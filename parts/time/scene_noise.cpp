@@ -42,11 +42,10 @@ void NoiseScene::enter(SceneContext& ctx, int slot) {
 
 void NoiseScene::copy_noise(SceneContext& ctx) {
   // Bytes 24000p to 24000p + 23999 of the buffer go to bit plane p (map mask 1 << p).
-  pc::Memory& mem = ctx.mem();
   for (int plane = 0; plane < 4; ++plane) {
     ctx.set_map_mask(uint8_t(1u << plane));
     const uint16_t source = uint16_t(ctx.noise_segment() + plane * PLANE_PARAGRAPHS);
-    for (uint16_t i = 0; i < PLANE_BYTES; ++i) ctx.video_write(i, mem.read8(source, i));
+    ctx.video_copy(0, source, 0, PLANE_BYTES);
   }
 }
 

@@ -12,13 +12,11 @@ constexpr uint16_t STILL_STEP_BYTES = 0;
 
 void copy_planar_plane(SceneContext& ctx, const PlanarPicture& picture, int plane, uint16_t destination,
                        uint16_t row_width_bytes) {
-  pc::Memory& mem = ctx.mem();
   ctx.set_map_mask(uint8_t(1u << plane));
   uint16_t source = picture.plane_offset(plane);
   uint16_t row_start = destination;
   for (uint16_t row = 0; row < picture.height_rows; ++row) {
-    for (uint16_t i = 0; i < picture.row_bytes(); ++i)
-      ctx.video_write(uint16_t(row_start + i), mem.read8(picture.segment, uint16_t(source + i)));
+    ctx.video_copy(row_start, picture.segment, source, picture.row_bytes());
     source = uint16_t(source + picture.row_bytes());
     row_start = uint16_t(row_start + row_width_bytes);
   }
@@ -32,14 +30,12 @@ void copy_planar_picture(SceneContext& ctx, const PlanarPicture& picture, uint16
 
 void copy_interleaved_picture(SceneContext& ctx, const InterleavedPicture& picture, uint16_t destination,
                               uint16_t row_width_bytes) {
-  pc::Memory& mem = ctx.mem();
   uint16_t source = picture.offset;
   uint16_t row_start = destination;
   for (uint16_t row = 0; row < InterleavedPicture::ROWS; ++row) {
     for (uint16_t plane = 0; plane < InterleavedPicture::PLANES; ++plane) {
       ctx.set_map_mask(uint8_t(1u << plane));
-      for (uint16_t i = 0; i < InterleavedPicture::PLANE_ROW_BYTES; ++i)
-        ctx.video_write(uint16_t(row_start + i), mem.read8(picture.segment, uint16_t(source + i)));
+      ctx.video_copy(row_start, picture.segment, source, InterleavedPicture::PLANE_ROW_BYTES);
       source = uint16_t(source + InterleavedPicture::PLANE_ROW_BYTES);
     }
     row_start = uint16_t(row_start + row_width_bytes);

@@ -50,18 +50,16 @@ void VuBarsScene::enter(SceneContext& ctx, int) {
 void VuBarsScene::load(SceneContext& ctx) {
   ctx.set_map_mask(BAR_PLANE);
   const uint16_t base_line = uint16_t(BASE_LINE_ROW * ROW_BYTES);
-  for (uint16_t offset = 0; offset < base_line; ++offset) ctx.video_write(offset, 0);
-  for (uint16_t i = 0; i < ROW_BYTES; ++i) ctx.video_write(uint16_t(base_line + i), BASE_LINE_BYTE);
+  ctx.video_fill(0, 0, base_line);
+  ctx.video_fill(base_line, BASE_LINE_BYTE, ROW_BYTES);
 
   // The texture's planes are stored one after another, 48 rows of 40 bytes each.
-  pc::Memory& mem = ctx.mem();
   const uint16_t texture = ctx.picture_segment(Picture::vu_texture);
   const uint16_t plane_bytes = uint16_t(TEXTURE_ROWS * ROW_BYTES);
   for (int plane = 0; plane < TEXTURE_PLANES; ++plane) {
     ctx.set_map_mask(uint8_t(1u << plane));
     const uint16_t source = uint16_t(plane * plane_bytes);
-    for (uint16_t i = 0; i < plane_bytes; ++i)
-      ctx.video_write(i, mem.read8(texture, uint16_t(source + i)));
+    ctx.video_copy(0, texture, source, plane_bytes);
   }
   vu_bar_top_.fill(REST_TOP);
 }

@@ -15,7 +15,7 @@ void ZoomScene::enter(SceneContext& ctx, int) {
   ctx.crtc_write(common::CRTC_MAX_SCAN_LINE, MAX_SCAN_LINE);
   ctx.crtc_write(common::CRTC_OFFSET, ROW_OFFSET);
   // One pass over all four planes clears screens 0-3.
-  for (uint16_t offset = 0; offset < CLEAR_BYTES; ++offset) ctx.video_write(offset, 0);
+  ctx.video_fill(0, 0, CLEAR_BYTES);
 
   const uint16_t zoom_images = ctx.picture_segment(Picture::zoom_images);
   for (const Sprite& sprite : SPRITES) {

@@ -169,7 +169,7 @@ class TimePart : public pc::Program {
     common::set_video_mode(cpu, MODE_PLANAR_16);
     common::set_identity_attribute_palette(cpu);
     run->ctx.set_map_mask(common::ALL_PLANES);
-    for (uint32_t off = 0; off <= VIDEO_CLEAR_END; ++off) run->ctx.video_write(uint16_t(off), 0);
+    run->ctx.video_fill(0, 0, VIDEO_CLEAR_END + 1);
     // The music.
     if (!start_music(*run, module_segment)) {
       common::set_video_mode(cpu, MODE_TEXT);

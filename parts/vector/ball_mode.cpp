@@ -156,7 +156,7 @@ void CompiledBallMode::draw_ball_frame(VectorContext& ctx) {
   const uint16_t first_byte = uint16_t((ctx.centre_x >> 2) - CLEAR_BOX_HALF_BYTES);
   for (uint16_t r = 0; r < CLEAR_BOX_ROWS; ++r) {
     const uint16_t row = uint16_t(uint16_t(first_row + r) * BALL_ROW_BYTES + first_byte);
-    for (uint16_t b = 0; b < CLEAR_BOX_BYTES; ++b) mem.write8(VIDEO_SEGMENT, uint16_t(row + b), 0);
+    mem.fill8(VIDEO_SEGMENT, row, 0, CLEAR_BOX_BYTES);
   }
   seq_write(cpu, SEQ_MAP_MASK, ALL_PLANES);
   cpu.out16(common::GC_INDEX_PORT, uint16_t(GC_MODE | common::GC_MODE_256_WRITE_0 << 8));

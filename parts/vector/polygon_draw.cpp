@@ -44,7 +44,7 @@ void PolygonDrawRenderer::draw_polygon_frame(VectorContext& ctx) {
   const int16_t first_byte = int16_t((ctx.centre_x >> PIXELS_PER_BYTE_SHIFT) - CLEAR_BOX_BYTES_LEFT);
   for (uint16_t r = 0; r < CLEAR_BOX_ROWS; ++r) {
     const uint16_t row = uint16_t(page_row_offset(ctx, int16_t(first_row + r)) + uint16_t(first_byte));
-    for (uint16_t w = 0; w < CLEAR_BOX_WORDS; ++w) mem.write16(VIDEO_SEGMENT, uint16_t(row + 2 * w), ALL_PIXELS_WORD);
+    mem.fill16(VIDEO_SEGMENT, row, ALL_PIXELS_WORD, CLEAR_BOX_WORDS);
   }
 
   const bool marker = ctx.light_marker_on != 0;
@@ -124,7 +124,7 @@ void PolygonDrawRenderer::fill_span(VectorContext& ctx, uint16_t row_offset, int
   masked(first, LEFT_SPAN_MASKS[size_t(left & PIXEL_IN_BYTE)]);
   const int16_t whole = int16_t((right >> PIXELS_PER_BYTE_SHIFT) - (left >> PIXELS_PER_BYTE_SHIFT) - 1);
   write_graphics(cpu, GC_BIT_MASK, ALL_BITS);
-  for (int16_t b = 1; b <= whole; ++b) mem.write8(VIDEO_SEGMENT, uint16_t(first + b), ALL_BITS);
+  if (whole > 0) mem.fill8(VIDEO_SEGMENT, uint16_t(first + 1), ALL_BITS, uint32_t(whole));
   masked(uint16_t(first + whole + 1), RIGHT_SPAN_MASKS[size_t(right & PIXEL_IN_BYTE)]);
 }
 

@@ -63,7 +63,7 @@ void PolygonModeRenderer::set_polygon_video_mode(VectorContext& ctx) {
   write_graphics(cpu, GC_SET_RESET, 0);
   // Write mode 3 with set/reset 0: every written bit becomes colour 0 on all planes.
   pc::Memory& mem = cpu.mem();
-  for (uint16_t w = 0; w < CLEAR_WORDS; ++w) mem.write16(VIDEO_SEGMENT, uint16_t(2 * w), ALL_PIXELS_WORD);
+  mem.fill16(VIDEO_SEGMENT, 0, ALL_PIXELS_WORD, CLEAR_WORDS);
 
   common::set_line_compare(cpu, CAPTION_SPLIT_LINE);
 }

@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -53,35 +54,110 @@ class VideoMemory {
   static constexpr uint32_t LOCATIONS = 0x10000;
   static constexpr int PLANES = 4;
 
-  VideoMemory() : cells_(LOCATIONS, 0) {}
+  VideoMemory() : cells_(LOCATIONS, 0) { set_data_path(Sequencer{}, GraphicsController{}); }
+
+  // The CPU's data path is a function of a few sequencer and graphics controller registers
+  // (memory mode, map mask; mode, miscellaneous, rotate, set/reset enable, bit mask, read map
+  // select): the owner calls this whenever one of them may have changed, so that a byte access
+  // finds its planes and its plane address by the offset's two low bits and one mask.
+  void set_data_path(const Sequencer& seq, const GraphicsController& gc);
+  // Its parts, for a write that changes only some: the planes and plane address by the
+  // offset (SEQ 04h, GC 06h; then the map mask), the planes a write enables (SEQ 02h), the
+  // read plane and read mode (SEQ 04h, GC 04h, 05h) and whether a write is the plain write
+  // (GC 01h, 03h, 05h, 08h).
+  void set_addressing(const Sequencer& seq, const GraphicsController& gc);
+  void set_map_mask(uint8_t map_mask);
+  void set_reads(const Sequencer& seq, const GraphicsController& gc);
+  void set_write_function(const GraphicsController& gc);
 
   // A CPU byte access at `offset` within the decoded window (the caller has already applied
   // the memory map). Every read loads the latches.
-  uint8_t cpu_read(uint16_t offset, const Sequencer& seq, const GraphicsController& gc);
+  uint8_t cpu_read(uint16_t offset, const GraphicsController& gc) {
+    latch_ = cells_[offset & address_mask_];
+    if (!read_compare_) return uint8_t(latch_ >> read_shift_[offset & 3]);
+    return compare_read(gc);
+  }
   // Inline, because a program's every byte into the window comes here: the plain write (write
   // mode 0, no rotation, replace, no set/reset, full bit mask) stores the CPU byte itself in
-  // each enabled plane; the other writes combine it with the latches.
-  void cpu_write(uint16_t offset, uint8_t data, const Sequencer& seq, const GraphicsController& gc) {
-    uint16_t address = offset;
-    uint8_t planes;
-    if (seq.chain4()) {
-      planes = uint8_t(1 << (offset & 3));
-      address = offset & CHAIN4_ADDRESS_MASK;
-    } else {
-      planes = seq.odd_even_writes() ? ((offset & 1) ? ODD_PLANES : EVEN_PLANES) : ALL_PLANES;
-      if (gc.odd_even_address()) address &= ODD_EVEN_ADDRESS_MASK;
-    }
-    planes &= seq.map_mask();
-    if (!planes) return;
-    const uint32_t enabled = expand(planes);
-    if (gc.write_mode() == 0 && gc.reg[GraphicsController::DATA_ROTATE] == 0 &&
-        (gc.reg[GraphicsController::ENABLE_SET_RESET] & ALL_PLANES) == 0 &&
-        gc.reg[GraphicsController::BIT_MASK] == FULL_BIT_MASK) {
-      cells_[address] = (cells_[address] & ~enabled) | (uint32_t(data) * REPLICATE & enabled);
-      if (enabled & PLANE2_BITS) ++plane2_writes_;
+  // each enabled plane, write mode 1 the latches; the other writes combine the byte with the
+  // latches.
+  void cpu_write(uint16_t offset, uint8_t data, const GraphicsController& gc) {
+    const uint32_t enabled = write_planes_[offset & 3];
+    if (!enabled) return;
+    const uint16_t address = offset & address_mask_;
+    if (plain_write_ || latch_copy_) {
+      store(address, enabled, written(data, gc));
       return;
     }
     combine_write(address, data, enabled, gc);
+  }
+
+  // `count` writes one after another, write i as `write_at(i, offset, data)` says (false for a
+  // write the window does not decode): the same as that many cpu_write calls, with the data
+  // path read once. Returns how many were decoded.
+  template <class WriteAt>
+  uint64_t cpu_write_each(size_t count, WriteAt write_at, const GraphicsController& gc) {
+    uint64_t decoded = 0;
+    uint16_t offset = 0;
+    uint8_t data = 0;
+    // Copies, so that the stores into the planes need not reload them.
+    const std::array<uint32_t, OFFSET_PHASES> planes = write_planes_;
+    const uint16_t address_mask = address_mask_;
+    uint32_t* const cells = cells_.data();
+    uint64_t plane2 = 0;
+    // Writes do not load the latches, so over the run what a write stores depends on its byte
+    // alone: worked out again only when the byte changes (the plain write's is the byte).
+    const bool plain = plain_write_;
+    int last_data = -1;
+    uint32_t stored = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (!write_at(i, offset, data)) continue;
+      ++decoded;
+      if (plain) {
+        stored = uint32_t(data) * REPLICATE;
+      } else if (data != last_data) {
+        stored = written(data, gc);
+        last_data = data;
+      }
+      const uint32_t enabled = planes[offset & 3];
+      const uint16_t address = offset & address_mask;
+      cells[address] = (cells[address] & ~enabled) | (stored & enabled);
+      plane2 += (enabled & PLANE2_BITS) != 0;
+    }
+    plane2_writes_ += plane2;
+    return decoded;
+  }
+
+  // `count` writes of `data` at offset, offset + 1, ... (16 bits, wrapping): the same as that
+  // many cpu_write calls.
+  void cpu_fill(uint16_t offset, uint8_t data, size_t count, const GraphicsController& gc);
+
+  // `count` moves (a read, then a write of the byte read) between decoded offsets `from` + i
+  // and `to` + i (16 bits, wrapping): the same as that many cpu_read and cpu_write calls.
+  void cpu_move_run(uint16_t from, uint16_t to, size_t count, const GraphicsController& gc) {
+    if (read_compare_ || !(plain_write_ || latch_copy_)) {
+      for (size_t i = 0; i < count; ++i) cpu_write(uint16_t(to + i), cpu_read(uint16_t(from + i), gc), gc);
+      return;
+    }
+    // Copies, so that the stores into the planes need not reload them.
+    const std::array<uint32_t, OFFSET_PHASES> planes = write_planes_;
+    const std::array<uint8_t, OFFSET_PHASES> shifts = read_shift_;
+    const uint16_t address_mask = address_mask_;
+    const bool latch_copy = latch_copy_;
+    uint32_t* const cells = cells_.data();
+    uint32_t latch = latch_;
+    uint64_t plane2 = 0;
+    for (size_t i = 0; i < count; ++i) {
+      const uint16_t source = uint16_t(from + i), target = uint16_t(to + i);
+      latch = cells[source & address_mask];
+      const uint32_t enabled = planes[target & 3];
+      const uint32_t stored = latch_copy ? latch : uint32_t(uint8_t(latch >> shifts[source & 3])) * REPLICATE;
+      const uint16_t address = target & address_mask;
+      cells[address] = (cells[address] & ~enabled) | (stored & enabled);
+      plane2 += (enabled & PLANE2_BITS) != 0;
+    }
+    latch_ = latch;
+    plane2_writes_ += plane2;
   }
 
   // The four plane bytes at a plane address, byte p = plane p (the scan-out's fetch).
@@ -105,19 +181,45 @@ class VideoMemory {
   static constexpr uint32_t REPLICATE = 0x01010101u;
   static constexpr uint16_t CHAIN4_ADDRESS_MASK = 0xFFFC;
   static constexpr uint16_t ODD_EVEN_ADDRESS_MASK = 0xFFFE;
+  static constexpr uint16_t FULL_ADDRESS_MASK = 0xFFFF;
   static constexpr uint8_t EVEN_PLANES = 0x05;
   static constexpr uint8_t ODD_PLANES = 0x0A;
   static constexpr uint8_t ALL_PLANES = 0x0F;
   static constexpr uint8_t FULL_BIT_MASK = 0xFF;
+  static constexpr int OFFSET_PHASES = 4;  // the offset's two low bits choose planes in chain-4
 
-  // A write in write modes 1-3, or in mode 0 with rotation, a logical function, set/reset or
-  // a partial bit mask, into the planes `enabled` (0xFF per plane) at a plane address.
+  // What a write of `data` stores in the planes it enables (one byte per plane) in write modes
+  // 1-3, or in mode 0 with rotation, a logical function, set/reset or a partial bit mask.
+  uint32_t combined(uint8_t data, const GraphicsController& gc) const;
+  // The stores of a write: `value` into the planes `enabled` (0xFF per plane) at a plane address.
+  void store(uint16_t address, uint32_t enabled, uint32_t value) {
+    cells_[address] = (cells_[address] & ~enabled) | (value & enabled);
+    if (enabled & PLANE2_BITS) ++plane2_writes_;
+  }
+  // A write that combines its byte with the latches, out of line.
   void combine_write(uint16_t address, uint8_t data, uint32_t enabled, const GraphicsController& gc);
+  // What a write of `data` stores, by the write function and the latches.
+  uint32_t written(uint8_t data, const GraphicsController& gc) const {
+    if (plain_write_) return uint32_t(data) * REPLICATE;
+    return latch_copy_ ? latch_ : combined(data, gc);
+  }
+  // Read mode 1 on the latches just loaded.
+  uint8_t compare_read(const GraphicsController& gc) const;
 
   std::vector<uint32_t> cells_;
   uint32_t latch_ = 0;
   uint64_t plane2_writes_ = 0;
   static constexpr uint32_t PLANE2_BITS = 0x00FF0000;
+
+  // The data path as set_data_path worked it out, by the offset's two low bits: the planes a
+  // write stores (0xFF per plane) and the shift that brings the read plane's byte down.
+  std::array<uint8_t, OFFSET_PHASES> address_planes_{};  // before the map mask
+  std::array<uint32_t, OFFSET_PHASES> write_planes_{};
+  std::array<uint8_t, OFFSET_PHASES> read_shift_{};
+  uint16_t address_mask_ = FULL_ADDRESS_MASK;
+  bool plain_write_ = false;
+  bool latch_copy_ = false;  // write mode 1
+  bool read_compare_ = false;
 };
 
 }  // namespace pc::vga

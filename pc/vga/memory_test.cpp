@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 #include "pc/vga/vga_test_rig.h"
 
@@ -161,6 +163,206 @@ TEST(VgaAddressing, EveryByteCostsOneVideoMemoryCycle) {
   rig.mem.write16(0xA000, 0, 0x1234);
   rig.mem.read8(0xA000, 0);
   EXPECT_EQ(rig.clock.now() - before, 3 * VRAM_CYCLE);
+}
+
+// String stores and moves against the loop of single accesses they stand for, with a timer
+// interrupt falling every few dozen bytes, now exactly where an access ends, now within one,
+// whose handler changes the map mask, writes the run's RAM source ahead of the copy and notes
+// the time; the frames drawn meanwhile show the video memory line by line as it was written.
+// A run that starts at the line the beam is on and outruns it splits that line where the line's
+// display period ends, so a write that lands on the wrong side of the line's end shows.
+class RunRig : public InterruptController, public EventTarget {
+ public:
+  static constexpr uint8_t VECTOR = 0x08;
+  // The handler's port write takes 10 accesses' time: after it, the next tick falls at the end
+  // of an access, within one, and at the end of one again.
+  static constexpr std::array<Picoseconds, 3> PERIODS = {37 * VRAM_CYCLE, 37 * VRAM_CYCLE + VRAM_CYCLE * 7 / 10,
+                                                         41 * VRAM_CYCLE + VRAM_CYCLE * 3 / 10};
+  static constexpr uint16_t SOURCE_SEGMENT = 0x2000;
+
+  explicit RunRig(uint8_t mode) : source_(rig.clock.add_source(this)) {
+    rig.frames.keep_all = true;
+    rig.vga.set_mode(mode);
+    rig.cpu.attach_interrupt_controller(this);
+    const FarPtr handler{0x0000, 0x1000};
+    rig.cpu.register_routine(handler, "tick", [this](Regs&) {
+      times.push_back(rig.clock.now());
+      planes_ ^= 0x0C;
+      rig.seq(0x02, planes_);
+      const uint16_t ahead = uint16_t(0x100 + 40 * times.size());
+      rig.mem.write8(SOURCE_SEGMENT, ahead, uint8_t(times.size()));
+    });
+    rig.cpu.set_vector(VECTOR, handler);
+    for (uint32_t i = 0; i < 0x10000; ++i) rig.mem.write8(SOURCE_SEGMENT, uint16_t(i), uint8_t(i * 7 + (i >> 8)));
+  }
+  // The first tick at the end of the fifth access from now.
+  void start_ticks() { rig.clock.schedule(source_, rig.clock.now() + 5 * VRAM_CYCLE); }
+  uint8_t acknowledge() override {
+    drive_intr(false);
+    return VECTOR;
+  }
+  void on_event(int, Picoseconds when) override {
+    drive_intr(true);
+    rig.clock.schedule(source_, when + PERIODS[ticks_++ % PERIODS.size()]);
+  }
+
+  Rig rig;
+  std::vector<Picoseconds> times;
+
+ private:
+  int source_;
+  size_t ticks_ = 0;
+  uint8_t planes_ = 0x0F;
+};
+
+struct RunCase {
+  const char* name;
+  uint8_t mode;
+  int start_line;  // the run starts as this line begins
+  std::function<void(Memory&)> run, loop;
+  uint8_t graphics_mode = 0x00;  // GC 05h; in mode 12h the first 2000h bytes are 3Ch first
+};
+
+// Offsets of a scaling copy that writes some addresses twice, from line 100's row on.
+constexpr uint32_t SCATTERED = 0x8000;
+const std::vector<uint16_t>& scattered_offsets() {
+  static const std::vector<uint16_t> offsets = [] {
+    std::vector<uint16_t> o(SCATTERED);
+    for (uint32_t i = 0; i < SCATTERED; ++i) o[i] = uint16_t(50 * 320 + i * 3 / 4);
+    return o;
+  }();
+  return offsets;
+}
+
+TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
+  constexpr uint16_t A = 0xA000, S = RunRig::SOURCE_SEGMENT;
+  const RunCase cases[] = {
+      {"fill8, mode 13h, a whole segment from line 100's row on", 0x13, 100,
+       [](Memory& m) { m.fill8(A, 50 * 320, 0x5A, 0x10000); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x10000; ++i) m.write8(A, uint16_t(50 * 320 + i), 0x5A);
+       }},
+      {"fill16, mode 13h, an odd start wrapping at the segment's end", 0x13, 0,
+       [](Memory& m) { m.fill16(A, 0xC001, 0x1234, 0x9000); },
+       [](Memory& m) {
+         for (uint32_t w = 0; w < 0x9000; ++w) m.write16(A, uint16_t(0xC001 + 2 * w), 0x1234);
+       }},
+      {"copy8 from RAM, mode 13h, from line 20's row on", 0x13, 20,
+       [](Memory& m) { m.copy8(A, 10 * 320, S, 0x0100, 0xC000); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0xC000; ++i) m.write8(A, uint16_t(10 * 320 + i), m.read8(S, uint16_t(0x100 + i)));
+       }},
+      {"scatter8, mode 13h, from line 100's row on, four bytes to every three addresses", 0x13, 100,
+       [](Memory& m) { m.scatter8(A, scattered_offsets().data(), S, 0x0100, SCATTERED); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < SCATTERED; ++i)
+           m.write8(A, scattered_offsets()[i], m.read8(S, uint16_t(0x100 + i)));
+       }},
+      {"fill8_at, mode 13h, from line 100's row on, at the same addresses", 0x13, 100,
+       [](Memory& m) { m.fill8_at(A, scattered_offsets().data(), 0x77, SCATTERED); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < SCATTERED; ++i) m.write8(A, scattered_offsets()[i], 0x77);
+       }},
+      {"fill8 from RAM into the window (9F00h:0000h on)", 0x13, 0,
+       [](Memory& m) { m.fill8(0x9F00, 0, 0xC3, 0x8000); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x8000; ++i) m.write8(0x9F00, uint16_t(i), 0xC3);
+       }},
+      {"fill16 and copy8 within RAM: an overlap that repeats its source, the 1 MiB wrap, ROM", 0x13, 0,
+       [](Memory& m) {
+         m.copy8(S, 0x0101, S, 0x0100, 0x0800);
+         m.fill16(0xFFFF, 0x0008, 0xBEEF, 0x0008);
+         m.fill8(0xF000, 0xFF00, 0x11, 0x0200);
+       },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x0800; ++i) m.write8(S, uint16_t(0x0101 + i), m.read8(S, uint16_t(0x0100 + i)));
+         for (uint32_t w = 0; w < 0x0008; ++w) m.write16(0xFFFF, uint16_t(0x0008 + 2 * w), 0xBEEF);
+         for (uint32_t i = 0; i < 0x0200; ++i) m.write8(0xF000, uint16_t(0xFF00 + i), 0x11);
+       }},
+      {"fill8 in text mode across the window's start (B7F00h on)", 0x03, 0,
+       [](Memory& m) { m.fill8(0xB7F0, 0, 0x41, 0x0300); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x0300; ++i) m.write8(0xB7F0, uint16_t(i), 0x41);
+       }},
+      {"copy8 from RAM, text mode (odd/even, B8000h only)", 0x03, 0,
+       [](Memory& m) { m.copy8(0xB000, 0x7000, S, 0x0100, 0x3000); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x3000; ++i) m.write8(0xB000, uint16_t(0x7000 + i), m.read8(S, uint16_t(0x100 + i)));
+       }},
+      {"copy8 within the window, mode 13h, an overlap that repeats its source", 0x13, 0,
+       [](Memory& m) {
+         m.copy8(S, 0, S, 0x0100, 0x4000);
+         m.copy8(A, 0, S, 0, 0x4000);
+         m.copy8(A, 0x0005, A, 0x0000, 0x8000);
+       },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x4000; ++i) m.write8(S, uint16_t(i), m.read8(S, uint16_t(0x100 + i)));
+         for (uint32_t i = 0; i < 0x4000; ++i) m.write8(A, uint16_t(i), m.read8(S, uint16_t(i)));
+         for (uint32_t i = 0; i < 0x8000; ++i) m.write8(A, uint16_t(5 + i), m.read8(A, uint16_t(i)));
+       }},
+      // A move is a read and a write: the line's end falls between the two in one of these.
+      {"copy8 within the window, mode 12h, write mode 1, line 300 split", 0x12, 300,
+       [](Memory& m) { m.copy8(A, 300 * 80 - 60, A, 0x0000, 0x2000); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < 0x2000; ++i) m.write8(A, uint16_t(300 * 80 - 60 + i), m.read8(A, uint16_t(i)));
+       },
+       0x01},
+      {"copy8 within the window, one access later", 0x12, 300,
+       [](Memory& m) {
+         m.read8(A, 0);
+         m.copy8(A, 300 * 80 - 60, A, 0x0000, 0x2000);
+       },
+       [](Memory& m) {
+         m.read8(A, 0);
+         for (uint32_t i = 0; i < 0x2000; ++i) m.write8(A, uint16_t(300 * 80 - 60 + i), m.read8(A, uint16_t(i)));
+       },
+       0x01},
+      {"fill8 and fill16, mode 12h, write mode 3 on latches of 3Ch", 0x12, 100,
+       [](Memory& m) {
+         m.read8(A, 0);
+         m.fill8(A, 100 * 80 - 30, 0xA5, 0x3000);
+         m.fill16(A, 0x8000, 0x0FF0, 0x1800);
+         m.fill16(A, 0xF000, 0xFFFF, 0x0900);
+       },
+       [](Memory& m) {
+         m.read8(A, 0);
+         for (uint32_t i = 0; i < 0x3000; ++i) m.write8(A, uint16_t(100 * 80 - 30 + i), 0xA5);
+         for (uint32_t w = 0; w < 0x1800; ++w) m.write16(A, uint16_t(0x8000 + 2 * w), 0x0FF0);
+         for (uint32_t w = 0; w < 0x0900; ++w) m.write16(A, uint16_t(0xF000 + 2 * w), 0xFFFF);
+       },
+       0x03},
+  };
+  for (const RunCase& c : cases) {
+    RunRig by_run(c.mode), by_loop(c.mode);
+    for (RunRig* r : {&by_run, &by_loop}) {
+      if (c.mode == 0x12) {
+        r->rig.mem.fill8(A, 0, 0x3C, 0x2000);
+        r->rig.gc(0x00, 0x06);  // set/reset: planes 1 and 2
+        r->rig.gc(0x03, 0x10);  // OR with the latches
+        r->rig.gc(0x05, c.graphics_mode);
+      }
+      r->rig.run_frames(1);
+      r->rig.run_to_line(c.start_line);
+      r->start_ticks();
+    }
+    c.run(by_run.rig.mem);
+    c.loop(by_loop.rig.mem);
+    by_run.rig.run_frames(1);
+    by_loop.rig.run_frames(1);
+    EXPECT_EQ(by_run.rig.clock.now(), by_loop.rig.clock.now()) << c.name;
+    EXPECT_GT(by_loop.times.size(), 10u) << c.name;
+    EXPECT_EQ(by_run.times, by_loop.times) << c.name;
+    ASSERT_EQ(by_run.rig.frames.all.size(), by_loop.rig.frames.all.size()) << c.name;
+    for (size_t f = 0; f < by_run.rig.frames.all.size(); ++f)
+      EXPECT_TRUE(by_run.rig.frames.all[f].rgb == by_loop.rig.frames.all[f].rgb) << c.name << ", frame " << f;
+    bool planes_equal = true;
+    for (int p = 0; p < 4; ++p)
+      for (uint32_t a = 0; a < 0x10000; ++a)
+        planes_equal = planes_equal && by_run.rig.vga.plane_byte(p, uint16_t(a)) == by_loop.rig.vga.plane_byte(p, uint16_t(a));
+    EXPECT_TRUE(planes_equal) << c.name;
+    for (const uint32_t from : {0x00000u, 0x9F000u, 0xF0000u, Memory::lin(S, 0)})
+      EXPECT_EQ(by_run.rig.mem.peek(from, 0x1000), by_loop.rig.mem.peek(from, 0x1000)) << c.name << ", " << from;
+  }
 }
 
 }  // namespace

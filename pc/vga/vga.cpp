@@ -75,6 +75,7 @@ bool Vga::set_mode(uint8_t mode) {
   sync();
   vga::load_mode_registers(*table, regs_);
   vga::load_default_colors(table->colors, regs_.dac);
+  data_path_changed();
   if (!(mode & KEEP_MEMORY)) vram_.clear();
   if (table->text && !(mode & KEEP_MEMORY)) {
     // The BIOS clears the text screen to blanks: space (plane 0) in attribute 07h (plane 1),
@@ -535,6 +536,7 @@ void Vga::port_out(uint16_t port, uint8_t value) {
       return;
     case MISC_WRITE_STATUS0:
       r.misc = value;
+      data_path_changed();
       horizontal_timing_changed();
       return;
     case SUBSYSTEM_ENABLE: r.subsystem_enable = value; return;
@@ -542,6 +544,8 @@ void Vga::port_out(uint16_t port, uint8_t value) {
     case SEQ_DATA:
       if (r.seq.index >= Sequencer::REGISTER_COUNT) return;
       r.seq.reg[r.seq.index] = value;
+      if (r.seq.index == Sequencer::MAP_MASK) vram_.set_map_mask(r.seq.map_mask());
+      if (r.seq.index == Sequencer::MEMORY_MODE) data_path_changed();
       if (r.seq.index == Sequencer::CLOCKING_MODE) horizontal_timing_changed();
       return;
     case DAC_MASK:
@@ -555,7 +559,10 @@ void Vga::port_out(uint16_t port, uint8_t value) {
       return;
     case GC_INDEX: r.gc.index = value & vga::GraphicsController::INDEX_MASK; return;
     case GC_DATA:
-      if (r.gc.index < vga::GraphicsController::REGISTER_COUNT) r.gc.reg[r.gc.index] = value;
+      if (r.gc.index < vga::GraphicsController::REGISTER_COUNT) {
+        r.gc.reg[r.gc.index] = value;
+        gc_written(r.gc.index);
+      }
       return;
     default: break;
   }
@@ -582,30 +589,122 @@ void Vga::write_crtc(uint8_t value) {
 // ---------------------------------------------------------------------------------------------
 // Video memory window
 
-uint32_t Vga::window_offset(uint32_t linear) const {
-  if (!(regs_.misc & vga::MISC_RAM_ENABLE)) return NO_WINDOW;
+void Vga::gc_written(uint8_t index) {
+  using vga::GraphicsController;
+  switch (index) {
+    case GraphicsController::MISC: data_path_changed(); return;
+    case GraphicsController::READ_MAP: vram_.set_reads(regs_.seq, regs_.gc); return;
+    case GraphicsController::MODE:
+      vram_.set_reads(regs_.seq, regs_.gc);
+      vram_.set_write_function(regs_.gc);
+      return;
+    case GraphicsController::ENABLE_SET_RESET:
+    case GraphicsController::DATA_ROTATE:
+    case GraphicsController::BIT_MASK: vram_.set_write_function(regs_.gc); return;
+    default: return;  // set/reset and the colour compare registers are read as each access uses them
+  }
+}
+
+void Vga::data_path_changed() {
+  vram_.set_data_path(regs_.seq, regs_.gc);
+  // The addresses the window decodes (MISC bit 1, GC 06h bits 3-2). In the 128 KiB map plane
+  // addresses are 16 bits, so its upper half aliases the lower: offsets are taken modulo 64 KiB.
+  if (!(regs_.misc & vga::MISC_RAM_ENABLE)) {
+    window_first_ = WINDOW_A0000;
+    window_bytes_ = 0;
+    return;
+  }
   switch (regs_.gc.memory_map()) {
-    case 0:  // A0000h-BFFFFh: plane addresses are 16 bits, so the upper half aliases the lower
-      return (linear - WINDOW_A0000) & (WINDOW_64K - 1);
-    case 1: return linear < WINDOW_A0000 + WINDOW_64K ? linear - WINDOW_A0000 : NO_WINDOW;
-    case 2: return linear >= WINDOW_B0000 && linear < WINDOW_B0000 + WINDOW_32K ? linear - WINDOW_B0000 : NO_WINDOW;
-    default: return linear >= WINDOW_B8000 ? linear - WINDOW_B8000 : NO_WINDOW;
+    case 0: window_first_ = WINDOW_A0000; window_bytes_ = 2 * WINDOW_64K; break;
+    case 1: window_first_ = WINDOW_A0000; window_bytes_ = WINDOW_64K; break;
+    case 2: window_first_ = WINDOW_B0000; window_bytes_ = WINDOW_32K; break;
+    default: window_first_ = WINDOW_B8000; window_bytes_ = WINDOW_32K; break;
   }
 }
 
 uint8_t Vga::window_read(uint32_t linear) {
   // Reads change only the latches, which the picture does not show: no need to catch up.
-  const uint32_t offset = window_offset(linear);
-  if (offset == NO_WINDOW) return UNDECODED;
-  return vram_.cpu_read(uint16_t(offset), regs_.seq, regs_.gc);
+  const uint32_t from_first = linear - window_first_;
+  if (from_first >= window_bytes_) return UNDECODED;
+  return vram_.cpu_read(uint16_t(from_first), regs_.gc);
 }
 
 void Vga::window_write(uint32_t linear, uint8_t value) {
-  const uint32_t offset = window_offset(linear);
-  if (offset == NO_WINDOW) return;
+  const uint32_t from_first = linear - window_first_;
+  if (from_first >= window_bytes_) return;
+  // Catching up is rare (once a line at most); apart, the common write needs no stack frame.
+  if (clock_.now() >= next_boundary_) [[unlikely]]
+    return catch_up_and_store(uint16_t(from_first), value);
+  store(uint16_t(from_first), value);
+}
+
+[[gnu::noinline]] void Vga::catch_up_and_store(uint16_t offset, uint8_t value) {
+  advance(clock_.now());
+  store(offset, value);
+}
+
+size_t Vga::window_copy_run(uint32_t to, uint32_t from, size_t count, Picoseconds access_ps) {
   sync();
-  ++writes_;
-  vram_.cpu_write(uint16_t(offset), value, regs_.seq, regs_.gc);
+  // Move i's write lands at now + (2 i + 1) x access_ps; reads need no catching up.
+  const Picoseconds quiet = next_boundary_ - clock_.now() - access_ps;
+  if (quiet <= 0) return 0;
+  const Picoseconds move_ps = 2 * access_ps;
+  const size_t n =
+      move_ps > 0 ? std::min(count, size_t(quiet / move_ps + (quiet % move_ps != 0))) : count;  // no time: all at once
+  const uint32_t from_first = from - window_first_, to_first = to - window_first_;
+  if (from_first < window_bytes_ && from_first + n <= window_bytes_ && to_first < window_bytes_ &&
+      to_first + n <= window_bytes_) {
+    // Every read and write decoded.
+    writes_ += n;
+    vram_.cpu_move_run(uint16_t(from_first), uint16_t(to_first), n, regs_.gc);
+    return n;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t value = window_read(uint32_t(from + i));
+    const uint32_t target = uint32_t(to + i) - window_first_;
+    if (target < window_bytes_) store(uint16_t(target), value);
+  }
+  return n;
+}
+
+size_t Vga::window_write_run(const WindowWrites& writes, size_t count, Picoseconds access_ps) {
+  if (count == 0) return 0;
+  sync();
+  // Write i lands at now + i x access_ps; those before the next boundary find the beam where
+  // sync() left it, so none of them needs it to catch up. The first always does.
+  const Picoseconds quiet = next_boundary_ - clock_.now();
+  const size_t before_boundary =
+      access_ps > 0 ? size_t(quiet / access_ps + (quiet % access_ps != 0)) : count;  // no time: all at once
+  const size_t n = std::min(count, before_boundary);
+  // Everything the loop reads, in locals: the stores into the planes cannot change them.
+  const uint32_t base = writes.linear - window_first_, decoded_bytes = window_bytes_;
+  const uint8_t* const values = writes.values;
+  const size_t repeat_mask = writes.repeat_mask, first = writes.first;
+  const uint16_t* const offsets = writes.offsets;
+  auto decode = [&](uint32_t from_first, size_t i, uint16_t& offset, uint8_t& data) {
+    if (from_first >= decoded_bytes) return false;
+    offset = uint16_t(from_first);
+    data = values[(first + i) & repeat_mask];
+    return true;
+  };
+  if (!offsets && repeat_mask == 0) {
+    // One byte at consecutive addresses: the window decodes one stretch of them.
+    const int64_t decoded_end = int64_t(decoded_bytes) - int64_t(int32_t(base));
+    const size_t lo = int32_t(base) < 0 ? size_t(std::min<int64_t>(-int64_t(int32_t(base)), int64_t(n))) : 0;
+    const size_t hi = size_t(std::clamp<int64_t>(decoded_end, int64_t(lo), int64_t(n)));
+    writes_ += hi - lo;
+    vram_.cpu_fill(uint16_t(base + lo), values[0], hi - lo, regs_.gc);
+    return n;
+  }
+  if (offsets)
+    writes_ += vram_.cpu_write_each(
+        n, [&](size_t i, uint16_t& offset, uint8_t& data) { return decode(base + offsets[i], i, offset, data); },
+        regs_.gc);
+  else
+    writes_ += vram_.cpu_write_each(
+        n, [&](size_t i, uint16_t& offset, uint8_t& data) { return decode(base + uint32_t(i), i, offset, data); },
+        regs_.gc);
+  return n;
 }
 
 }  // namespace pc

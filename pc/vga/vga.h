@@ -96,6 +96,10 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   Picoseconds port_stable_until(uint16_t port, uint8_t mask, Picoseconds now) override;
   uint8_t window_read(uint32_t linear) override;
   void window_write(uint32_t linear, uint8_t value) override;
+  // The writes of a run that land before the beam's next line boundary.
+  size_t window_write_run(const WindowWrites& writes, size_t count, Picoseconds access_ps) override;
+  // The moves of a run whose writes land before the beam's next line boundary.
+  size_t window_copy_run(uint32_t to, uint32_t from, size_t count, Picoseconds access_ps) override;
   void on_event(int source, Picoseconds when) override;
 
   // BIOS INT 10h function 00h: mode 03h, 0Dh, 12h or 13h; bit 7 of `mode` keeps video memory
@@ -128,8 +132,6 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   double frame_rate_hz() const;
 
  private:
-  static constexpr uint32_t NO_WINDOW = 0xFFFFFFFF;
-
   void advance(Picoseconds now);
   void end_line();
   // Instead of end_line: goes on over the lines ahead, ended by `now`, where nothing is drawn
@@ -144,7 +146,17 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   int frame_last_line() const;
   void reschedule();
   void horizontal_timing_changed();
-  uint32_t window_offset(uint32_t linear) const;
+  // Works out the CPU's data path and the window's decode anew from MISC, the sequencer and
+  // the graphics controller, after a write to any of them.
+  void data_path_changed();
+  // After a write to graphics controller register `index`: what of that it changes.
+  void gc_written(uint8_t index);
+  // A CPU write at a decoded window offset, the beam caught up.
+  void store(uint16_t offset, uint8_t value) {
+    ++writes_;
+    vram_.cpu_write(offset, value, regs_.gc);
+  }
+  void catch_up_and_store(uint16_t offset, uint8_t value);
   uint16_t crtc_base() const;
   void write_crtc(uint8_t value);
 
@@ -154,6 +166,8 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
 
   vga::Registers regs_;
   vga::VideoMemory vram_;
+  uint32_t window_first_ = 0;  // the linear address of window offset 0
+  uint32_t window_bytes_ = 0;  // how many linear addresses from there the window decodes
   vga::Renderer renderer_;
   vga::Beam beam_;
   vga::ScanState scan_;
