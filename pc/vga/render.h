@@ -64,6 +64,15 @@ struct ScanState {
 
 constexpr uint32_t BLACK = 0x000000;
 
+// A set of DAC indices, bit i of word i / 64 for index i.
+using ColorSet = std::array<uint64_t, 4>;
+
+// Pixel columns [begin, end) of a line; empty when begin >= end.
+struct PixelSpan {
+  int begin = 0;
+  int end = 0;
+};
+
 class Renderer {
  public:
   // Pixels across the display area with these registers.
@@ -73,6 +82,14 @@ class Renderer {
   void invalidate_colors();
   // Counts the colour changes: equal values mean the same colours.
   uint64_t color_generation() const { return color_generation_; }
+  // 256-colour lines (one DAC index a byte, through an identity palette) show the colours of
+  // the DAC entries they name: most colour changes touch a few entries, which many lines do
+  // not show. Whether this line is such a line; the entries it shows (its border's overscan
+  // colour included) when drawn from `count` cells, or more; whether any entry of a set
+  // changed after colour generation `generation`.
+  bool draws_dac_bytes(const Registers& r, const ScanState& scan, int width) const;
+  static ColorSet shown_colors(const Registers& r, const uint32_t* cells, int count);
+  bool colors_changed_since(const Registers& r, const ColorSet& set, uint64_t generation);
 
   // Draws the display area of one line: `width` pixels into `out`.
   // `frame_number` (frames since power-on) gives the blink phases of characters and cursor.
@@ -85,6 +102,15 @@ class Renderer {
   int cell_count() const { return cell_count_; }
   void draw_fetched(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
                     uint32_t* out, int width);
+  // Whether each fetched cell of this line makes pixels of its own that no other cell touches:
+  // text, 16 colours with 8-dot characters, and 256 colours through an identity palette at a
+  // whole-pixel panning (not the lines that pair the nibbles of neighbouring dots).
+  bool draws_cells_apart(const Registers& r, const ScanState& scan, int width) const;
+  // For such a line, draws into `out`, the line as draw_fetched would draw it, only the pixels
+  // of the fetched cells that differ from `old_cells` (as many), and returns the columns
+  // written, clipped to the display and to a horizontal blanking inside it (empty if none).
+  PixelSpan draw_changed_cells(const Registers& r, const VideoMemory& vram, const ScanState& scan,
+                               uint64_t frame_number, uint32_t* out, int width, const uint32_t* old_cells);
   // The blink phases that the fetched text line shows in frame `frame_number`: equal values,
   // equal pictures (as far as blinking goes).
   int text_blink_phases(const Registers& r, const ScanState& scan, uint64_t frame_number) const;
@@ -94,6 +120,25 @@ class Renderer {
 
  private:
   void refresh_colors(const Registers& r);
+  // How the fetched cells of a line become its pixels.
+  struct LinePlan {
+    enum class Path {
+      BYTES,  // 256 colours: a plane byte is a DAC index, one pixel
+      CELLS,  // text and 16 colours: a cell's dots straight to colours
+      DOTS,   // the rest: 4-bit dot values first, then colours
+    } path = Path::DOTS;
+    int chars = 0, char_dots = 0;
+    int pixels = 0;   // drawn from the cells
+    int visible = 0;  // up to a horizontal blanking inside the display, black after
+    int shift = 0;    // dots of pel panning
+    bool graphics = false;
+  };
+  LinePlan plan_line(const Registers& r, const ScanState& scan, int width) const;
+  void byte_pixels(const uint8_t* bytes, int count, uint32_t* out) const;
+  // Cells [first, end) of a CELLS line, their dots from `out` on.
+  void cell_pixels(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
+                   int first, int end, uint32_t* out);
+  void refresh_pairs();
   int fetch(const Registers& r, const VideoMemory& vram, const ScanState& scan, int chars);
   // A text cell on this line: its glyph row, its 9th dot, its two colours.
   struct TextCell {
@@ -101,10 +146,10 @@ class Renderer {
     bool ninth = false;
   };
   void text_cells(const Registers& r, const VideoMemory& vram, const ScanState& scan, uint64_t frame_number,
-                  int chars);
+                  int first, int end);
   void text_dots(int chars, int char_dots);
-  void text_pixels(int chars, int char_dots, uint32_t* out);
-  void planar_pixels(int chars, uint32_t* out);
+  void text_pixels(int first, int end, int char_dots, uint32_t* out);
+  void planar_pixels(const uint32_t* cells, int count, uint32_t* out);
   // The character of this line whose MA is `ma`, or -1.
   static int cell_of_address(const Registers& r, const ScanState& scan, uint16_t ma, int chars);
   static int count_shift(const Crtc& crtc);
@@ -112,11 +157,17 @@ class Renderer {
   void nibble_dots(int chars, int char_dots);
 
   bool colors_dirty_ = true;
+  bool pairs_dirty_ = true;
   uint64_t color_generation_ = 0;
   int cell_count_ = 0;
   std::array<uint32_t, 256> dac_rgb_{};   // by DAC index, PEL mask applied
+  std::array<uint64_t, 256> dac_changed_at_{};  // the colour generation of each entry's last change
+  // The DAC entries changed after colour generation changed_mask_since_, as of changed_mask_at_.
+  ColorSet changed_mask_{};
+  uint64_t changed_mask_since_ = UINT64_MAX, changed_mask_at_ = UINT64_MAX;
   std::array<uint32_t, 16> attr_rgb_{};   // by 4-bit value through the attribute stage
   std::array<uint8_t, 16> nibble_{};      // 8-bit colour: 4-bit value to index nibble
+  std::array<uint64_t, 256> pair_rgb_{};  // two 4-bit values (left in bits 3-0) to two colours
   bool identity_nibbles_ = true;
   std::vector<uint32_t> cells_;           // one fetch per character
   std::vector<uint8_t> dots_;             // 4-bit values, one per dot

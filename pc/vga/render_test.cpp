@@ -409,6 +409,7 @@ TEST(VgaScanOut, AStaticScreenShowsEveryChangeOfWhatALineIsDrawnFrom) {
       {"a palette register", [](Rig& r) { r.attr(0x01, 0x04); }, 0, 0},
       {"the PEL mask", [](Rig& r) { r.out(0x3C6, 0x00); }, 0, 0},
       {"the cursor location", [](Rig& r) { r.crtc(0x0F, 0x00); }, 0, 13},
+      {"the start address (the same cells, the cursor one to the left)", [](Rig& r) { r.set_start(1); }, 4 * 9, 13},
       {"the pel panning", [](Rig& r) { r.attr(0x13, 0x03); }, 0, 4},
       {"the font select", [](Rig& r) { r.seq(0x03, 0x04); }, 0, 4},
   };
@@ -445,6 +446,130 @@ TEST(VgaScanOut, AStaticDoubleScannedPictureShowsAChangeOnBothScanLines) {
     EXPECT_EQ(f.at(7, other), dac_rgb(rig, 0)) << "line " << other;
     rig.run_frames(2);
     EXPECT_EQ(rig.frames.last.at(7, 2 * changed_row + 1), dac_rgb(rig, 0x42)) << "and stays";
+  }
+}
+
+// Takes frames only while open, and keeps the last whole raster.
+struct GatedSink : FrameSink {
+  void on_frame(const Frame& frame) override { last = frame; }
+  bool takes_frame(uint64_t) const override { return open; }
+  bool open = true;
+  Frame last;
+};
+
+void run_to_frame(Rig& rig, uint64_t frames_finished) {
+  while (rig.vga.frames_finished() < frames_finished) rig.cpu.run_until(rig.clock.next_event());
+}
+
+TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
+  // Each mode: frames are drawn while scattered locations of the shown memory (single cells,
+  // neighbours, runs, the first and last of rows, the panned-in cell) change between them,
+  // round after round, and change back. Every frame must equal the one a VGA that drew
+  // nothing before shows from the same state, which draws every row whole.
+  struct Case {
+    const char* name;
+    std::function<void(Rig&)> setup;
+    uint32_t shown_locations;  // the changes fall in locations 0 .. this - 1
+    uint8_t planes;            // the planes they write
+    uint16_t flipped_start = 0;  // other than 0: odd rounds show the page from here
+    // A few colours on each row (one per 64 locations, the planes' boundaries 16 apart, so
+    // the last cells of a row show one the row shows nowhere else), and every other round some DAC
+    // entries changed, which some rows show and others do not, the border's among them.
+    bool recoloured = false;
+  };
+  const Case cases[] = {
+      {"text 9-dot", [](Rig& r) { r.vga.set_mode(0x03); }, 2 * 80 * 25, 0x03},
+      {"text 9-dot panned", [](Rig& r) { r.vga.set_mode(0x03); r.attr(0x13, 0x03); }, 2 * 80 * 25, 0x03},
+      {"text 8-dot panned", [](Rig& r) { r.vga.set_mode(0x03); r.seq(0x01, 0x01); r.attr(0x13, 0x05); },
+       2 * 80 * 25, 0x03},
+      {"16 colours, double scanned", [](Rig& r) { r.vga.set_mode(0x0D); }, 40 * 200, 0x0F},
+      {"16 colours panned", [](Rig& r) { r.vga.set_mode(0x0D); r.attr(0x13, 0x05); }, 40 * 200, 0x0F},
+      {"16 colours, 640 x 480", [](Rig& r) { r.vga.set_mode(0x12); }, 80 * 480, 0x0F},
+      {"16 colours, pages flipped", [](Rig& r) { r.vga.set_mode(0x0D); }, 0x4000, 0x0F, 0x2000},
+      {"16 colours, blanking inside the display",
+       [](Rig& r) { r.vga.set_mode(0x12); r.unlock_crtc(); r.crtc(0x02, 0x46); }, 80 * 480, 0x0F},
+      {"256 colours chained", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); }, 0x10000, 0x0F},
+      {"256 colours panned a whole pixel", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); r.attr(0x13, 0x02); },
+       0x10000, 0x0F},
+      {"256 colours panned half a pixel", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); r.attr(0x13, 0x03); },
+       0x10000, 0x0F},
+      {"256 colours through a palette", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); r.attr(0x05, 0x0A); },
+       0x10000, 0x0F},
+      {"256 colours unchained, 240 rows", [](Rig& r) { set_unchained_320x240(r); distinct_dac(r); }, 80 * 240, 0x0F},
+      {"256 colours, DAC entries changed", [](Rig& r) { r.vga.set_mode(0x13); distinct_dac(r); }, 0x10000, 0x0F, 0,
+       true},
+  };
+  constexpr int ROUNDS = 5;
+  constexpr int CHANGES_PER_ROUND = 60;
+  // The same on every page of 2000h locations.
+  auto pattern = [](const Case& c, uint32_t location, int plane) {
+    const uint32_t a = location & 0x1FFF;
+    return c.recoloured ? uint8_t((location + 16 * uint32_t(plane)) / 64) : uint8_t(a * 7 + uint32_t(plane) * 31 + (a >> 7));
+  };
+  // Even rounds write new values at scattered locations, odd rounds put back the pattern
+  // there (a cell that returns to what an earlier picture showed), from the same seed. With
+  // `recoloured`, odd rounds write new values and even rounds change DAC entries instead.
+  auto change = [&pattern](Rig& rig, const Case& c, int round) {
+    uint32_t seed = 12345u + uint32_t(round / 2) * 7919u;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    const bool restore = round % 2 && !c.recoloured;
+    for (int i = 0; i < CHANGES_PER_ROUND && (!c.recoloured || round % 2); ++i) {
+      const uint32_t location = next() % c.shown_locations;
+      const int run = (i % 6 == 0) ? 5 : 1;  // some runs of neighbouring locations
+      for (int k = 0; k < run; ++k)
+        for (int p = 0; p < 4; ++p) {
+          const uint32_t a = location + uint32_t(k);
+          const uint8_t value = uint8_t(next());
+          if (c.planes & (1 << p)) rig.vga.poke_plane(p, uint16_t(a), restore ? pattern(c, a, p) : value);
+        }
+    }
+    if (c.flipped_start) rig.set_start(round % 2 ? c.flipped_start : 0);
+    if (c.recoloured && round % 2 == 0) {
+      constexpr int ENTRIES = 24;
+      for (int j = 0; j < ENTRIES; ++j) {
+        const uint8_t entry = uint8_t(round == 4 && j == 0 ? 0 : 37 * round + 11 * j + 1);  // 0: the border
+        rig.dac(entry, uint8_t(round * 9 + j), uint8_t(0x3F - round), uint8_t(j * 2));
+      }
+      // In round 2 one more in the middle of the next frame, from line 150 on (rows below and
+      // above were drawn with the same colours before).
+      if (round == 2) {
+        rig.run_to_line(150);
+        rig.dac(uint8_t(37 * round + 11 * ENTRIES + 1), 0x10, 0x20, 0x10);
+      }
+    }
+  };
+  auto prepare = [&pattern](Rig& rig, const Case& c) {
+    c.setup(rig);
+    for (uint32_t a = 0; a < c.shown_locations; ++a)
+      for (int p = 0; p < 4; ++p)
+        if (c.planes & (1 << p)) rig.vga.poke_plane(p, uint16_t(a), pattern(c, a, p));
+  };
+  for (const Case& c : cases) {
+    Rig drawn;
+    GatedSink drawn_sink;
+    drawn.vga.set_frame_sink(&drawn_sink);
+    prepare(drawn, c);
+    const uint64_t first = drawn.vga.frames_finished() + 3;
+    run_to_frame(drawn, first);
+    for (int round = 0; round < ROUNDS; ++round) {
+      change(drawn, c, round);
+      run_to_frame(drawn, first + uint64_t(round) + 1);
+
+      Rig whole;
+      GatedSink whole_sink;
+      whole_sink.open = false;
+      whole.vga.set_frame_sink(&whole_sink);
+      prepare(whole, c);
+      run_to_frame(whole, first);
+      for (int k = 0; k <= round; ++k) {
+        if (k == round) whole_sink.open = true;
+        change(whole, c, k);
+        run_to_frame(whole, first + uint64_t(k) + 1);
+      }
+      ASSERT_EQ(whole_sink.last.number, drawn_sink.last.number) << c.name;
+      ASSERT_EQ(whole_sink.last.width, drawn_sink.last.width) << c.name;
+      ASSERT_TRUE(whole_sink.last.rgb == drawn_sink.last.rgb) << c.name << ", round " << round;
+    }
   }
 }
 

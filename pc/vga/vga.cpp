@@ -278,9 +278,16 @@ void Vga::draw_row(int r) {
   const bool blanked = beam_.in_vertical_blank();
   const bool display_line = !in_top_border_ && v <= regs_.crtc.display_end() && r >= shape_.top_lines;
   if (!display_line || blanked || regs_.seq.screen_off() || !regs_.attr.pas) {
-    // Border, blanking, or no video data: one colour across the raster.
-    std::fill(frame_row, frame_row + width, renderer_.solid_color(regs_, blanked));
-    forget_rows(r, r + 1);
+    // Border, blanking, or no video data: one colour across the raster (which the row may
+    // still hold).
+    const uint32_t color = renderer_.solid_color(regs_, blanked);
+    RowMemo& memo = row_memo_[size_t(r)];
+    if (!(memo.solid && memo.solid_rgb == color)) {
+      std::fill(frame_row, frame_row + width, color);
+      forget_rows(r, r + 1);
+      memo.solid = true;
+      memo.solid_rgb = color;
+    }
     last_drawn_row_ = -1;
     return;
   }
@@ -289,36 +296,89 @@ void Vga::draw_row(int r) {
                                 (mode & Crtc::MODE_NO_CGA_BIT14) == 0;
   const LineKey key{scan_.row_start, row_scan_matters ? scan_.row_scan : 0, scan_.panning, scan_.split, writes_};
   if (last_drawn_row_ == r - 1 && key == last_line_) {
-    // A copy of the row above; none is needed if this row still holds the same picture.
+    // A copy of the row above; none is needed if this row still holds the same picture, and
+    // only the changed columns if it holds the one the row above was redrawn from.
     const RowMemo& above = row_memo_[size_t(r - 1)];
     RowMemo& memo = row_memo_[size_t(r)];
     if (!(above.valid && memo.valid && memo.picture == above.picture)) {
-      std::copy_n(frame_row - width, width, frame_row);
+      if (above.valid && memo.valid && above.base_picture != 0 && memo.picture == above.base_picture)
+        std::copy(frame_row - width + above.changed.begin, frame_row - width + above.changed.end,
+                  frame_row + above.changed.begin);
+      else
+        std::copy_n(frame_row - width, width, frame_row);
       memo.valid = above.valid;
+      memo.solid = false;
       memo.copied = true;
       memo.picture = above.picture;
+      memo.base_picture = above.base_picture;
+      memo.changed = above.changed;
     }
   } else {
     const int count = renderer_.fetch_line(regs_, vram_, scan_);
     const uint32_t* cells = renderer_.cells();
     RowMemo& memo = row_memo_[size_t(r)];
     const RowSource source = row_source();
-    const bool unchanged = memo.valid && !memo.copied && memo.source == source && memo.cells.size() == size_t(count) &&
-                           std::equal(cells, cells + count, memo.cells.begin());
-    if (!unchanged) {
+    bool same_source = memo.valid && !memo.copied && memo.cells.size() == size_t(count) && memo.source == source;
+    if (!same_source && memo.valid && !memo.copied && memo.cells.size() == size_t(count) &&
+        memo.source.colors != source.colors && std::equal(cells, cells + count, memo.cells.begin())) {
+      // The same cells in other colours, but perhaps none that the row's picture shows.
+      RowSource other_colors = source;
+      other_colors.colors = memo.source.colors;
+      if (other_colors == memo.source && renderer_.draws_dac_bytes(regs_, scan_, shape_.display_px)) {
+        if (!memo.colors_known) {
+          memo.colors = vga::Renderer::shown_colors(regs_, memo.cells.data(), count);
+          memo.colors_known = true;
+        }
+        if (!renderer_.colors_changed_since(regs_, memo.colors, memo.source.colors)) {
+          memo.source.colors = source.colors;
+          same_source = true;
+        }
+      }
+    }
+    if (!same_source || !redraw_changed_cells(memo, frame_row + shape_.left_px, cells, count)) {
       const uint32_t border = renderer_.solid_color(regs_, false);
       std::fill(frame_row, frame_row + shape_.left_px, border);
       renderer_.draw_fetched(regs_, vram_, scan_, frame_number_, frame_row + shape_.left_px, shape_.display_px);
       std::fill(frame_row + shape_.left_px + shape_.display_px, frame_row + width, border);
       memo.valid = true;
+      memo.solid = false;
       memo.copied = false;
       memo.picture = ++pictures_drawn_;
+      memo.base_picture = 0;
       memo.source = source;
       memo.cells.assign(cells, cells + count);
+      memo.colors_known = false;
     }
   }
   last_line_ = key;
   last_drawn_row_ = r;
+}
+
+bool Vga::redraw_changed_cells(RowMemo& memo, uint32_t* display, const uint32_t* cells, int count) {
+  // The row still holds its last picture, drawn from the same registers, colours and
+  // counters: where its cells are those of that picture, so are their pixels. Cells that
+  // differ are redrawn alone where each cell's pixels are its own.
+  uint32_t* const old_cells = memo.cells.data();
+  // (std::equal compares the words as memory, much faster than a search for the first
+  // difference, and most rows are unchanged.)
+  if (std::equal(cells, cells + count, old_cells)) return true;
+  // A row that changed in more than a quarter of its cells is drawn whole, at less cost.
+  constexpr int WHOLE_ROW_SHARE = 4;
+  int differing = 0;
+  for (int k = 0; k < count; ++k) differing += cells[k] != old_cells[k];
+  if (WHOLE_ROW_SHARE * differing > count) return false;
+  if (!renderer_.draws_cells_apart(regs_, scan_, shape_.display_px)) return false;
+  const vga::PixelSpan changed =
+      renderer_.draw_changed_cells(regs_, vram_, scan_, frame_number_, display, shape_.display_px, old_cells);
+  std::copy(cells, cells + count, old_cells);
+  memo.colors_known = false;
+  if (changed.begin < changed.end) {
+    // A new picture, which differs from the one before only in these columns of the frame.
+    memo.base_picture = memo.picture;
+    memo.picture = ++pictures_drawn_;
+    memo.changed = {shape_.left_px + changed.begin, shape_.left_px + changed.end};
+  }
+  return true;
 }
 
 Vga::RowSource Vga::row_source() const {
@@ -328,14 +388,22 @@ Vga::RowSource Vga::row_source() const {
   s.font_select = regs_.seq.reg[Sequencer::CHARACTER_MAP];
   s.shift_256 = regs_.gc.shift_256();
   s.crtc = regs_.crtc.reg;
+  // The start address and the preset row scan are taken at frame start into the row start and
+  // row scan (a flipped page shows through its cells), and graphics show no cursor.
+  for (uint8_t i : {Crtc::PRESET_ROW_SCAN, Crtc::START_HIGH, Crtc::START_LOW}) s.crtc[i] = 0;
+  if (regs_.attr.graphics())
+    for (uint8_t i : {Crtc::CURSOR_HIGH, Crtc::CURSOR_LOW}) s.crtc[i] = 0;
   s.attr = regs_.attr.reg;
   s.pas = regs_.attr.pas;
   s.colors = renderer_.color_generation();
-  s.row_start = scan_.row_start;
-  s.row_scan = scan_.row_scan;
   s.panning = scan_.panning;
   s.split = scan_.split;
   if (!regs_.attr.graphics()) {
+    // Text draws from the row scan (the glyph line) and the row start (the cursor's cell);
+    // graphics only fetch by them, so equal cells from another row start (a page flipped in)
+    // make equal pixels.
+    s.row_start = scan_.row_start;
+    s.row_scan = scan_.row_scan;
     s.text_blink = renderer_.text_blink_phases(regs_, scan_, frame_number_);
     s.font = vram_.plane2_writes();
   }
@@ -343,7 +411,10 @@ Vga::RowSource Vga::row_source() const {
 }
 
 void Vga::forget_rows(int first, int end) {
-  for (int r = first; r < end; ++r) row_memo_[size_t(r)].valid = false;
+  for (int r = first; r < end; ++r) {
+    row_memo_[size_t(r)].valid = false;
+    row_memo_[size_t(r)].solid = false;
+  }
 }
 
 void Vga::finish_frame(Picoseconds at) {

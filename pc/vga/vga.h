@@ -50,6 +50,13 @@
 // but not drawn. Lines of a frame that are never reached (a frame shorter than its display, the
 // top border after a mode set) are black. Frame n's time is the end of the display period of
 // its last visible line.
+//
+// Drawing costs what changes: a row is left as it is when what it is drawn from (registers,
+// colours, counters, the fetched cells) is the same as when the frame's row last received it
+// (in 256 colours, when no DAC entry it shows changed), only the cells that differ are drawn
+// again when nothing else changed, a double-scanned row copies the row above, only its changed
+// columns where it holds that row's older picture, and a border or blanking row that holds its
+// colour is not filled again.
 #pragma once
 
 #include <array>
@@ -188,8 +195,10 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   int last_drawn_row_ = -1;  // row of this frame drawn from video memory last, -1 for none
 
   // What a display row's pixels are made of: the registers the scan-out and the attribute
-  // stage read (not the CPU's data path: map mask, bit mask, ...), the colours, the line's
-  // counters, in text mode the blink phases and the font, and the fetched character cells.
+  // stage read (not the CPU's data path: map mask, bit mask, ...; nor the start address and
+  // preset row scan, which reach a row through its counters), the colours, the line's
+  // panning and split, in text mode its row start and row scan, the blink phases and the
+  // font, and the fetched character cells.
   // A row whose source is the same as when frame_ last received it still holds its pixels,
   // so it is left as it is: a static picture costs a fetch and a compare per line.
   struct RowSource {
@@ -206,16 +215,29 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
     uint64_t font = 0;
     bool operator==(const RowSource&) const = default;
   };
+  // Where the source is the same but some cells differ, and each cell's pixels are its own
+  // (vga::Renderer::draws_cells_apart), only those cells are drawn again: a new picture, which
+  // records the one it was made from and the columns that changed, so that a row copying it
+  // and still holding that older picture copies only those columns.
   // A row copied from the row above takes its picture number (equal numbers, equal pixels),
   // not its source: it is redrawn if it stops being a copy.
   struct RowMemo {
     bool valid = false;
+    bool solid = false;     // the row holds solid_rgb across (border, blanking), not a picture
+    uint32_t solid_rgb = 0;
     bool copied = false;
-    uint64_t picture = 0;  // which drawing the row's pixels come from
+    uint64_t picture = 0;       // which drawing the row's pixels come from
+    uint64_t base_picture = 0;  // the picture `picture` differs from only in `changed`; 0: none
+    vga::PixelSpan changed;     // columns of the frame row
     RowSource source;
     std::vector<uint32_t> cells;
+    bool colors_known = false;  // `colors` holds the DAC entries a 256-colour row of `cells` shows
+    vga::ColorSet colors{};
   };
   uint64_t pictures_drawn_ = 0;
+  // Redraws the cells of a row (same source as `memo`'s) that differ from memo's cells, into
+  // the row's display area; false where the line's cells cannot be drawn apart.
+  bool redraw_changed_cells(RowMemo& memo, uint32_t* display, const uint32_t* cells, int count);
   RowSource row_source() const;
   void forget_rows(int first, int end);
   std::vector<RowMemo> row_memo_;  // by row of frame_

@@ -1,6 +1,6 @@
 // Host-time cost of the VGA's hot paths: one frame of scan-out in each BIOS mode (a still
-// picture, and one that changes on every line), a status poll, and a byte written to video
-// memory.
+// picture, one that moves everywhere, and one where a few cells of each line change), a status
+// poll, and a byte written to video memory.
 #include <benchmark/benchmark.h>
 
 #include "pc/vga/vga_test_rig.h"
@@ -25,7 +25,9 @@ struct CountingSink : FrameSink {
   int width = 0, height = 0;
 };
 
-void frame_in_mode(benchmark::State& state, uint8_t mode) {
+// One frame of scan-out in `mode` per iteration, `before_frame(rig)` run before each.
+template <typename Change>
+void frames_in_mode(benchmark::State& state, uint8_t mode, Change before_frame) {
   Rig rig;
   CountingSink sink;
   rig.vga.set_frame_sink(&sink);
@@ -33,30 +35,35 @@ void frame_in_mode(benchmark::State& state, uint8_t mode) {
   fill(rig);
   rig.vga.set_mode(uint8_t(mode | 0x80));
   for (auto _ : state) {
+    before_frame(rig);
     const uint64_t target = sink.count + 1;
     while (sink.count < target) rig.cpu.run_until(rig.clock.next_event());
   }
   state.SetLabel(std::to_string(sink.width) + "x" + std::to_string(sink.height));
 }
 
-// The same, with every line's video memory changed before each frame, so no line can be left
-// as it was: the cost of drawing a picture that moves everywhere.
+// A still picture.
+void frame_in_mode(benchmark::State& state, uint8_t mode) {
+  frames_in_mode(state, mode, [](Rig&) {});
+}
+
+// The picture moved by one location before each frame (the start address alternating between
+// 0 and 1), so every cell of every line differs from the frame before: the cost of drawing a
+// picture that moves everywhere.
 void changing_frame_in_mode(benchmark::State& state, uint8_t mode) {
-  Rig rig;
-  CountingSink sink;
-  rig.vga.set_frame_sink(&sink);
-  rig.vga.set_mode(0x13);
-  fill(rig);
-  rig.vga.set_mode(uint8_t(mode | 0x80));
+  uint16_t start = 0;
+  frames_in_mode(state, mode, [&start](Rig& rig) { rig.set_start(start ^= 1); });
+}
+
+// A few cells of each line changed before each frame (one location in 32), as where dots or
+// lines are drawn on a still picture: only those cells are drawn again.
+void few_cells_changed_frame_in_mode(benchmark::State& state, uint8_t mode) {
   uint8_t v = 0;
-  for (auto _ : state) {
+  frames_in_mode(state, mode, [&v](Rig& rig) {
     ++v;
     // Rows are 40 to 160 locations apart in these modes: one write every 32 reaches each.
     for (uint32_t a = 0; a < 0x10000; a += 32) rig.vga.poke_plane(0, uint16_t(a), uint8_t(v + a));
-    const uint64_t target = sink.count + 1;
-    while (sink.count < target) rig.cpu.run_until(rig.clock.next_event());
-  }
-  state.SetLabel(std::to_string(sink.width) + "x" + std::to_string(sink.height));
+  });
 }
 
 void BM_Frame13h(benchmark::State& s) { frame_in_mode(s, 0x13); }
@@ -76,6 +83,15 @@ BENCHMARK(BM_ChangingFrame13h)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangingFrame0Dh)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangingFrame12h)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChangingFrame03h)->Unit(benchmark::kMicrosecond);
+
+void BM_FewCellsChangedFrame13h(benchmark::State& s) { few_cells_changed_frame_in_mode(s, 0x13); }
+void BM_FewCellsChangedFrame0Dh(benchmark::State& s) { few_cells_changed_frame_in_mode(s, 0x0D); }
+void BM_FewCellsChangedFrame12h(benchmark::State& s) { few_cells_changed_frame_in_mode(s, 0x12); }
+void BM_FewCellsChangedFrame03h(benchmark::State& s) { few_cells_changed_frame_in_mode(s, 0x03); }
+BENCHMARK(BM_FewCellsChangedFrame13h)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FewCellsChangedFrame0Dh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FewCellsChangedFrame12h)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FewCellsChangedFrame03h)->Unit(benchmark::kMicrosecond);
 
 void BM_FrameWithoutSink(benchmark::State& state) {
   Rig rig;
