@@ -29,6 +29,8 @@ uint32_t area_bytes(uint32_t linear) {
 
 size_t MemoryWindow::window_copy_run(uint32_t, uint32_t, size_t, Picoseconds) { return 0; }
 
+size_t MemoryWindow::window_or_run(uint32_t, const uint16_t*, const uint8_t*, size_t, Picoseconds) { return 0; }
+
 size_t MemoryWindow::window_write_run(const WindowWrites& writes, size_t count, Picoseconds) {
   if (count == 0) return 0;
   window_write(writes.address(0), writes.value(0));
@@ -190,6 +192,31 @@ void Memory::fill8_at(uint16_t segment, const uint16_t* offsets, uint8_t value, 
     return;
   }
   for (uint32_t i = 0; i < count; ++i) write8(segment, offsets[i], value);
+}
+
+void Memory::or8_at(uint16_t segment, const uint16_t* offsets, const uint8_t* values, uint32_t count) {
+  if (!segment_in_window(segment) || !video_) {
+    for (uint32_t i = 0; i < count; ++i)
+      write8(segment, offsets[i], uint8_t(read8(segment, offsets[i]) | values[i]));
+    return;
+  }
+  constexpr size_t ACCESSES_PER_OR = 2;  // the read, then the write
+  const uint32_t base = uint32_t(segment) << 4;
+  for (size_t done = 0; done < count;) {
+    const size_t quiet_ors = quiet_video_accesses() / ACCESSES_PER_OR;
+    const size_t made = quiet_ors == 0 ? 0
+                        : video_->window_or_run(base, offsets + done, values + done,
+                                                std::min(quiet_ors, count - done), video_access_ps_);
+    if (made == 0) {
+      // An OR whose accesses reach the next event or the beam's next boundary goes alone.
+      const uint32_t at = base + offsets[done];
+      write_above_ram(at, uint8_t(read_above_ram(at) | values[done]));
+      ++done;
+      continue;
+    }
+    if (timer_) clock_->set_now(clock_->now() + Picoseconds(ACCESSES_PER_OR * made) * video_access_ps_);
+    done += made;
+  }
 }
 
 void Memory::check_host_range(uint32_t linear, size_t count, bool allow_rom) const {

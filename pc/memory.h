@@ -15,8 +15,8 @@
 // the event goes through `BusTimer`, which fires it and delivers interrupts.
 //
 // String stores and moves (fill8, fill16, copy8) are REP STOSB, REP STOSW and REP MOVSB with
-// the direction flag clear, and scatter8 and fill8_at the loops that store a row of bytes at
-// addresses of their own: the same bytes in the same order at the same virtual times as the
+// the direction flag clear, scatter8 and fill8_at the loops that store a row of bytes at
+// addresses of their own, and or8_at the loop that ORs bytes into memory at such addresses: the same bytes in the same order at the same virtual times as the
 // loop of single accesses, with events fired and interrupts taken between the same two bytes.
 // Inside the window they go in stretches that end before the clock's next event and before the
 // window's device must catch up with time; the byte whose access reaches the event goes alone,
@@ -81,6 +81,12 @@ class MemoryWindow {
   // Returns how many moves it made without catching up with time in between (0 when the first
   // move's write would need it); the caller charges their time. This default makes none.
   virtual size_t window_copy_run(uint32_t to, uint32_t from, size_t count, Picoseconds access_ps);
+  // Up to `count` ORs into the window: OR i reads base + offsets[i], then writes what it read
+  // OR values[i] there, each access `access_ps` after the one before, from the clock's present
+  // time on. Returns how many it made without catching up with time in between (0 when the
+  // first OR's write would need it); the caller charges their time. This default makes none.
+  virtual size_t window_or_run(uint32_t base, const uint16_t* offsets, const uint8_t* values, size_t count,
+                               Picoseconds access_ps);
 };
 
 // Lets memory charge virtual time for slow accesses without knowing who delivers interrupts.
@@ -139,6 +145,9 @@ class Memory {
                 uint32_t count);
   // The loop `for (i = 0; i < count; ++i) write8(segment, offsets[i], value)`.
   void fill8_at(uint16_t segment, const uint16_t* offsets, uint8_t value, uint32_t count);
+  // The loop `for (i = 0; i < count; ++i) write8(segment, offsets[i], read8(segment, offsets[i])
+  // | values[i])`: OR into memory (OR [mem],reg: a read, then a write) at addresses of their own.
+  void or8_at(uint16_t segment, const uint16_t* offsets, const uint8_t* values, uint32_t count);
 
   FarPtr read_far(uint16_t segment, uint16_t offset) {
     return FarPtr{read16(segment, offset), read16(segment, uint16_t(offset + 2))};

@@ -103,14 +103,17 @@ void DotFigure::erase_dots(int page) {
   cpu_.mem().fill8_at(VIDEO_SEGMENT, erase_offsets_.data(), 0, uint32_t(n));
 }
 
-void DotFigure::draw_dot(int j, int s, uint16_t address) {
+size_t DotFigure::draw_dot(int j, int s, uint16_t address, size_t n) {
   const DotRows rows = DOT_DRAWN_ROWS[size_t(j)];
   for (int i = 0; i < rows.count; ++i) {
     const uint16_t bits = sprite_row(j, s, rows.first + i);
     const uint16_t at = uint16_t(address + ROW_BYTES * i);
-    video_write(cpu_, at, uint8_t(video_read(cpu_, at) | (bits >> 8)));
-    video_write(cpu_, uint16_t(at + 1), uint8_t(video_read(cpu_, uint16_t(at + 1)) | (bits & LOW_BYTE)));
+    or_offsets_[n] = at;
+    or_values_[n++] = uint8_t(bits >> 8);
+    or_offsets_[n] = uint16_t(at + 1);
+    or_values_[n++] = uint8_t(bits & LOW_BYTE);
   }
+  return n;
 }
 
 void DotFigure::draw_dot_figure(uint16_t draw_page_offset, int page, uint16_t window_x, uint16_t window_y) {
@@ -129,6 +132,9 @@ void DotFigure::draw_dot_figure(uint16_t draw_page_offset, int page, uint16_t wi
   const uint16_t fz = uint16_t(int16_t(state_.depth_frequency));
   auto& list = erase_lists_[size_t(page)];
   size_t erase = 0;
+  // The dots' positions need no memory: every dot's ORs go to video memory as one run, in the
+  // order the loop makes them (a later dot over an earlier one reads what the earlier wrote).
+  size_t ors = 0;
   for (uint16_t t = 0; t != loop_end_; t = uint16_t(t + loop_step_)) {
     const uint16_t depth = entry_at(cosine_z(), uint16_t(t * fz + a));
     const int16_t dy =
@@ -139,8 +145,9 @@ void DotFigure::draw_dot_figure(uint16_t draw_page_offset, int page, uint16_t wi
     const uint16_t column = uint16_t(x_base + dx);
     const uint16_t address = uint16_t(row * ROW_BYTES + (column >> 3) + address_base);
     list[erase++] = address;
-    draw_dot(depth >> DEPTH_TO_SIZE_SHIFT, column & 7, address);
+    ors = draw_dot(depth >> DEPTH_TO_SIZE_SHIFT, column & 7, address, ors);
   }
+  cpu_.mem().or8_at(VIDEO_SEGMENT, or_offsets_.data(), or_values_.data(), uint32_t(ors));
   state_.phase_depth = uint16_t((state_.phase_depth + DEPTH_PHASE_STEP) & PHASE_MASK);
   state_.phase_x = uint16_t((state_.phase_x + X_PHASE_STEP) & PHASE_MASK);
   state_.phase_y = uint16_t((state_.phase_y + Y_PHASE_STEP) & PHASE_MASK);

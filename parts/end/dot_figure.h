@@ -115,7 +115,9 @@ class DotFigure {
  private:
   void build_dot_sprites();
   void build_perspective_tables();
-  void draw_dot(int j, int s, uint16_t address);
+  // Adds the ORs that draw circle j shifted by s at `address` to the figure's list from entry
+  // n on; returns the list's new length.
+  size_t draw_dot(int j, int s, uint16_t address, size_t n);
 
   pc::Cpu& cpu_;
   uint16_t dot_count_;
@@ -127,6 +129,9 @@ class DotFigure {
   std::array<int16_t, PERIODIC_ENTRIES> perspective_x_{};
   std::array<std::array<uint16_t, ERASE_LIST_WORDS>, 2> erase_lists_{};
   std::array<uint16_t, ERASE_LIST_WORDS * DOT_ROWS * 2> erase_offsets_{};  // erase_dots' stores
+  // draw_dot_figure's ORs into the dot plane: where, and what.
+  std::array<uint16_t, ERASE_LIST_WORDS * DOT_ROWS * 2> or_offsets_{};
+  std::array<uint8_t, ERASE_LIST_WORDS * DOT_ROWS * 2> or_values_{};
 };
 
 }  // namespace parts::end

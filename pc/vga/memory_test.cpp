@@ -234,6 +234,26 @@ const std::vector<uint16_t>& scattered_offsets() {
   return offsets;
 }
 
+// In mode 12h, the same spacing from 60 bytes before line 300's row on: the ORs start on the
+// beam's line and outrun it.
+const std::vector<uint16_t>& or_offsets() {
+  static const std::vector<uint16_t> offsets = [] {
+    std::vector<uint16_t> o(SCATTERED);
+    for (uint32_t i = 0; i < SCATTERED; ++i) o[i] = uint16_t(300 * 80 - 60 + i * 3 / 4);
+    return o;
+  }();
+  return offsets;
+}
+// A bit pattern for each of those addresses, ORed in.
+const std::vector<uint8_t>& scattered_values() {
+  static const std::vector<uint8_t> values = [] {
+    std::vector<uint8_t> v(SCATTERED);
+    for (uint32_t i = 0; i < SCATTERED; ++i) v[i] = uint8_t(1u << (i * 5 % 8) | (i % 3 == 0 ? 0x81 : 0));
+    return v;
+  }();
+  return values;
+}
+
 TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
   constexpr uint16_t A = 0xA000, S = RunRig::SOURCE_SEGMENT;
   const RunCase cases[] = {
@@ -262,6 +282,27 @@ TEST(VgaStringMoves, EqualTheByteLoopUnderInterrupts) {
        [](Memory& m) { m.fill8_at(A, scattered_offsets().data(), 0x77, SCATTERED); },
        [](Memory& m) {
          for (uint32_t i = 0; i < SCATTERED; ++i) m.write8(A, scattered_offsets()[i], 0x77);
+       }},
+      // An OR is a read and a write: the line's end falls between the two in one of these.
+      {"or8_at, mode 12h, on line 300's row, some addresses twice", 0x12, 300,
+       [](Memory& m) { m.or8_at(A, or_offsets().data(), scattered_values().data(), SCATTERED); },
+       [](Memory& m) {
+         for (uint32_t i = 0; i < SCATTERED; ++i) {
+           const uint16_t at = or_offsets()[i];
+           m.write8(A, at, uint8_t(m.read8(A, at) | scattered_values()[i]));
+         }
+       }},
+      {"or8_at, one access later", 0x12, 300,
+       [](Memory& m) {
+         m.read8(A, 0);
+         m.or8_at(A, or_offsets().data(), scattered_values().data(), SCATTERED);
+       },
+       [](Memory& m) {
+         m.read8(A, 0);
+         for (uint32_t i = 0; i < SCATTERED; ++i) {
+           const uint16_t at = or_offsets()[i];
+           m.write8(A, at, uint8_t(m.read8(A, at) | scattered_values()[i]));
+         }
        }},
       {"fill8 from RAM into the window (9F00h:0000h on)", 0x13, 0,
        [](Memory& m) { m.fill8(0x9F00, 0, 0xC3, 0x8000); },

@@ -667,6 +667,23 @@ size_t Vga::window_copy_run(uint32_t to, uint32_t from, size_t count, Picosecond
   return n;
 }
 
+size_t Vga::window_or_run(uint32_t base, const uint16_t* offsets, const uint8_t* values, size_t count,
+                          Picoseconds access_ps) {
+  sync();
+  // OR i's write lands at now + (2 i + 1) x access_ps; reads need no catching up.
+  const Picoseconds quiet = next_boundary_ - clock_.now() - access_ps;
+  if (quiet <= 0) return 0;
+  const Picoseconds or_ps = 2 * access_ps;
+  const size_t n = or_ps > 0 ? std::min(count, size_t(quiet / or_ps + (quiet % or_ps != 0))) : count;  // no time: all at once
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t linear = base + offsets[i];
+    const uint8_t value = Vga::window_read(linear);
+    const uint32_t target = linear - window_first_;
+    if (target < window_bytes_) store(uint16_t(target), uint8_t(value | values[i]));
+  }
+  return n;
+}
+
 size_t Vga::window_write_run(const WindowWrites& writes, size_t count, Picoseconds access_ps) {
   if (count == 0) return 0;
   sync();

@@ -100,6 +100,8 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
   size_t window_write_run(const WindowWrites& writes, size_t count, Picoseconds access_ps) override;
   // The moves of a run whose writes land before the beam's next line boundary.
   size_t window_copy_run(uint32_t to, uint32_t from, size_t count, Picoseconds access_ps) override;
+  size_t window_or_run(uint32_t base, const uint16_t* offsets, const uint8_t* values, size_t count,
+                       Picoseconds access_ps) override;
   void on_event(int source, Picoseconds when) override;
 
   // BIOS INT 10h function 00h: mode 03h, 0Dh, 12h or 13h; bit 7 of `mode` keeps video memory
