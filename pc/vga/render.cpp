@@ -4,6 +4,11 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define DEMO_WIDE_PLANAR 1
+#endif
+
 namespace pc::vga {
 
 namespace {
@@ -219,7 +224,9 @@ void Renderer::planar_pixels(const uint32_t* cells, int count, uint32_t* out) {
   // Unpanned 16-colour graphics, 8-dot characters: each location's four plane bytes give the
   // 4-bit values of its eight dots, two dots a byte, and each byte two colours at once.
   // A location equal to the one before gives the same eight dots (runs of one colour are
-  // common), so those are copied rather than expanded again.
+  // common), so those are copied rather than expanded again. Where the processor has AVX2, a
+  // cell's eight dots go at once instead.
+  if (wide_planar_) return expand_planar_cells_wide(cells, count, attr_rgb_, out);
   if (pairs_dirty_) refresh_pairs();
   for (int c = 0; c < count; ++c, out += 8) {
     const uint32_t cell = cells[c];
@@ -232,6 +239,35 @@ void Renderer::planar_pixels(const uint32_t* cells, int count, uint32_t* out) {
     for (int i = 0; i < 4; ++i) std::memcpy(out + 2 * i, &pair_rgb_[(pairs >> (8 * i)) & 0xFF], sizeof(uint64_t));
   }
 }
+
+#ifdef DEMO_WIDE_PLANAR
+bool wide_planar_available() { return __builtin_cpu_supports("avx2"); }
+
+__attribute__((target("avx2"))) void expand_planar_cells_wide(const uint32_t* cells, int count,
+                                                              const std::array<uint32_t, 16>& colors, uint32_t* out) {
+  // Lane i holds dot i: the cell shifted right by 7 - i brings that dot's bit of plane p to bit
+  // 8p; one multiplication gathers the four bits into bits 24-27 (no other product reaches
+  // them: the ones below sum to less than 2^20, the others start at bit 32 or above 27).
+  const __m256i dot_shift = _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0);
+  const __m256i plane_bits = _mm256_set1_epi32(0x01010101);
+  const __m256i gather = _mm256_set1_epi32((1 << 24) | (1 << 17) | (1 << 10) | (1 << 3));
+  const __m256i values_0_7 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colors.data()));
+  const __m256i values_8_15 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colors.data() + 8));
+  const __m256i seven = _mm256_set1_epi32(7);
+  for (int c = 0; c < count; ++c, out += 8) {
+    const __m256i bits = _mm256_and_si256(_mm256_srlv_epi32(_mm256_set1_epi32(int(cells[c])), dot_shift), plane_bits);
+    const __m256i value = _mm256_srli_epi32(_mm256_mullo_epi32(bits, gather), 24);
+    // Each half of the colours looked up by the value's low three bits, bit 3 choosing.
+    const __m256i rgb = _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(values_0_7, value),
+                                           _mm256_permutevar8x32_epi32(values_8_15, value),
+                                           _mm256_cmpgt_epi32(value, seven));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), rgb);
+  }
+}
+#else
+bool wide_planar_available() { return false; }
+void expand_planar_cells_wide(const uint32_t*, int, const std::array<uint32_t, 16>&, uint32_t*) {}
+#endif
 
 void Renderer::refresh_pairs() {
   // Byte v of a pair word: the left dot's value in bits 3-0, the right one's in bits 7-4, so

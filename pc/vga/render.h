@@ -73,6 +73,12 @@ struct PixelSpan {
   int end = 0;
 };
 
+// 16-colour dots eight an instruction, where the processor has AVX2 (wide_planar_available()):
+// each of `count` cells makes eight pixels, bit n of its planes 3..0 the 4-bit value of dot
+// 7 - n, shown in colors[value]; the same pixels as the renderer's own expansion.
+bool wide_planar_available();
+void expand_planar_cells_wide(const uint32_t* cells, int count, const std::array<uint32_t, 16>& colors, uint32_t* out);
+
 class Renderer {
  public:
   // Pixels across the display area with these registers.
@@ -169,6 +175,7 @@ class Renderer {
   std::array<uint8_t, 16> nibble_{};      // 8-bit colour: 4-bit value to index nibble
   std::array<uint64_t, 256> pair_rgb_{};  // two 4-bit values (left in bits 3-0) to two colours
   bool identity_nibbles_ = true;
+  const bool wide_planar_ = wide_planar_available();
   std::vector<uint32_t> cells_;           // one fetch per character
   std::vector<uint8_t> dots_;             // 4-bit values, one per dot
   std::vector<TextCell> text_cells_;

@@ -3,7 +3,9 @@
 // attribute stage and DAC, blanking, and text mode.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include "pc/vga/vga_test_rig.h"
@@ -571,6 +573,24 @@ TEST(VgaScanOut, ARowRedrawnWhereItsCellsChangedShowsWhatAWholeRedrawShows) {
       ASSERT_TRUE(whole_sink.last.rgb == drawn_sink.last.rgb) << c.name << ", round " << round;
     }
   }
+}
+
+TEST(VgaScanOut, SixteenColourCellsEightDotsAtOnceAsDotByDot) {
+  if (!vga::wide_planar_available()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 random(16);
+  std::array<uint32_t, 16> colors{};
+  for (uint32_t& c : colors) c = random() & 0xFFFFFF;
+  std::vector<uint32_t> cells = {0x00000000, 0xFFFFFFFF, 0x80808080, 0x01010101, 0x000000FF, 0xFF000000, 0x0F0F0F0F};
+  for (int i = 0; i < 2000; ++i) cells.push_back(uint32_t(random()));
+  std::vector<uint32_t> out(8 * cells.size());
+  vga::expand_planar_cells_wide(cells.data(), int(cells.size()), colors, out.data());
+  for (size_t c = 0; c < cells.size(); ++c)
+    for (int dot = 0; dot < 8; ++dot) {
+      // Bit 7 - dot of plane p is bit p of the dot's value.
+      int value = 0;
+      for (int p = 0; p < 4; ++p) value |= int((cells[c] >> (8 * p + 7 - dot)) & 1) << p;
+      ASSERT_EQ(out[8 * c + size_t(dot)], colors[size_t(value)]) << std::hex << "cell " << cells[c] << " dot " << dot;
+    }
 }
 
 TEST(VgaScanOut, FrameSizeFollowsTheDisplayRegisters) {
