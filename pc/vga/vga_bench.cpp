@@ -3,6 +3,8 @@
 // poll, and a byte written to video memory.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "pc/vga/vga_test_rig.h"
 
 namespace pc::vga_test {
@@ -66,32 +68,24 @@ void few_cells_changed_frame_in_mode(benchmark::State& state, uint8_t mode) {
   });
 }
 
-void BM_Frame13h(benchmark::State& s) { frame_in_mode(s, 0x13); }
-void BM_Frame0Dh(benchmark::State& s) { frame_in_mode(s, 0x0D); }
-void BM_Frame12h(benchmark::State& s) { frame_in_mode(s, 0x12); }
-void BM_Frame03h(benchmark::State& s) { frame_in_mode(s, 0x03); }
-BENCHMARK(BM_Frame13h)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame0Dh)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame12h)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Frame03h)->Unit(benchmark::kMicrosecond);
-
-void BM_ChangingFrame13h(benchmark::State& s) { changing_frame_in_mode(s, 0x13); }
-void BM_ChangingFrame0Dh(benchmark::State& s) { changing_frame_in_mode(s, 0x0D); }
-void BM_ChangingFrame12h(benchmark::State& s) { changing_frame_in_mode(s, 0x12); }
-void BM_ChangingFrame03h(benchmark::State& s) { changing_frame_in_mode(s, 0x03); }
-BENCHMARK(BM_ChangingFrame13h)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ChangingFrame0Dh)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ChangingFrame12h)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ChangingFrame03h)->Unit(benchmark::kMicrosecond);
-
-void BM_FewCellsChangedFrame13h(benchmark::State& s) { few_cells_changed_frame_in_mode(s, 0x13); }
-void BM_FewCellsChangedFrame0Dh(benchmark::State& s) { few_cells_changed_frame_in_mode(s, 0x0D); }
-void BM_FewCellsChangedFrame12h(benchmark::State& s) { few_cells_changed_frame_in_mode(s, 0x12); }
-void BM_FewCellsChangedFrame03h(benchmark::State& s) { few_cells_changed_frame_in_mode(s, 0x03); }
-BENCHMARK(BM_FewCellsChangedFrame13h)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FewCellsChangedFrame0Dh)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FewCellsChangedFrame12h)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FewCellsChangedFrame03h)->Unit(benchmark::kMicrosecond);
+// Each kind of frame in each of the four BIOS modes: BM_Frame13h, BM_ChangingFrame0Dh, ...
+const bool mode_benchmarks_registered = [] {
+  struct Kind {
+    const char* name;
+    void (*run)(benchmark::State&, uint8_t);
+  };
+  constexpr struct {
+    uint8_t number;
+    const char* name;
+  } MODES[] = {{0x13, "13h"}, {0x0D, "0Dh"}, {0x12, "12h"}, {0x03, "03h"}};
+  for (const Kind& kind : {Kind{"Frame", frame_in_mode}, Kind{"ChangingFrame", changing_frame_in_mode},
+                           Kind{"FewCellsChangedFrame", few_cells_changed_frame_in_mode}})
+    for (const auto& mode : MODES)
+      benchmark::RegisterBenchmark((std::string("BM_") + kind.name + mode.name).c_str(),
+                                   [run = kind.run, number = mode.number](benchmark::State& s) { run(s, number); })
+          ->Unit(benchmark::kMicrosecond);
+  return true;
+}();
 
 void BM_FrameWithoutSink(benchmark::State& state) {
   Rig rig;
