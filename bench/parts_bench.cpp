@@ -4,10 +4,12 @@
 //            the window and --y4m need), the sound rendered on the machine's schedule
 //   sheet    the front end's recorder with only a contact sheet and a WAV file (the default
 //            spread of thumbnails; the VGA draws only the frames the sheet takes)
+// Each row is run three times: the figures are the median's, with the best run's beside them.
 //
 //   parts_bench [--seconds S] [PROGRAM.EXE ...]
 //     default: every part of the build, in demonstration order, each for up to 400 virtual
 //     seconds; --seconds S stops each run after S virtual seconds (for profiling a slice)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,14 +36,34 @@ struct Counter : pc::FrameSink, pc::SoundSink {
   void on_sound(const std::vector<int16_t>&) override {}
 };
 
-void print_row(const std::string& program, const char* what, pc::Picoseconds end, uint64_t frames, double wall,
-               bool exited) {
-  const double virtual_s = double(end) / double(pc::PS_PER_S);
-  std::printf("%-12s %-7s %8.1f virtual s %7llu frames %7.2f wall s %7.1f times real time%s\n", program.c_str(), what,
-              virtual_s, static_cast<unsigned long long>(frames), wall, virtual_s / wall, exited ? "" : " (stopped)");
+// One run of a row: its virtual end, frames, whether the part ended by itself, and wall time.
+struct Run {
+  pc::Picoseconds end = 0;
+  uint64_t frames = 0;
+  bool exited = false;
+  double wall_s = 0;
+};
+
+// Every run of a row is the same virtual run (the machine is deterministic); only the host's wall
+// time differs, and on a shared host other work adds to it. So each row is run RUNS times and
+// prints the median and the best (the least disturbed) of the wall times.
+constexpr int RUNS = 3;
+
+template <typename Measure>
+void print_row(const std::string& program, const char* what, Measure measure) {
+  std::vector<Run> runs;
+  for (int i = 0; i < RUNS; ++i) runs.push_back(measure());
+  std::vector<double> walls;
+  for (const Run& r : runs) walls.push_back(r.wall_s);
+  std::sort(walls.begin(), walls.end());
+  const Run& run = runs.front();
+  const double virtual_s = double(run.end) / double(pc::PS_PER_S);
+  std::printf("%-12s %-7s %8.1f virtual s %7llu frames %7.2f wall s %7.1f times real time (best of %d: %.1f)%s\n",
+              program.c_str(), what, virtual_s, static_cast<unsigned long long>(run.frames), walls[RUNS / 2],
+              virtual_s / walls[RUNS / 2], RUNS, virtual_s / walls.front(), run.exited ? "" : " (stopped)");
 }
 
-void measure_frames(const std::string& program) {
+Run measure_frames(const std::string& program) {
   pc::Machine machine;
   host::install_programs(machine.dos);
   Counter counter;
@@ -54,10 +76,10 @@ void measure_frames(const std::string& program) {
   const auto start = std::chrono::steady_clock::now();
   const pc::RunResult run = machine.run(loader::PROGRAM_NAME, loader::command_tail(options), run_limit_ps);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  print_row(program, "frames", run.end_time, counter.frames, wall, run.exited);
+  return {run.end_time, counter.frames, run.exited, wall};
 }
 
-void measure_sheet_and_wav(const std::string& program, host::ProgramChoice choice) {
+Run measure_sheet_and_wav(host::ProgramChoice choice) {
   const host::TemporaryFolder out;
   host::Options options;
   options.program = choice;
@@ -69,7 +91,7 @@ void measure_sheet_and_wav(const std::string& program, host::ProgramChoice choic
   options.wav_file = (out.path() / "sound.wav").string();
   host::Session session(options);
   const host::RecordedRun run = host::record_run(session);
-  print_row(program, "sheet", run.result.end_time, run.frames_taken, run.wall_seconds, run.result.exited);
+  return {run.result.end_time, run.frames_taken, run.result.exited, run.wall_seconds};
 }
 
 }  // namespace
@@ -93,9 +115,9 @@ int main(int argc, char** argv) {
   }
   if (programs.empty()) programs = all;
   for (const std::string& p : programs) {
-    measure_frames(p);
+    print_row(p, "frames", [&p] { return measure_frames(p); });
     for (size_t i = 0; i < all.size() && i < choices.size(); ++i)
-      if (all[i] == p) measure_sheet_and_wav(p, choices[i]);
+      if (all[i] == p) print_row(p, "sheet", [choice = choices[i]] { return measure_sheet_and_wav(choice); });
   }
   return 0;
 }
