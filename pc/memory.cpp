@@ -91,22 +91,30 @@ void Memory::store_window_run(WindowWrites writes, size_t count) {
   }
 }
 
-void Memory::copy_window_run(uint32_t to, uint32_t from, size_t count) {
-  constexpr size_t ACCESSES_PER_MOVE = 2;  // the read, then the write
+template <typename DeviceRun, typename Single>
+void Memory::read_write_window_run(size_t count, DeviceRun device_run, Single single) {
+  constexpr size_t ACCESSES_PER_PAIR = 2;  // the read, then the write
   for (size_t done = 0; done < count;) {
-    const size_t quiet_moves = quiet_video_accesses() / ACCESSES_PER_MOVE;
-    const size_t made = quiet_moves == 0 || !video_ ? 0
-                        : video_->window_copy_run(uint32_t(to + done), uint32_t(from + done),
-                                                  std::min(quiet_moves, count - done), video_access_ps_);
+    const size_t quiet_pairs = quiet_video_accesses() / ACCESSES_PER_PAIR;
+    const size_t made = quiet_pairs == 0 || !video_ ? 0 : device_run(done, std::min(quiet_pairs, count - done));
     if (made == 0) {
-      // A move whose accesses reach the next event or the beam's next boundary goes alone.
-      write_above_ram(uint32_t(to + done), read_above_ram(uint32_t(from + done)));
+      // A pair whose accesses reach the next event or the beam's next boundary goes alone.
+      single(done);
       ++done;
       continue;
     }
-    if (timer_) clock_->set_now(clock_->now() + Picoseconds(ACCESSES_PER_MOVE * made) * video_access_ps_);
+    if (timer_) clock_->set_now(clock_->now() + Picoseconds(ACCESSES_PER_PAIR * made) * video_access_ps_);
     done += made;
   }
+}
+
+void Memory::copy_window_run(uint32_t to, uint32_t from, size_t count) {
+  read_write_window_run(
+      count,
+      [&](size_t done, size_t n) {
+        return video_->window_copy_run(uint32_t(to + done), uint32_t(from + done), n, video_access_ps_);
+      },
+      [&](size_t done) { write_above_ram(uint32_t(to + done), read_above_ram(uint32_t(from + done))); });
 }
 
 void Memory::store_run(uint16_t segment, uint16_t offset, const uint8_t* values, size_t repeat_mask, uint64_t count) {
@@ -195,28 +203,21 @@ void Memory::fill8_at(uint16_t segment, const uint16_t* offsets, uint8_t value, 
 }
 
 void Memory::or8_at(uint16_t segment, const uint16_t* offsets, const uint8_t* values, uint32_t count) {
-  if (!segment_in_window(segment) || !video_) {
+  if (!segment_in_window(segment)) {
     for (uint32_t i = 0; i < count; ++i)
       write8(segment, offsets[i], uint8_t(read8(segment, offsets[i]) | values[i]));
     return;
   }
-  constexpr size_t ACCESSES_PER_OR = 2;  // the read, then the write
   const uint32_t base = uint32_t(segment) << 4;
-  for (size_t done = 0; done < count;) {
-    const size_t quiet_ors = quiet_video_accesses() / ACCESSES_PER_OR;
-    const size_t made = quiet_ors == 0 ? 0
-                        : video_->window_or_run(base, offsets + done, values + done,
-                                                std::min(quiet_ors, count - done), video_access_ps_);
-    if (made == 0) {
-      // An OR whose accesses reach the next event or the beam's next boundary goes alone.
-      const uint32_t at = base + offsets[done];
-      write_above_ram(at, uint8_t(read_above_ram(at) | values[done]));
-      ++done;
-      continue;
-    }
-    if (timer_) clock_->set_now(clock_->now() + Picoseconds(ACCESSES_PER_OR * made) * video_access_ps_);
-    done += made;
-  }
+  read_write_window_run(
+      count,
+      [&](size_t done, size_t n) {
+        return video_->window_or_run(base, offsets + done, values + done, n, video_access_ps_);
+      },
+      [&](size_t done) {
+        const uint32_t at = base + offsets[done];
+        write_above_ram(at, uint8_t(read_above_ram(at) | values[done]));
+      });
 }
 
 void Memory::check_host_range(uint32_t linear, size_t count, bool allow_rom) const {

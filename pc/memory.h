@@ -16,8 +16,9 @@
 //
 // String stores and moves (fill8, fill16, copy8) are REP STOSB, REP STOSW and REP MOVSB with
 // the direction flag clear, scatter8 and fill8_at the loops that store a row of bytes at
-// addresses of their own, and or8_at the loop that ORs bytes into memory at such addresses: the same bytes in the same order at the same virtual times as the
-// loop of single accesses, with events fired and interrupts taken between the same two bytes.
+// addresses of their own, and or8_at the loop that ORs bytes into memory at such addresses:
+// the same bytes in the same order at the same virtual times as the loop of single accesses,
+// with events fired and interrupts taken between the same two bytes.
 // Inside the window they go in stretches that end before the clock's next event and before the
 // window's device must catch up with time; the byte whose access reaches the event goes alone,
 // as a single access.
@@ -185,6 +186,12 @@ class Memory {
   size_t quiet_video_accesses() const;
   // `count` writes, all inside the window (the video part of a fill or a copy).
   void store_window_run(WindowWrites writes, size_t count);
+  // `count` pairs of a read and a write inside the window (a move, an OR): as many at a time
+  // as `device_run(done, n)` makes of the n from pair `done` on that end before the next event,
+  // the pair that reaches the event (or that the device cannot take) as `single(done)`, through
+  // the single accesses.
+  template <typename DeviceRun, typename Single>
+  void read_write_window_run(size_t count, DeviceRun device_run, Single single);
   // `count` moves from `from` on to `to` on, both inside the window.
   void copy_window_run(uint32_t to, uint32_t from, size_t count);
   // A fill's stores, values[i & repeat_mask] for byte i, byte by byte in order, to

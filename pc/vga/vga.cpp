@@ -643,14 +643,20 @@ void Vga::window_write(uint32_t linear, uint8_t value) {
   store(offset, value);
 }
 
-size_t Vga::window_copy_run(uint32_t to, uint32_t from, size_t count, Picoseconds access_ps) {
+size_t Vga::writes_before_boundary(size_t count, Picoseconds first_write_ps, Picoseconds write_spacing_ps) {
   sync();
-  // Move i's write lands at now + (2 i + 1) x access_ps; reads need no catching up.
-  const Picoseconds quiet = next_boundary_ - clock_.now() - access_ps;
+  // Write i lands at now + first_write_ps + i x write_spacing_ps; those before the next
+  // boundary find the beam where sync() left it, so none of them needs it to catch up.
+  const Picoseconds quiet = next_boundary_ - clock_.now() - first_write_ps;
   if (quiet <= 0) return 0;
-  const Picoseconds move_ps = 2 * access_ps;
-  const size_t n =
-      move_ps > 0 ? std::min(count, size_t(quiet / move_ps + (quiet % move_ps != 0))) : count;  // no time: all at once
+  if (write_spacing_ps <= 0) return count;  // no time: all at once
+  return std::min(count, size_t(quiet / write_spacing_ps + (quiet % write_spacing_ps != 0)));
+}
+
+size_t Vga::window_copy_run(uint32_t to, uint32_t from, size_t count, Picoseconds access_ps) {
+  // Move i's write lands at now + (2 i + 1) x access_ps; reads need no catching up.
+  const size_t n = writes_before_boundary(count, access_ps, 2 * access_ps);
+  if (n == 0) return 0;
   const uint32_t from_first = from - window_first_, to_first = to - window_first_;
   if (from_first < window_bytes_ && from_first + n <= window_bytes_ && to_first < window_bytes_ &&
       to_first + n <= window_bytes_) {
@@ -669,12 +675,8 @@ size_t Vga::window_copy_run(uint32_t to, uint32_t from, size_t count, Picosecond
 
 size_t Vga::window_or_run(uint32_t base, const uint16_t* offsets, const uint8_t* values, size_t count,
                           Picoseconds access_ps) {
-  sync();
   // OR i's write lands at now + (2 i + 1) x access_ps; reads need no catching up.
-  const Picoseconds quiet = next_boundary_ - clock_.now() - access_ps;
-  if (quiet <= 0) return 0;
-  const Picoseconds or_ps = 2 * access_ps;
-  const size_t n = or_ps > 0 ? std::min(count, size_t(quiet / or_ps + (quiet % or_ps != 0))) : count;  // no time: all at once
+  const size_t n = writes_before_boundary(count, access_ps, 2 * access_ps);
   for (size_t i = 0; i < n; ++i) {
     const uint32_t linear = base + offsets[i];
     const uint8_t value = Vga::window_read(linear);
@@ -686,13 +688,8 @@ size_t Vga::window_or_run(uint32_t base, const uint16_t* offsets, const uint8_t*
 
 size_t Vga::window_write_run(const WindowWrites& writes, size_t count, Picoseconds access_ps) {
   if (count == 0) return 0;
-  sync();
-  // Write i lands at now + i x access_ps; those before the next boundary find the beam where
-  // sync() left it, so none of them needs it to catch up. The first always does.
-  const Picoseconds quiet = next_boundary_ - clock_.now();
-  const size_t before_boundary =
-      access_ps > 0 ? size_t(quiet / access_ps + (quiet % access_ps != 0)) : count;  // no time: all at once
-  const size_t n = std::min(count, before_boundary);
+  // Write i lands at now + i x access_ps; the first always comes before the boundary.
+  const size_t n = writes_before_boundary(count, 0, access_ps);
   // Everything the loop reads, in locals: the stores into the planes cannot change them.
   const uint32_t base = writes.linear - window_first_, decoded_bytes = window_bytes_;
   const uint8_t* const values = writes.values;

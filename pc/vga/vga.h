@@ -159,6 +159,10 @@ class Vga : public PortDevice, public MemoryWindow, public EventTarget {
     vram_.cpu_write(offset, value, regs_.gc);
   }
   void catch_up_and_store(uint16_t offset, uint8_t value);
+  // Catches the beam up, then counts the writes of a run, the first `first_write_ps` from now
+  // and the others `write_spacing_ps` apart, that land before its next line boundary (at most
+  // `count`).
+  size_t writes_before_boundary(size_t count, Picoseconds first_write_ps, Picoseconds write_spacing_ps);
   uint16_t crtc_base() const;
   void write_crtc(uint8_t value);
 
